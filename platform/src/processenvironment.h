@@ -1,0 +1,18 @@
+// The process environment in UTF-8, read and changed under one process-wide lock, because the
+// C library's getenv may not run while setenv or unsetenv changes the environment.
+#ifndef ZX_PLATFORM_PROCESSENVIRONMENT_H
+#define ZX_PLATFORM_PROCESSENVIRONMENT_H
+
+#include <optional>
+#include <string>
+
+namespace zx::processenvironment {
+
+/// The variable's value, or nothing when it is not set.
+std::optional<std::string> get(const std::string& name);
+/// Sets the variable, or removes it for a null value. False when the C library refuses.
+bool set(const std::string& name, const char* value);
+
+} // namespace zx::processenvironment
+
+#endif
