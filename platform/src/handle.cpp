@@ -1,0 +1,15 @@
+#include "win/handle.h"
+
+#include "kernel.h"
+
+using zx::kernel::Kernel;
+
+BOOL CloseHandle(HANDLE handle) {
+    Kernel& kernel = Kernel::instance();
+    std::lock_guard<std::mutex> guard(kernel.lock());
+    zx::kernel::KernelObject* object = kernel.handles().remove(handle);
+    if (!object)
+        return FALSE;
+    object->release();
+    return TRUE;
+}

@@ -1,0 +1,36 @@
+#include "kernelobject.h"
+
+#include "waiter.h"
+
+namespace zx::kernel {
+
+void KernelObject::link(WaitLink& link) {
+    link.prev = last_;
+    link.next = nullptr;
+    if (last_)
+        last_->next = &link;
+    else
+        first_ = &link;
+    last_ = &link;
+}
+
+void KernelObject::unlink(WaitLink& link) {
+    if (link.prev)
+        link.prev->next = link.next;
+    else
+        first_ = link.next;
+    if (link.next)
+        link.next->prev = link.prev;
+    else
+        last_ = link.prev;
+    link.prev = link.next = nullptr;
+}
+
+void KernelObject::wakeWaiters() {
+    // Waiters unlink themselves only after they woke up, which needs the kernel lock that the
+    // caller holds, so the list does not change under this walk.
+    for (WaitLink* link = first_; link && isSignalled(); link = link->next)
+        link->waiter->offer(link->index);
+}
+
+} // namespace zx::kernel

@@ -1,0 +1,35 @@
+// What the kernel keeps for one thread: its id, its message queue once it has one, and, for a
+// thread started by _beginthreadex, the thread object that is signalled when it ends.
+#ifndef ZX_PLATFORM_THREADRECORD_H
+#define ZX_PLATFORM_THREADRECORD_H
+
+#include "messagequeue.h"
+#include "threadobject.h"
+
+namespace zx::kernel {
+
+// Used under the kernel lock, except id() and setExitCode() on the record's own thread.
+class ThreadRecord {
+public:
+    // Takes over one reference of thread (may be null).
+    ThreadRecord(DWORD id, ThreadObject* thread) : id_(id), thread_(thread) {}
+    // Frees the queue and its messages, and signals the thread object with the exit code.
+    ~ThreadRecord();
+    ThreadRecord(const ThreadRecord&) = delete;
+    ThreadRecord& operator=(const ThreadRecord&) = delete;
+
+    DWORD id() const { return id_; }
+    // Creates the queue when the thread has none; throws std::bad_alloc.
+    MessageQueue& queue();
+    void setExitCode(DWORD exitCode) { exitCode_ = exitCode; }
+
+private:
+    const DWORD id_;
+    ThreadObject* thread_;
+    MessageQueue* queue_ = nullptr;
+    DWORD exitCode_ = 0;
+};
+
+} // namespace zx::kernel
+
+#endif

@@ -1,0 +1,182 @@
+#include "win/event.h"
+#include "win/tickcount.h"
+#include "win/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class Event {
+public:
+    explicit Event(bool manualReset, bool signalled = false)
+        : handle(CreateEventW(nullptr, manualReset, signalled, nullptr)) {}
+    ~Event() { CloseHandle(handle); }
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    HANDLE handle;
+};
+
+ULONGLONG elapsedSince(ULONGLONG start) {
+    return GetTickCount64() - start;
+}
+
+TEST(Event, WaitTimesOutAfterItsTime) {
+    Event event(true);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(event.handle, 1000));
+    const ULONGLONG elapsed = elapsedSince(start);
+    EXPECT_GE(elapsed, 990u);
+    EXPECT_LT(elapsed, 1500u);
+}
+
+TEST(Event, SignalledEventReturnsAtOnce) {
+    for (bool manual : {true, false}) {
+        Event event(manual, true);
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event.handle, INFINITE));
+        EXPECT_LT(elapsedSince(start), 100u);
+        // A manual-reset event stays signalled, an auto-reset one was taken by the wait.
+        EXPECT_EQ(manual ? WAIT_OBJECT_0 : WAIT_TIMEOUT, WaitForSingleObject(event.handle, 0));
+    }
+}
+
+TEST(Event, ResetMakesItNonSignalled) {
+    Event event(true, true);
+    EXPECT_TRUE(ResetEvent(event.handle));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(event.handle, 0));
+    EXPECT_TRUE(SetEvent(event.handle));
+    EXPECT_TRUE(SetEvent(event.handle));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event.handle, 0));
+}
+
+// Starts waiters on the event and counts the ones released within a short time.
+int releasedWaiters(Event& event, int waiters) {
+    std::atomic<int> released{0};
+    std::atomic<int> started{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < waiters; ++i)
+        threads.emplace_back([&] {
+            ++started;
+            if (WaitForSingleObject(event.handle, 500) == WAIT_OBJECT_0)
+                ++released;
+        });
+    while (started < waiters)
+        std::this_thread::yield();
+    Sleep(50); // let them block
+    SetEvent(event.handle);
+    for (auto& thread : threads)
+        thread.join();
+    return released;
+}
+
+TEST(Event, AutoResetReleasesOneWaiter) {
+    Event event(false);
+    EXPECT_EQ(1, releasedWaiters(event, 3));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(event.handle, 0));
+}
+
+TEST(Event, ManualResetReleasesEveryWaiter) {
+    Event event(true);
+    EXPECT_EQ(3, releasedWaiters(event, 3));
+}
+
+TEST(Event, SetFromAnotherThreadEndsAnInfiniteWait) {
+    Event event(false);
+    std::thread setter([&] {
+        Sleep(20);
+        SetEvent(event.handle);
+    });
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event.handle, INFINITE));
+    setter.join();
+}
+
+TEST(Event, BadHandlesAreRefused) {
+    HANDLE closed = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    ASSERT_NE(nullptr, closed);
+    EXPECT_TRUE(CloseHandle(closed));
+    // A new event may take the freed slot; the old handle still names nothing.
+    Event reuse(true, true);
+    const HANDLE bad[] = {closed, nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<HANDLE>(0x1234),
+                          reinterpret_cast<HANDLE>(0xFFFFFFF000000004u)};
+    for (HANDLE handle : bad) {
+        EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(handle, 0));
+        EXPECT_FALSE(SetEvent(handle));
+        EXPECT_FALSE(ResetEvent(handle));
+        EXPECT_FALSE(CloseHandle(handle));
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reuse.handle, 0));
+}
+
+TEST(Event, NamedEventsAreNotOffered) {
+    EXPECT_EQ(nullptr, CreateEventW(nullptr, TRUE, FALSE, u"Global\\name"));
+}
+
+TEST(Event, ClosingTheHandleDuringAWaitKeepsTheObjectForTheWaiter) {
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread closer([&] {
+        Sleep(20);
+        CloseHandle(event);
+    });
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(event, 100));
+    closer.join();
+}
+
+TEST(WaitForMultipleObjects, AnyGivesTheLowestSignalledIndex) {
+    Event a(true), b(true), c(true);
+    const HANDLE handles[] = {a.handle, b.handle, c.handle};
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForMultipleObjects(3, handles, FALSE, 0));
+    SetEvent(c.handle);
+    EXPECT_EQ(WAIT_OBJECT_0 + 2, WaitForMultipleObjects(3, handles, FALSE, 0));
+    SetEvent(b.handle);
+    EXPECT_EQ(WAIT_OBJECT_0 + 1, WaitForMultipleObjects(3, handles, FALSE, INFINITE));
+}
+
+TEST(WaitForMultipleObjects, AllWaitsForEveryObjectAndTakesThemTogether) {
+    Event manual(true), automatic(false);
+    const HANDLE handles[] = {manual.handle, automatic.handle};
+    SetEvent(automatic.handle);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForMultipleObjects(2, handles, TRUE, 30));
+    // The wait for all did not take the auto-reset event while the other was not set.
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(automatic.handle, 0));
+
+    std::thread setter([&] {
+        Sleep(20);
+        SetEvent(automatic.handle);
+        Sleep(20);
+        SetEvent(manual.handle);
+    });
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, handles, TRUE, 2000));
+    setter.join();
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(automatic.handle, 0));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(manual.handle, 0));
+}
+
+TEST(WaitForMultipleObjects, RefusesBadArguments) {
+    Event a(true, true);
+    const HANDLE twice[] = {a.handle, a.handle};
+    EXPECT_EQ(WAIT_FAILED, WaitForMultipleObjects(2, twice, FALSE, 0));
+    EXPECT_EQ(WAIT_FAILED, WaitForMultipleObjects(0, twice, FALSE, 0));
+    EXPECT_EQ(WAIT_FAILED, WaitForMultipleObjects(1, nullptr, FALSE, 0));
+    EXPECT_EQ(WAIT_FAILED, WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, twice, FALSE, 0));
+    const HANDLE withBad[] = {a.handle, nullptr};
+    EXPECT_EQ(WAIT_FAILED, WaitForMultipleObjects(2, withBad, FALSE, 0));
+}
+
+TEST(Sleep, WaitsAtLeastItsTime) {
+    const ULONGLONG start = GetTickCount64();
+    Sleep(30);
+    EXPECT_GE(elapsedSince(start), 29u);
+    Sleep(0);
+}
+
+TEST(TickCount, ShortFormIsTheLow32BitsOfTheLongOne) {
+    const ULONGLONG wide = GetTickCount64();
+    const DWORD narrow = GetTickCount();
+    EXPECT_LE(DWORD(narrow - DWORD(wide)), 1u);
+}
+
+} // namespace
