@@ -1,4 +1,6 @@
 // Environment variables of the process, as UTF-16 text (UTF-8 in the process environment).
+// Like the C library's getenv, a read is not safe against another thread changing the
+// environment at the same moment.
 #ifndef NQLIB_SENV_H
 #define NQLIB_SENV_H
 

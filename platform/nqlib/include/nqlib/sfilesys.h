@@ -41,7 +41,8 @@ public:
     /// extension from the last dot ("ext" with its dot: ".ext"). Any output may be null.
     static void splitPath(std::u16string_view path, SWCharString* drive, SWCharString* folder,
                           SWCharString* name, SWCharString* extension);
-    /// Drive and folder of a path, with the trailing separator; empty without a folder.
+    /// Drive and folder of a path (the folder with its trailing separator); empty for a bare
+    /// file name.
     static SWCharString getDirectory(std::u16string_view path);
     /// The name with its extension: the part after the last separator.
     static SWCharString getFileName(std::u16string_view path);

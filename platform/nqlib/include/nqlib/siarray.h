@@ -2,6 +2,7 @@
 #ifndef NQLIB_SIARRAY_H
 #define NQLIB_SIARRAY_H
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -28,18 +29,23 @@ public:
         m_items.push_back(std::move(value));
         return m_items.size() - 1;
     }
-    /// Inserts before the index; an index at or past the end appends.
+    /// Inserts before the index; an index at or past the end appends. (Rotations rather than
+    /// vector insert and erase: the same moves, without GCC 12's false overflow warnings.)
     void insertAt(size_t index, T value) {
-        m_items.insert(index < m_items.size() ? m_items.begin() + std::ptrdiff_t(index)
-                                              : m_items.end(),
-                       std::move(value));
+        m_items.push_back(std::move(value));
+        if (index < m_items.size() - 1) {
+            std::rotate(m_items.begin() + std::ptrdiff_t(index), m_items.end() - 1,
+                        m_items.end());
+        }
     }
     /// False when the index is past the end.
     bool removeAt(size_t index) {
         if (index >= m_items.size()) {
             return false;
         }
-        m_items.erase(m_items.begin() + std::ptrdiff_t(index));
+        std::rotate(m_items.begin() + std::ptrdiff_t(index),
+                    m_items.begin() + std::ptrdiff_t(index) + 1, m_items.end());
+        m_items.pop_back();
         return true;
     }
     void removeAll() noexcept { m_items.clear(); }
