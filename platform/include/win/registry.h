@@ -1,6 +1,39 @@
 /* The registry: HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT with their 64-bit and
-   32-bit views, kept as files in one folder (see registrystore.h for where). Key names compare
-   without regard to case. Every call returns a Win32 error code (ERROR_SUCCESS = 0). */
+   32-bit views. Every call returns a Win32 error code (ERROR_SUCCESS = 0).
+
+   Where it is kept: one file per root and view, "user64.zxreg", "user32.zxreg",
+   "machine64.zxreg" and "machine32.zxreg", in the folder named by the environment variable
+   ZX_REGISTRY_DIR (read on every call, so a change takes effect at once). When it is unset or
+   empty, the per-user files are in $XDG_CONFIG_HOME/zxqe/registry (default
+   ~/.config/zxqe/registry, private to the user) and the machine-wide ones in
+   /var/lib/zxqe/registry (readable by everyone, written by whoever may write there, as an
+   administrator may write HKEY_LOCAL_MACHINE). A file is replaced whole by each change (a new
+   file renamed over the old one, under an advisory lock), so threads and processes may read and
+   write at the same time, and a file is never left half-written. A damaged file reads as empty,
+   is reported once on standard error and is kept beside the new one by the first change.
+
+   Roots and views: HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\SOFTWARE\Classes, of the same view
+   (there is no per-user part of it). KEY_WOW64_32KEY selects the 32-bit view, a tree of its own
+   for each root; KEY_WOW64_64KEY or neither flag selects the 64-bit one. The flags choose the
+   view when a predefined root is opened; a key opened below an open key keeps that key's view.
+
+   Names: key and value names compare without regard to case (simple Unicode case folding,
+   win/casefold.h) and keep the case they were created with; subkeys enumerate in that
+   case-folded order, values in the order they were first set. Key paths use "\"; empty names
+   (a trailing or doubled "\") are skipped, a leading "\" gives ERROR_BAD_PATHNAME. A key name
+   is at most 255 characters, a value name at most 16383, keys nest at most 512 deep.
+
+   Access: an open key allows what its REGSAM asked for (KEY_QUERY_VALUE to read values and
+   information, KEY_SET_VALUE to set and delete values, KEY_CREATE_SUB_KEY to create subkeys,
+   KEY_ENUMERATE_SUB_KEYS to list them), else ERROR_ACCESS_DENIED; the predefined roots allow
+   everything. A key deleted while open gives ERROR_KEY_DELETED.
+
+   Buffers follow the Win32 rules: data is stored and returned as given (a string is terminated
+   only if its writer included the terminator); a null data pointer with a size pointer asks for
+   the size; a data buffer too small gives ERROR_MORE_DATA with the size needed; a name buffer
+   too small for the name and its terminator gives ERROR_MORE_DATA and leaves the size as it
+   was; on success a name size is the length without the terminator. Keys have no class (an
+   empty one is reported). */
 #ifndef ZX_WIN_REGISTRY_H
 #define ZX_WIN_REGISTRY_H
 
@@ -31,10 +64,16 @@ typedef LONG LSTATUS;
 #define REG_EXPAND_SZ 2u
 #define REG_BINARY 3u
 #define REG_DWORD 4u
+#define REG_DWORD_LITTLE_ENDIAN 4u
+#define REG_DWORD_BIG_ENDIAN 5u
+#define REG_LINK 6u
 #define REG_MULTI_SZ 7u
 #define REG_QWORD 11u
+#define REG_QWORD_LITTLE_ENDIAN 11u
 
 #define REG_OPTION_NON_VOLATILE 0u
+#define REG_OPTION_VOLATILE 1u
+#define REG_OPTION_OPEN_LINK 8u
 #define REG_CREATED_NEW_KEY 1u
 #define REG_OPENED_EXISTING_KEY 2u
 

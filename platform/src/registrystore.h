@@ -1,0 +1,113 @@
+// One registry tree kept in one file. Readers see the tree of the file as it is now (the parsed
+// tree is kept and reused while the file's header is unchanged). A change is made under an
+// advisory lock on "<file>.lock" (so threads and processes take turns), on the tree read afresh
+// under that lock, and written to a new file that is renamed over the old one, so a reader never
+// sees a half-written file and concurrent writers lose nothing.
+//
+// A damaged file (see registryformat.h) reads as an empty tree and is reported once on standard
+// error; the first change renames it to "<file>.damaged-<UTC time>-<pid>" before the new file is
+// written, so nothing of it is lost.
+#ifndef ZX_PLATFORM_REGISTRYSTORE_H
+#define ZX_PLATFORM_REGISTRYSTORE_H
+
+#include "registryformat.h"
+#include "registrykey.h"
+#include "win/registry.h"
+
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace zx {
+
+class RegistryStore {
+public:
+    /// fileMode: permissions of the files it creates; folderMode: of folders it creates.
+    RegistryStore(std::string path, mode_t fileMode, mode_t folderMode);
+    RegistryStore(const RegistryStore&) = delete;
+    RegistryStore& operator=(const RegistryStore&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    /// Calls reader(const RegistryKey& root) on the current tree; returns a read failure or
+    /// what the reader returns.
+    template <typename Reader>
+    LSTATUS read(Reader&& reader) {
+        std::lock_guard lock(mutex_);
+        if (const LSTATUS status = refresh(); status != ERROR_SUCCESS) {
+            return status;
+        }
+        return reader(std::as_const(root_));
+    }
+
+    /// Calls writer(RegistryKey& root, bool& changed) on the current tree under the file lock
+    /// and saves the tree when it succeeded and set `changed`. A writer that fails must leave
+    /// the tree as it was.
+    template <typename Writer>
+    LSTATUS modify(Writer&& writer) {
+        std::lock_guard lock(mutex_);
+        FileLock fileLock;
+        if (const LSTATUS status = fileLock.acquire(*this); status != ERROR_SUCCESS) {
+            return status;
+        }
+        if (const LSTATUS status = refresh(); status != ERROR_SUCCESS) {
+            return status;
+        }
+        bool changed = false;
+        LSTATUS status;
+        try {
+            status = writer(root_, changed);
+        } catch (...) {
+            forget();
+            throw;
+        }
+        return status == ERROR_SUCCESS && changed ? save() : status;
+    }
+
+private:
+    class FileLock {
+    public:
+        FileLock() = default;
+        ~FileLock();
+        FileLock(const FileLock&) = delete;
+        FileLock& operator=(const FileLock&) = delete;
+        LSTATUS acquire(const RegistryStore& store);
+
+    private:
+        int fd_ = -1;
+    };
+
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        int64_t modified = 0; // nanoseconds
+        bool operator==(const FileIdentity&) const = default;
+    };
+
+    enum class State { Unknown, Missing, Sound, Damaged };
+
+    LSTATUS refresh();
+    LSTATUS save();
+    static FileIdentity identityOf(const struct stat& st);
+    void forget();
+    void markDamaged(const FileIdentity& id, const std::string& why);
+
+    std::mutex mutex_;
+    const std::string path_;
+    const mode_t fileMode_;
+    const mode_t folderMode_;
+    RegistryKey root_;
+    State state_ = State::Unknown;
+    RegistryFileHeader header_; // of the file root_ came from, when Sound
+    FileIdentity sound_;        // of that file
+    FileIdentity damaged_;      // of the damaged file, when Damaged
+    FileIdentity reported_;     // the last damaged file reported
+};
+
+} // namespace zx
+
+#endif
