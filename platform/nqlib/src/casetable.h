@@ -1,8 +1,11 @@
 // Simple case mappings and white space of the Basic Multilingual Plane, independent of the C
 // locale. The tables are generated (casetable.cpp, tools/gencasetable.pl); this header gives the
-// lookups. Surrogates and unmapped code units map to themselves.
+// lookups. Surrogates and unmapped code units map to themselves. Case folding is the platform's
+// (win/casefold.h), the one its registry and module names use.
 #ifndef NQLIB_CASETABLE_H
 #define NQLIB_CASETABLE_H
+
+#include "win/casefold.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +33,6 @@ struct SpaceTable {
 
 extern const CaseTable kLower;
 extern const CaseTable kUpper;
-extern const CaseTable kFold;
 extern const SpaceTable kSpace;
 
 inline char16_t map(const CaseTable& table, char16_t c) {
@@ -72,7 +74,7 @@ inline char16_t fold(char16_t c) {
     if (c < 0x80) {
         return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
     }
-    return map(kFold, c);
+    return zx::foldCase(c);
 }
 
 inline bool isSpace(char16_t c) {

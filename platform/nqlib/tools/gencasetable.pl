@@ -1,6 +1,6 @@
 #!/usr/bin/perl
-# Writes src/casetable.cpp: the simple lower-case, upper-case and case-folding mappings of the
-# Basic Multilingual Plane and its white-space characters, from the Unicode character database
+# Writes src/casetable.cpp: the simple lower-case and upper-case mappings of the Basic
+# Multilingual Plane and its white-space characters, from the Unicode character database
 # that comes with Perl. Run it from platform/nqlib when the Unicode version should change:
 #   perl tools/gencasetable.pl > src/casetable.cpp
 use strict;
@@ -65,7 +65,6 @@ sub emit {
 
 my @lower = runs(bmpMap('Simple_Lowercase_Mapping'));
 my @upper = runs(bmpMap('Simple_Uppercase_Mapping'));
-my @fold = runs(bmpMap('Simple_Case_Folding'));
 my @space = prop_invlist('White_Space');
 
 my $version = Unicode::UCD::UnicodeVersion();
@@ -81,7 +80,6 @@ namespace {
 HEAD
 emit('kLowerRuns', @lower);
 emit('kUpperRuns', @upper);
-emit('kFoldRuns', @fold);
 print "// White_Space: pairs of [first, end) code points.\n";
 print "constexpr char16_t kSpaceRanges[] = {\n";
 my @bmpSpace = grep { $_ <= 0xFFFF } @space;
@@ -96,7 +94,6 @@ print <<'TAIL';
 
 constinit const CaseTable kLower{kLowerRuns, sizeof kLowerRuns / sizeof kLowerRuns[0]};
 constinit const CaseTable kUpper{kUpperRuns, sizeof kUpperRuns / sizeof kUpperRuns[0]};
-constinit const CaseTable kFold{kFoldRuns, sizeof kFoldRuns / sizeof kFoldRuns[0]};
 constinit const SpaceTable kSpace{kSpaceRanges, sizeof kSpaceRanges / sizeof kSpaceRanges[0]};
 
 } // namespace NQLib500::casetable

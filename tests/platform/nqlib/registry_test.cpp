@@ -15,9 +15,9 @@ const char16_t kKey[] = u"Software\\Orvane Quillmark\\Zerlithnet\\NQLibTest";
 void setValue(HKEY root, const char16_t* name, DWORD type, const void* data, size_t size,
               REGSAM view = 0) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, kKey, 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(root, kKey, 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), DWORD(size)),
               ERROR_SUCCESS);
     RegCloseKey(key);

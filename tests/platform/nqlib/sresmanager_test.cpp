@@ -35,11 +35,15 @@ TEST_F(SResManagerTest, CollectionOfAModuleThroughItsHandle) {
         bool found;
         const char16_t* text;
     } cases[] = {
-        {100, 1033, true, u"Hello"},       {100, 1031, true, u"Hallo"},
-        {101, 2057, true, u"World (GB)"},  {101, 1031, true, u"World %1"},
-        {200, 1033, true, u"Ünïcödé ✓"},   {201, 1033, true, u""},
+        {100, 1033, true, u"Hello"},
+        {100, 1031, true, u"Hallo"},
+        {101, 2057, true, u"World (GB)"},
+        {101, 1031, true, u"World %1"},
+        {200, 1033, true, u"Ünïcödé ✓"},
+        {201, 1033, true, u""},
         {103, 3082, true, u"Adiós (tradicional)"},
-        {102, 1041, false, u""},           {297, 1033, false, u""},
+        {102, 1041, false, u""},
+        {297, 1033, false, u""},
     };
     for (const auto& c : cases) {
         SWCharString text(u"stale");

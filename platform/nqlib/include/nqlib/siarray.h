@@ -34,8 +34,7 @@ public:
     void insertAt(size_t index, T value) {
         m_items.push_back(std::move(value));
         if (index < m_items.size() - 1) {
-            std::rotate(m_items.begin() + std::ptrdiff_t(index), m_items.end() - 1,
-                        m_items.end());
+            std::rotate(m_items.begin() + std::ptrdiff_t(index), m_items.end() - 1, m_items.end());
         }
     }
     /// False when the index is past the end.
