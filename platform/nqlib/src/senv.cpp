@@ -1,6 +1,8 @@
 #include "nqlib/senv.h"
 
-#include <cstdlib>
+#include "win/environment.h"
+
+#include <vector>
 
 namespace NQLib500 {
 
@@ -15,12 +17,21 @@ bool SEnv::GetEnv(const SWCharString& name, SWCharString& value) {
     if (name.isEmpty() || name.contains(u"=") || name.contains(std::u16string_view(u"\0", 1))) {
         return false;
     }
-    const char* text = std::getenv(name.toUtf8().c_str());
-    if (!text) {
-        return false;
+    // The platform's call answers the size needed when the buffer is too small; the value can
+    // change between the two calls, so ask until it fits.
+    std::vector<char16_t> buffer(256);
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD n = GetEnvironmentVariableW(name.c_str(), buffer.data(), DWORD(buffer.size()));
+        if (n == 0) {
+            return GetLastError() == ERROR_SUCCESS; // set but empty
+        }
+        if (n < buffer.size()) {
+            value = SWCharString(buffer.data(), n);
+            return true;
+        }
+        buffer.resize(n);
     }
-    value = SWCharString::fromUtf8(text);
-    return true;
 }
 
 } // namespace NQLib500

@@ -1,5 +1,7 @@
 #include "nqlib/sfilesys.h"
 
+#include "win/environment.h"
+
 #include "nqlib/senv.h"
 
 #include <algorithm>
@@ -32,12 +34,12 @@ bool wanted(const std::string& folder, const char* name, SFileSys::Entries entri
 } // namespace
 
 SWCharString SFileSys::getTempDirname() {
-    SWCharString dir = SEnv::GetEnv(u"TMPDIR");
-    if (dir.isEmpty()) {
+    char16_t buffer[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+    if (n == 0 || n > MAX_PATH) {
         return SWCharString(u"/tmp/");
     }
-    AppendSlashToDir(dir);
-    return dir;
+    return SWCharString(buffer, n);
 }
 
 bool SFileSys::exists(const SWCharString& path) {

@@ -1,16 +1,11 @@
 #include "nqlib/sthread.h"
 
-#include <chrono>
-#include <thread>
+#include "win/wait.h"
 
 namespace NQLib500 {
 
 void SThread::Sleep(uint32_t milliseconds) {
-    if (milliseconds == 0) {
-        std::this_thread::yield();
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    ::Sleep(milliseconds);
 }
 
 } // namespace NQLib500
