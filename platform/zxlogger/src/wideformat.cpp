@@ -79,11 +79,15 @@ void readSize(const char16_t*& p, Directive& directive) {
 
 // The printf format for a numeric conversion of directive, with the given length modifier.
 std::string numericFormat(const Directive& directive, const char* length) {
-    std::string format = "%" + directive.flags;
+    // Appended piece by piece: GCC 12 at -O3 reports a false overlap for "." + std::string.
+    std::string format(1, '%');
+    format += directive.flags;
     if (directive.width >= 0)
         format += std::to_string(directive.width);
-    if (directive.precision >= 0)
-        format += "." + std::to_string(directive.precision);
+    if (directive.precision >= 0) {
+        format += '.';
+        format += std::to_string(directive.precision);
+    }
     format += length;
     format.push_back(char(directive.conversion));
     return format;
