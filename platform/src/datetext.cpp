@@ -42,8 +42,9 @@ int currentYear() {
 
 // What the text said, before the fields are given their meaning.
 struct DateTokens {
-    int numbers[3] = {0, 0, 0};
-    int digits[3] = {0, 0, 0};
+    // One more than a date has: "1/1/2000 6 PM" gives up its last number to the hour.
+    int numbers[4] = {0, 0, 0, 0};
+    int digits[4] = {0, 0, 0, 0};
     int count = 0;
     int monthName = 0; // 1..12
     bool weekday = false;
@@ -96,7 +97,7 @@ private:
             return false;
         if (at(i_) == ':')
             return time(t, value, digits);
-        if (t.count == 3)
+        if (t.count == 4)
             return false;
         t.numbers[t.count] = value;
         t.digits[t.count++] = digits;
@@ -145,7 +146,7 @@ private:
         if (n == 2 && (w[0] == 'a' || w[0] == 'p') && w[1] == 'm')
             return meridiem(t, w[0] == 'a' ? 1 : 2, wasNumber);
         if (n == 1 && w[0] == 't')
-            return t.count == 3 && !t.haveTime && isDigit(at(i_));
+            return t.count == 3 && !t.haveTime && isDigit(at(i_)); // ISO date-time separator
         for (int m = 0; m < 12; ++m) {
             if (matchesName(w, n, kMonths[m])) {
                 if (t.monthName)
