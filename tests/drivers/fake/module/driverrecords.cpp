@@ -1,0 +1,222 @@
+#include "driverrecords.h"
+
+#include "valuelayout.h"
+
+namespace zxfake {
+
+DbErrorInfo* DriverRecords::errorChain(const std::vector<ScriptError>& errors) {
+    DbErrorInfo* head = nullptr;
+    for (auto it = errors.rbegin(); it != errors.rend(); ++it) {
+        auto* link = static_cast<DbErrorInfo*>(memory_.allocate(sizeof(DbErrorInfo)));
+        link->next = head;
+        link->errorCode = it->code;
+        link->message = it->hasMessage ? text(it->message) : nullptr;
+        link->nativeError = it->nativeError;
+        head = link;
+    }
+    return head;
+}
+
+void DriverRecords::freeErrorChain(DbErrorInfo* chain) {
+    while (chain) {
+        DbErrorInfo* next = chain->next;
+        freeText(chain->message);
+        memory_.release(chain);
+        chain = next;
+    }
+}
+
+DbFieldInfo* DriverRecords::fieldInfo(const FakeField& field, DbTableInfo* table, uint32_t size) {
+    DbFieldInfo full{};
+    full.size = size;
+    full.table = table;
+    full.fieldKind = DbFieldKind_Database;
+    full.fieldName = text(field.name);
+    full.valueType = field.valueType;
+    full.fieldSize = field.fieldSize;
+    full.attributes = field.attributes;
+    full.precision = field.precision;
+    if (ZXFAKE_COVERS(&full, fieldId))
+        full.fieldId = text(field.name);
+    return record(full, size);
+}
+
+void DriverRecords::freeFieldInfo(DbFieldInfo* field) {
+    freeText(field->fieldName);
+    freeText(field->expressionText);
+    freeText(field->description);
+    if (ZXFAKE_COVERS(field, fieldId))
+        freeText(field->fieldId);
+    memory_.release(field);
+}
+
+DbTableInfo* DriverRecords::tableInfo(const FakeTable& table, uint32_t size) {
+    DbTableInfo full{};
+    full.size = size;
+    full.tableName = text(table.name);
+    full.qualifiedName = text(table.qualifiedName);
+    full.tableType = table.tableType;
+    full.isLinkable = 1;
+    return record(full, size);
+}
+
+void DriverRecords::freeTableInfo(DbTableInfo* table) {
+    freeText(table->tableName);
+    freeText(table->description);
+    freeText(table->qualifiedName);
+    freeArray(table->qualifiers, table->nQualifiers, [&](DbChar* entry) { freeText(entry); });
+    freeText(table->alias);
+    if (ZXFAKE_COVERS(table, externalIndexes))
+        freeText(table->externalIndexes);
+    if (ZXFAKE_COVERS(table, fileName))
+        freeText(table->fileName);
+    if (ZXFAKE_COVERS(table, properties))
+        freePropertyCollection(table->properties);
+    memory_.release(table);
+}
+
+DbParameter* DriverRecords::parameter(const FakeParameter& parameter, uint32_t size) {
+    DbParameter full{};
+    full.size = size;
+    full.parameterName = text(parameter.name);
+    full.direction = parameter.direction;
+    full.valueType = parameter.valueType;
+    full.fieldSize = parameter.fieldSize;
+    full.allowCustomValues = 1;
+    return record(full, size);
+}
+
+void DriverRecords::freeParameter(DbParameter* parameter) {
+    freeText(parameter->parameterName);
+    freeText(parameter->description);
+    freeValue(parameter->defaultValue);
+    memory_.release(parameter);
+}
+
+DbLogonInfo* DriverRecords::logonInfo(const DbLogonInfo* source, uint32_t size) {
+    DbLogonInfo full{};
+    full.size = size;
+    full.logonProperties = propertyCollection(source ? source->logonProperties : nullptr);
+    return record(full, size);
+}
+
+void DriverRecords::freeLogonInfo(DbLogonInfo* logon) {
+    freePropertyCollection(logon->logonProperties);
+    memory_.release(logon);
+}
+
+DbPropertyCollection* DriverRecords::propertyCollection(const DbPropertyCollection* source) {
+    auto* collection =
+        static_cast<DbPropertyCollection*>(memory_.allocate(sizeof(DbPropertyCollection)));
+    collection->size = sizeof(DbPropertyCollection);
+    if (source && source->propertyArray) {
+        collection->nProperties = source->nProperties;
+        collection->propertyArray = array<DbProperty>(source->nProperties, SIZE_MAX, [&](size_t i) {
+            return property(source->propertyArray[i]);
+        });
+    }
+    return collection;
+}
+
+void DriverRecords::freePropertyCollection(DbPropertyCollection* collection) {
+    if (!collection)
+        return;
+    freeArray(collection->propertyArray, collection->nProperties,
+              [&](DbProperty* entry) { freeProperty(entry); });
+    memory_.release(collection);
+}
+
+DbProperty* DriverRecords::property(const DbProperty* source) {
+    if (!source)
+        return nullptr;
+    auto* copy = static_cast<DbProperty*>(memory_.allocate(sizeof(DbProperty)));
+    copy->size = sizeof(DbProperty);
+    copy->propertyName = source->propertyName ? text(source->propertyName) : nullptr;
+    copy->localizedName = source->localizedName ? text(source->localizedName) : nullptr;
+    copy->description = source->description ? text(source->description) : nullptr;
+    copy->valueType = source->valueType;
+    copy->value = value(source->value);
+    copy->attributes = source->attributes;
+    if (source->childProperties)
+        copy->childProperties = propertyCollection(source->childProperties);
+    return copy;
+}
+
+void DriverRecords::freeProperty(DbProperty* property) {
+    freeText(property->propertyName);
+    freeText(property->localizedName);
+    freeText(property->description);
+    freeValue(property->value);
+    freePropertyCollection(property->childProperties);
+    memory_.release(property);
+}
+
+// Scalars are copied; other contents (ranges, lists, fields, blobs) become an empty value.
+DbValue* DriverRecords::value(const DbValue* source) {
+    auto* copy = static_cast<DbValue*>(memory_.allocate(sizeof(DbValue)));
+    copy->size = sizeof(DbValue);
+    if (!source || source->kind != DbValueKind_Scalar || !source->content)
+        return copy;
+    copy->kind = DbValueKind_Scalar;
+    copy->valueType = source->valueType;
+    if (isTextType(source->valueType)) {
+        copy->content = text(static_cast<const DbChar*>(source->content));
+    } else if (size_t bytes = fixedScalarSize(source->valueType)) {
+        copy->content = memory_.allocate(bytes);
+        std::memcpy(copy->content, source->content, bytes);
+    } else {
+        copy->kind = DbValueKind_None;
+    }
+    return copy;
+}
+
+void DriverRecords::freeValue(DbValue* value) {
+    if (!value)
+        return;
+    memory_.release(value->content);
+    memory_.release(value);
+}
+
+DbServerFunctionList* DriverRecords::serverFunctions() {
+    auto* argument =
+        static_cast<DbServerFunctionArgument*>(memory_.allocate(sizeof(DbServerFunctionArgument)));
+    *argument = {sizeof(DbServerFunctionArgument), text(u"value"), QENumberValue};
+    auto* function = static_cast<DbServerFunction*>(memory_.allocate(sizeof(DbServerFunction)));
+    function->size = sizeof(DbServerFunction);
+    function->functionName = text(u"FAKEFN");
+    function->returnType = QEInt32sValue;
+    function->nArguments = 1;
+    function->arguments =
+        array<DbServerFunctionArgument>(1, SIZE_MAX, [&](size_t) { return argument; });
+    auto* category =
+        static_cast<DbServerFunctionCategory*>(memory_.allocate(sizeof(DbServerFunctionCategory)));
+    category->size = sizeof(DbServerFunctionCategory);
+    category->categoryName = text(u"Fake");
+    category->nFunctions = 1;
+    category->functions = array<DbServerFunction>(1, SIZE_MAX, [&](size_t) { return function; });
+    auto* list = static_cast<DbServerFunctionList*>(memory_.allocate(sizeof(DbServerFunctionList)));
+    list->size = sizeof(DbServerFunctionList);
+    list->nCategories = 1;
+    list->categories =
+        array<DbServerFunctionCategory>(1, SIZE_MAX, [&](size_t) { return category; });
+    return list;
+}
+
+void DriverRecords::freeServerFunctions(DbServerFunctionList* list) {
+    freeArray(list->categories, list->nCategories, [&](DbServerFunctionCategory* category) {
+        freeText(category->categoryName);
+        freeArray(category->functions, category->nFunctions, [&](DbServerFunction* function) {
+            freeText(function->functionName);
+            freeArray(function->arguments, function->nArguments,
+                      [&](DbServerFunctionArgument* argument) {
+                          freeText(argument->argumentName);
+                          memory_.release(argument);
+                      });
+            memory_.release(function);
+        });
+        memory_.release(category);
+    });
+    memory_.release(list);
+}
+
+} // namespace zxfake
