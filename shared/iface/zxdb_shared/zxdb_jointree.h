@@ -37,6 +37,28 @@ struct DbLinkTreeNode {
     uint32_t nodeKind; /* DbLinkTreeNode_...; 2 */
     uint64_t tag;      /* the builder's own; drivers do not touch it */
     uint16_t reserved2;
+#ifdef __cplusplus
+    /* The helpers of the driver-support library, each also a C function
+       DbLinkTreeNode_<name>(node, ...) in zxdb_dbjointree.h. `context` is passed through
+       unused. Results: 0, DbErr_EndOfData at the end of a walk, DbErr_JoinTreeNotWellFormed,
+       DbErr_Unexpected for a join without a from side in the join walk, DbErr_OutOfMemory. */
+    DbResult resetVisits(uint32_t which, void* context);
+    DbResult firstJoin(DbLinkTreeNode** outNode, void* context);
+    DbResult nextJoin(DbLinkTreeNode** outNode, void* context);
+    DbResult firstTable(DbTableInfo** outTable, void* context);
+    DbResult nextTable(DbTableInfo** outTable, void* context);
+    DbResult getLinkCondition(DbLinkCondition** outCondition, void* context) const;
+    DbResult getToSide(DbLinkTreeNode** outSubtree, void* context) const;
+    DbResult getFromSideKind(uint32_t* outKind, void* context) const;
+    DbResult getToSideKind(uint32_t* outKind, void* context) const;
+    DbResult getFromSideTable(DbTableInfo** outTable, void* context) const;
+    DbResult getToSideTable(DbTableInfo** outTable, void* context) const;
+    DbResult setFromSide(DbLinkTreeNode* subtree, void* context);
+    DbResult setToSide(DbLinkTreeNode* subtree, void* context);
+    DbResult addFromSideTable(DbTableInfo* sideTable, void* context);
+    DbResult addToSideTable(DbTableInfo* sideTable, void* context);
+    DbResult setLinkCondition(DbLinkCondition* condition, void* context);
+#endif
 };
 
 struct DbLinkCondition {
@@ -54,6 +76,22 @@ struct DbLinkCondition {
     uint16_t nodeVisited;
     uint32_t nodeKind; /* DbLinkCondition_...; 2 */
     uint64_t tag;      /* the caller's own */
+#ifdef __cplusplus
+    /* The helpers of the driver-support library, each also a C function
+       DbLinkCondition_<name>(condition, ...) in zxdb_dbjointree.h. `context` is passed through
+       unused. Results: 0, DbErr_EndOfData at the end of a walk, DbErr_LinkConditionNotWellFormed,
+       DbErr_OperandNotFieldOrScalar, DbErr_OutOfMemory. */
+    DbResult resetVisits(uint32_t which, void* context);
+    DbResult firstNode(DbLinkCondition** outNode, void* context);
+    DbResult nextNode(DbLinkCondition** outNode, void* context);
+    DbResult nextField(DbFieldInfo** outField, uint32_t side, void* context);
+    DbResult firstFieldTable(DbTableInfo** outTable, uint32_t side, void* context);
+    DbResult nextFieldTable(DbTableInfo** outTable, uint32_t side, void* context);
+    DbResult setLeft(DbLinkCondition* subtree, void* context);
+    DbResult setRight(DbLinkCondition* subtree, void* context);
+    DbResult addLeftValue(DbValue* operand, void* context);
+    DbResult addRightValue(DbValue* operand, void* context);
+#endif
 };
 
 ZXDB_ASSERT_SIZE(DbLinkTreeNode, 88);

@@ -25,6 +25,17 @@ struct DbErrorInfo {
     uint32_t errorCode;
     DbChar* message;
     uint32_t nativeError; /* the data source's own error number */
+#ifdef __cplusplus
+    /* A single link (message duplicated, no next link, nativeError 0); a deep copy of the whole
+       chain from `other` on, each further link on the C heap; the release of the rest of the
+       chain (each link destroyed and freed) and of the message. C callers use InitDbErrorInfo,
+       CopyDbErrorInfo and FreeDbErrorInfo (zxdb_dbapi.h). */
+    DbErrorInfo();
+    DbErrorInfo(uint32_t code, const DbChar* text);
+    DbErrorInfo(const DbErrorInfo& other);
+    DbErrorInfo& operator=(const DbErrorInfo&) = delete;
+    ~DbErrorInfo();
+#endif
 };
 
 /* The engine's service callback: a request code and the address of a 64-bit answer; returns a
@@ -75,6 +86,10 @@ struct DbTableListOptions {
     uint16_t reserved1;
     uint32_t reserved2;
     uint8_t reserved3[8];
+#ifdef __cplusplus
+    /* The defaults: every table type included, no limit, no patterns (InitDbTableListOptions). */
+    DbTableListOptions();
+#endif
 };
 
 /* Passed to DbFetchTableInfoEx. */
@@ -84,6 +99,12 @@ struct DbTableInfoOptions {
     DbFlag optionFlag;   /* MaintainPre9Behaviour; from size 10 */
     uint16_t reserved1;
     uint32_t reserved2;
+#ifdef __cplusplus
+    /* The defaults (InitDbTableInfoOptions), or the caller's record carried over as far as its
+       size reaches (CopyDbTableInfoOptions); a null caller's record gives the defaults. */
+    DbTableInfoOptions();
+    explicit DbTableInfoOptions(const DbTableInfoOptions* caller);
+#endif
 };
 
 /* Passed to DbMatchLogonInfo. */
@@ -130,6 +151,9 @@ struct DbClientBinding {
     void* bufferLocation; /* the client's buffer; not owned; null */
     int32_t bufferSize;   /* in bytes */
     uint32_t bufferType;  /* value type of the client's buffer; 255 */
+#ifdef __cplusplus
+    DbClientBinding(); /* the defaults (InitDbClientBinding) */
+#endif
 };
 
 /* ---- Catalog records ------------------------------------------------------------------- */
