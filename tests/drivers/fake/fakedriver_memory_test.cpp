@@ -130,8 +130,8 @@ TEST_F(FakeMemoryTest, BlobsFreedByTheEngineAreNotLeaks) {
     DbRowsetHandle rowset = nullptr;
     ASSERT_EQ(0u, db.DbExecuteQueryEx(logon(), QueryType_CommandText, nullptr, nullptr, u"T", 0, 0,
                                       nullptr, &rowset, nullptr, nullptr));
-    DbClientBinding column{
-        sizeof(DbClientBinding), DbBinding_ByOrdinal, 1, nullptr, 0, 0, nullptr, 0, QEUnknownValue};
+    DbClientBinding column =
+        makeBinding(DbBinding_ByOrdinal, 1, nullptr, nullptr, 0, QEUnknownValue);
     DbFieldBinding binding = nullptr;
     ASSERT_EQ(0u, db.DbBindToField(rowset, &column, &binding, nullptr));
     ASSERT_EQ(0u, db.DbReadRecord(rowset, DbRead_First, nullptr, nullptr, nullptr));

@@ -61,9 +61,8 @@ protected:
     }
 
     DbFieldBinding bind(DbRowsetHandle rowset, uint32_t ordinal) {
-        DbClientBinding field{
-            sizeof(DbClientBinding), DbBinding_ByOrdinal, ordinal, nullptr, 0, 0, nullptr, 0,
-            QEUnknownValue};
+        DbClientBinding field =
+            makeBinding(DbBinding_ByOrdinal, ordinal, nullptr, nullptr, 0, QEUnknownValue);
         DbFieldBinding binding = nullptr;
         uint16_t usesClientBuffer = 7;
         EXPECT_EQ(uint32_t(DbErr_NoError),
@@ -729,38 +728,16 @@ TEST_F(FakeScriptTest, ReadRecordExFillsClientBuffers) {
     DbRowsetHandle rowset = execute(logon());
     uint32_t when[2] = {};
     DbChar name[4] = {};
-    DbClientBinding whenField{sizeof(DbClientBinding),
-                              DbBinding_ByName,
-                              0,
-                              const_cast<DbChar*>(u"when"),
-                              0,
-                              0,
-                              when,
-                              sizeof when,
-                              QEDatetimeValue};
-    DbClientBinding nameField{sizeof(DbClientBinding),
-                              DbBinding_ByOrdinal,
-                              kName,
-                              nullptr,
-                              0,
-                              0,
-                              name,
-                              sizeof name,
-                              QEStringValue};
+    DbClientBinding whenField =
+        makeBinding(DbBinding_ByName, 0, u"when", when, sizeof when, QEDatetimeValue);
+    DbClientBinding nameField =
+        makeBinding(DbBinding_ByOrdinal, kName, nullptr, name, sizeof name, QEStringValue);
     DbFieldBinding bindings[2] = {};
     uint16_t uses = 0;
     ASSERT_EQ(0u, db.DbBindToFieldEx(rowset, &whenField, &uses, &bindings[0], nullptr));
     EXPECT_EQ(1, uses);
     ASSERT_EQ(0u, db.DbBindToFieldEx(rowset, &nameField, &uses, &bindings[1], nullptr));
-    DbClientBinding missing{sizeof(DbClientBinding),
-                            DbBinding_ByName,
-                            0,
-                            const_cast<DbChar*>(u"Nope"),
-                            0,
-                            0,
-                            nullptr,
-                            0,
-                            QEUnknownValue};
+    DbClientBinding missing = makeBinding(DbBinding_ByName, 0, u"Nope", nullptr, 0, QEUnknownValue);
     DbFieldBinding none = nullptr;
     EXPECT_EQ(uint32_t(DbErr_BindNameNotAccepted),
               db.DbBindToFieldEx(rowset, &missing, &uses, &none, nullptr));

@@ -10,6 +10,20 @@
 
 #include <string>
 
+// A client binding with the defaults and the given fields.
+inline DbClientBinding makeBinding(uint32_t kind, uint32_t ordinal, const DbChar* name = nullptr,
+                                   void* buffer = nullptr, int32_t bufferSize = 0,
+                                   uint32_t bufferType = QEUnknownValue) {
+    DbClientBinding binding;
+    binding.bindingKind = kind;
+    binding.ordinal = ordinal;
+    binding.fieldName = const_cast<DbChar*>(name);
+    binding.bufferLocation = buffer;
+    binding.bufferSize = bufferSize;
+    binding.bufferType = bufferType;
+    return binding;
+}
+
 inline std::string fakeModulePath(const std::string& fileName) {
     return std::string(ZXFAKE_MODULE_DIR) + "/" + fileName;
 }
