@@ -1,5 +1,6 @@
 /* BSTR: a 32-bit byte length before the first character and a terminating zero after the last,
-   allocated and freed only by these calls. */
+   allocated and freed only by these calls. Including this header also brings the VARIANT, value
+   conversion, comparison, date and SAFEARRAY calls, as on the platform. */
 #ifndef ZX_WIN_OLEAUTO_H
 #define ZX_WIN_OLEAUTO_H
 
@@ -21,5 +22,12 @@ ZX_PLATFORM_API LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T size);
 ZX_PLATFORM_API void CoTaskMemFree(LPVOID block);
 
 ZX_EXTERN_C_END
+
+#include "win/safearray.h"
+#include "win/varcmp.h"
+#include "win/varconv.h"
+#include "win/vardate.h"
+#include "win/vardecimal.h"
+#include "win/variant.h"
 
 #endif

@@ -1,0 +1,97 @@
+#include "numformat.h"
+
+#include "decimal96.h"
+#include "win/oleauto.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace zx::oa {
+
+namespace {
+
+size_t copyText(const char* text, char* buf) {
+    const size_t n = std::strlen(text);
+    std::memcpy(buf, text, n);
+    return n;
+}
+
+// The integer digits, then a fraction of `scale` digits without its trailing zeros.
+size_t writeScaled(bool negative, const char* digits, int count, int scale, char* buf) {
+    size_t k = 0;
+    if (negative)
+        buf[k++] = '-';
+    const int integerDigits = count - scale;
+    if (integerDigits <= 0) {
+        buf[k++] = '0';
+    } else {
+        std::memcpy(buf + k, digits, size_t(integerDigits));
+        k += size_t(integerDigits);
+    }
+    int last = count; // fraction ends before trailing zeros
+    while (last > integerDigits && last > 0 && digits[last - 1] == '0')
+        --last;
+    if (last > (integerDigits > 0 ? integerDigits : 0)) {
+        buf[k++] = '.';
+        for (int i = integerDigits; i < 0; ++i)
+            buf[k++] = '0';
+        const int from = integerDigits > 0 ? integerDigits : 0;
+        std::memcpy(buf + k, digits + from, size_t(last - from));
+        k += size_t(last - from);
+    }
+    return k;
+}
+
+} // namespace
+
+size_t formatSigned(int64_t v, char* buf) {
+    return size_t(std::to_chars(buf, buf + kNumberTextMax, v).ptr - buf);
+}
+
+size_t formatUnsigned(uint64_t v, char* buf) {
+    return size_t(std::to_chars(buf, buf + kNumberTextMax, v).ptr - buf);
+}
+
+size_t formatReal(double v, int significantDigits, char* buf) {
+    if (std::isnan(v))
+        return copyText("1.#QNAN", buf);
+    if (std::isinf(v))
+        return copyText(v < 0 ? "-1.#INF" : "1.#INF", buf);
+    if (v == 0)
+        return copyText("0", buf);
+    const auto r =
+        std::to_chars(buf, buf + kNumberTextMax, v, std::chars_format::general, significantDigits);
+    const size_t n = size_t(r.ptr - buf);
+    for (size_t i = 0; i < n; ++i)
+        if (buf[i] == 'e')
+            buf[i] = 'E';
+    return n;
+}
+
+size_t formatCurrency(int64_t v, char* buf) {
+    const bool negative = v < 0;
+    const uint64_t magnitude = negative ? 0 - uint64_t(v) : uint64_t(v);
+    char digits[24];
+    const int count = int(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    return writeScaled(negative, digits, count, 4, buf);
+}
+
+size_t formatDecimal(const DECIMAL& d, char* buf) {
+    char digits[40];
+    const u128 m = decimalMantissa(d);
+    const int count = u128Digits(m, digits);
+    return writeScaled(decimalNegative(d) && m != 0, digits, count, d.scale, buf);
+}
+
+HRESULT allocBstrFromAscii(const char* text, size_t length, BSTR* out) {
+    BSTR b = SysAllocStringLen(nullptr, UINT(length));
+    if (!b)
+        return E_OUTOFMEMORY;
+    for (size_t i = 0; i < length; ++i)
+        b[i] = char16_t(static_cast<unsigned char>(text[i]));
+    *out = b;
+    return S_OK;
+}
+
+} // namespace zx::oa

@@ -1,0 +1,29 @@
+// Writing numbers as text in the forms of locale 1033: no thousands separators, "." as the
+// decimal point, "-" before negative values; doubles with 15 significant digits and floats with
+// 7 in the shortest of fixed and "1.5E+20" notation. ASCII into a caller's buffer.
+#ifndef ZX_PLATFORM_NUMFORMAT_H
+#define ZX_PLATFORM_NUMFORMAT_H
+
+#include "win/oaidl.h"
+
+#include <cstddef>
+
+namespace zx::oa {
+
+/// Room for any text these functions write.
+constexpr size_t kNumberTextMax = 64;
+
+size_t formatSigned(int64_t v, char* buf);
+size_t formatUnsigned(uint64_t v, char* buf);
+size_t formatReal(double v, int significantDigits, char* buf);
+/// Ten-thousandths without trailing zeros in the fraction.
+size_t formatCurrency(int64_t v, char* buf);
+/// Without trailing zeros in the fraction.
+size_t formatDecimal(const DECIMAL& d, char* buf);
+
+/// A BSTR of ASCII text; E_OUTOFMEMORY when it cannot be had.
+HRESULT allocBstrFromAscii(const char* text, size_t length, BSTR* out);
+
+} // namespace zx::oa
+
+#endif

@@ -1,0 +1,55 @@
+// Reading numbers from text in the forms of locale 1033 (see platform/oleaut-text-forms.md):
+// blanks around, a sign before or after, parentheses for negative, a dollar sign, thousands
+// separators, a decimal point, an exponent, or &H / &O radix forms. Nothing is allocated.
+#ifndef ZX_PLATFORM_NUMPARSE_H
+#define ZX_PLATFORM_NUMPARSE_H
+
+#include "int128.h"
+#include "win/oaidl.h"
+
+#include <cstddef>
+
+namespace zx::oa {
+
+/// The exact decimal value of a number text: digits x 10^exponent, leading zeros removed,
+/// trailing zeros kept (they carry the written scale).
+struct ParsedNumber {
+    static constexpr int kMaxDigits = 800;
+    bool negative = false;
+    bool radix = false;         // &H / &O text: the value is radixValue
+    bool radixOverflow = false; // more than 64 bits of radix digits
+    bool dropped = false;       // non-zero digits beyond kMaxDigits
+    uint64_t radixValue = 0;
+    int count = 0;
+    int exponent = 0;
+    unsigned char digits[kMaxDigits]; // digit values 0..9; only [0, count) is set
+
+    bool isZero() const { return radix ? (radixValue == 0 && !radixOverflow) : count == 0; }
+};
+
+/// The blanks accepted around numbers and dates.
+inline bool isBlank(char32_t c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+/// False when the text is not a number.
+bool parseNumber(const char16_t* text, size_t length, ParsedNumber& out);
+bool parseNumber(const char* text, size_t length, ParsedNumber& out);
+
+/// The magnitude of value x 10^scale rounded half to even; false when it exceeds limit.
+bool scaledInteger(const ParsedNumber& p, int scale, u128 limit, u128& out);
+
+/// Correctly rounded; DISP_E_OVERFLOW beyond the type's range, 0 for values below it.
+HRESULT parsedToDouble(const ParsedNumber& p, double& out);
+HRESULT parsedToFloat(const ParsedNumber& p, float& out);
+/// Keeps the written scale when it fits (at most 28 and 29 digits), else rounds half to even.
+HRESULT parsedToDecimal(const ParsedNumber& p, DECIMAL& out);
+/// Rounded half to even to an integer of at most 64 bits of magnitude. wrap is set for radix
+/// text, whose value is a bit pattern of the target's width.
+HRESULT parsedToInteger(const ParsedNumber& p, SignedMagnitude& out, bool& wrap);
+/// Ten-thousandths, rounded half to even.
+HRESULT parsedToCurrency(const ParsedNumber& p, int64_t& out);
+
+} // namespace zx::oa
+
+#endif

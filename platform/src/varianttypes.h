@@ -1,0 +1,44 @@
+// Which VARTYPEs a VARIANT or a SAFEARRAY may hold, their element sizes, and the resolution of a
+// VARIANT to the value it stands for through VT_BYREF and nested VARIANTs.
+#ifndef ZX_PLATFORM_VARIANTTYPES_H
+#define ZX_PLATFORM_VARIANTTYPES_H
+
+#include "win/oaidl.h"
+
+#include <cstddef>
+
+namespace zx::oa {
+
+/// A VARIANT may nest references this deep before it counts as malformed (it may be a cycle).
+constexpr int kMaxReferenceDepth = 64;
+
+/// The scalar value types a VARIANT holds by value (VT_EMPTY .. VT_UINT, without VT_RECORD).
+bool isScalarType(VARTYPE vt);
+/// The integer types VT_I1 .. VT_UINT, VT_I2 and VT_I4.
+bool isIntegerType(VARTYPE vt);
+/// Element types of a SAFEARRAY (or of a VT_ARRAY VARIANT).
+bool isArrayElementType(VARTYPE vt);
+/// A type a VARIANT may carry, with its flags. Plain VT_VARIANT is the nested form: the address
+/// of another VARIANT that the holder does not own.
+bool isValidVariantType(VARTYPE vt);
+/// Bytes of one value of a scalar or element type; 0 for other types.
+size_t valueSize(VARTYPE vt);
+
+/// The value a VARIANT stands for: its type without VT_BYREF and the address of its storage
+/// (for VT_ARRAY types, of the SAFEARRAY pointer).
+struct VariantView {
+    VARTYPE vt = VT_EMPTY;
+    const void* data = nullptr;
+};
+
+/// Follows VT_BYREF and nested VARIANTs; a null nested address is VT_EMPTY. E_INVALIDARG for a
+/// null reference or a chain that does not end; DISP_E_BADVARTYPE for a type not allowed.
+HRESULT resolveVariant(const VARIANT* v, VariantView& out);
+
+/// Clears dest and moves value into it; when dest cannot be cleared (a locked array) value is
+/// cleared instead and the failure returned.
+HRESULT replaceVariant(VARIANT* dest, VARIANT& value);
+
+} // namespace zx::oa
+
+#endif
