@@ -4,6 +4,7 @@
 #define ZX_ATL_COMOBJECT_H
 
 #include "atl/commodule.h"
+#include "atl/comobjectrootbase.h"
 #include "atl/finalconstruct.h"
 
 #include <new>

@@ -1,0 +1,213 @@
+#include "qesession.h"
+
+#include "nqlib/slocale.h"
+#include "win/errorinfo.h"
+#include "win/threadlocale.h"
+
+#include <new>
+
+using NQLib500::SWCharString;
+
+CQESession::CQESession() noexcept {
+    // The session is its own session and holds no reference on itself.
+    setQESession(this, false);
+    countSessionIn();
+    const LCID locale = GetThreadLocale();
+    productLocale = locale;
+    preferredViewLocale = locale;
+    processLocale = locale;
+}
+
+HRESULT CQESession::FinalConstruct() {
+    anchor = std::make_shared<QESessionAnchor>(this);
+    return S_OK;
+}
+
+CQESession::~CQESession() {
+    if (anchor)
+        anchor->clear();
+    releaseDependentObjects();
+    // The session properties are released here once they exist.
+
+    // The thread's pending error information may describe this session's last failure.
+    IErrorInfo* pending = nullptr;
+    if (GetErrorInfo(0, &pending) == S_OK && pending)
+        pending->Release();
+
+    countSessionOut();
+
+    // The loader callback and the session manager are released here once they are kept.
+    setErrors(nullptr);
+}
+
+SWCharString CQESession::getLanguageId() const {
+    return NQLib500::SLocale::LCIDToLanguageId(productLocale);
+}
+
+void CQESession::setErrors(IQEErrors* newErrors) noexcept {
+    if (newErrors)
+        newErrors->AddRef();
+    IQEErrors* previous = errors;
+    errors = newErrors;
+    if (previous)
+        previous->Release();
+}
+
+HRESULT CQESession::get_Errors(IQEErrors** ppErrors) {
+    if (!ppErrors)
+        return E_POINTER;
+    *ppErrors = nullptr;
+    if (!errors) {
+        // An empty error collection is handed out here once error collections exist.
+        return E_NOTIMPL;
+    }
+    errors->AddRef();
+    *ppErrors = errors;
+    return S_OK;
+}
+
+HRESULT CQESession::NewDatabaseDllInstalled() {
+    // The driver instances of the session's connections are reset here, and the record of
+    // failed driver modules is cleared, once connections and the driver layer exist.
+    return S_OK;
+}
+
+HRESULT CQESession::Tidy() {
+    // The keep-alive driver instances are terminated here once the driver layer exists.
+    return S_OK;
+}
+
+// What later parts of the engine provide answers E_NOTIMPL until then.
+
+HRESULT CQESession::put_OrbitaneSessionManager(IUnknown*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateConnection(IQEConnection**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateOmnivarConnection(BSTR, IQEConnection**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateConnections(IQEConnections**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateProperty(IQEProperty**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateRangeValue(IQERangeValue**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateSummaryField(IQESummaryField**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateQueryInfo(IQEQueryInfo**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateRangeInfoNode(IQERangeInfoNode**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateJoinNode(IQEJoinNode**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateLinkNode(IQELinkNode**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateLink(IQELink**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateSessionSaver(IQESessionSaver**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateSessionLoader(IQESessionLoader**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateParameterValue(IQEParameterValue**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateParameterValues(IQEParameterValues**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateParameters(IQEParameters**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateClientBindingInfo(BYTE*, LONG, BSTR, IQEClientBindingInfo**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::CreateTopNInfo(IQETopNInfo**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::LoadRowset(VARIANT, QESaveFormatEnum, IQERowset**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::get_Connections(IQEConnections**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::get_DatabaseExplorer(IQEExplorer**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::FindMatchingConnection(IQEConnection*, QEMatchConnectionOptionEnum,
+                                           IQEConnection**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::get_Properties(IQEProperties**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::get_LanguageCode(BSTR*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::put_LanguageCode(BSTR) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::get_OrbitaneSessionManager(IUnknown**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::setSessionLoaderCallback(IQESessionLoaderCallback*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::get_ProductLocale(ULONG*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::get_PreferredViewLocale(ULONG*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::set_ProductLocale(ULONG, IQELocaleChangeResult**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::set_PreferredViewLocale(ULONG, IQELocaleChangeResult**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQESession::set_ProcessLocale(ULONG) {
+    return E_NOTIMPL;
+}

@@ -1,0 +1,138 @@
+// CQESession: the session, root object of the engine (coclass QESession, aggregatable) and the
+// only engine object a client creates directly; every other engine object belongs to one. The
+// first session of the process starts the process-wide state (logging, configuration, the
+// driver layer) and the release of the last one stops it again.
+#ifndef ZXQE_QESESSION_H
+#define ZXQE_QESESSION_H
+
+#include "atl/comcoclass.h"
+#include "atl/comobjectrootex.h"
+#include "atl/isupporterrorinfoimpl.h"
+#include "iqeerrors.h"
+#include "iqesession2.h"
+#include "nqlib/swcharstring.h"
+#include "qebasewithdependenciesimpl.h"
+#include "qesessionanchor.h"
+
+#include <cstdint>
+#include <memory>
+
+class CQESession : public CComObjectRootEx<CComMultiThreadModel>,
+                   public CComCoClass<CQESession, &CLSID_QESession>,
+                   public ISupportErrorInfoImpl<&IID_IQESession, &IID_IQESession2>,
+                   public QEBaseWithDependenciesImpl<IQESession2> {
+public:
+    DECLARE_AGGREGATABLE(CQESession)
+
+    BEGIN_COM_MAP(CQESession)
+    COM_INTERFACE_ENTRY(IQESession2)
+    COM_INTERFACE_ENTRY2(IQESession, IQESession2)
+    COM_INTERFACE_ENTRY2(IQEBase, IQESession2)
+    COM_INTERFACE_ENTRY2(IDispatch, IQESession2)
+    COM_INTERFACE_ENTRY(ISupportErrorInfo)
+    END_COM_MAP()
+
+    // Counts the session in; the first session of the process runs globalInitialize.
+    CQESession() noexcept;
+    // Counts the session out; the last one runs globalTerminate.
+    ~CQESession() override;
+    HRESULT FinalConstruct();
+
+    // IQESession
+    HRESULT STDMETHODCALLTYPE get_Errors(IQEErrors** ppErrors) override;
+    HRESULT STDMETHODCALLTYPE NewDatabaseDllInstalled() override;
+    HRESULT STDMETHODCALLTYPE Tidy() override;
+    HRESULT STDMETHODCALLTYPE put_OrbitaneSessionManager(IUnknown* pSessionManager) override;
+    HRESULT STDMETHODCALLTYPE CreateConnection(IQEConnection** ppConnection) override;
+    HRESULT STDMETHODCALLTYPE CreateOmnivarConnection(BSTR repositoryObjectId,
+                                                      IQEConnection** ppConnection) override;
+    HRESULT STDMETHODCALLTYPE CreateConnections(IQEConnections** ppConnections) override;
+    HRESULT STDMETHODCALLTYPE CreateProperty(IQEProperty** ppProperty) override;
+    HRESULT STDMETHODCALLTYPE CreateRangeValue(IQERangeValue** ppRangeValue) override;
+    HRESULT STDMETHODCALLTYPE CreateSummaryField(IQESummaryField** ppSummaryField) override;
+    HRESULT STDMETHODCALLTYPE CreateQueryInfo(IQEQueryInfo** ppQueryInfo) override;
+    HRESULT STDMETHODCALLTYPE CreateRangeInfoNode(IQERangeInfoNode** ppRangeInfoNode) override;
+    HRESULT STDMETHODCALLTYPE CreateJoinNode(IQEJoinNode** ppJoinNode) override;
+    HRESULT STDMETHODCALLTYPE CreateLinkNode(IQELinkNode** ppLinkNode) override;
+    HRESULT STDMETHODCALLTYPE CreateLink(IQELink** ppLink) override;
+    HRESULT STDMETHODCALLTYPE CreateSessionSaver(IQESessionSaver** ppSaver) override;
+    HRESULT STDMETHODCALLTYPE CreateSessionLoader(IQESessionLoader** ppLoader) override;
+    HRESULT STDMETHODCALLTYPE CreateParameterValue(IQEParameterValue** ppParameterValue) override;
+    HRESULT STDMETHODCALLTYPE
+    CreateParameterValues(IQEParameterValues** ppParameterValues) override;
+    HRESULT STDMETHODCALLTYPE CreateParameters(IQEParameters** ppParameters) override;
+    HRESULT STDMETHODCALLTYPE
+    CreateClientBindingInfo(BYTE* pBuffer, LONG bufferSize, BSTR fieldName,
+                            IQEClientBindingInfo** ppBindingInfo) override;
+    HRESULT STDMETHODCALLTYPE CreateTopNInfo(IQETopNInfo** ppTopNInfo) override;
+    HRESULT STDMETHODCALLTYPE LoadRowset(VARIANT rowsetData, QESaveFormatEnum format,
+                                         IQERowset** ppRowset) override;
+    HRESULT STDMETHODCALLTYPE get_Connections(IQEConnections** ppConnections) override;
+    HRESULT STDMETHODCALLTYPE get_DatabaseExplorer(IQEExplorer** ppExplorer) override;
+    HRESULT STDMETHODCALLTYPE FindMatchingConnection(IQEConnection* pConnection,
+                                                     QEMatchConnectionOptionEnum matchOptions,
+                                                     IQEConnection** ppMatchingConnection) override;
+    HRESULT STDMETHODCALLTYPE get_Properties(IQEProperties** ppProperties) override;
+    HRESULT STDMETHODCALLTYPE get_LanguageCode(BSTR* pLanguageCode) override;
+    HRESULT STDMETHODCALLTYPE put_LanguageCode(BSTR languageCode) override;
+
+    // IQESession2
+    HRESULT STDMETHODCALLTYPE get_OrbitaneSessionManager(IUnknown** ppSessionManager) override;
+    HRESULT STDMETHODCALLTYPE
+    setSessionLoaderCallback(IQESessionLoaderCallback* pCallback) override;
+    HRESULT STDMETHODCALLTYPE get_ProductLocale(ULONG* pLocale) override;
+    HRESULT STDMETHODCALLTYPE get_PreferredViewLocale(ULONG* pLocale) override;
+    HRESULT STDMETHODCALLTYPE set_ProductLocale(ULONG newLocale,
+                                                IQELocaleChangeResult** ppResult) override;
+    HRESULT STDMETHODCALLTYPE set_PreferredViewLocale(ULONG newLocale,
+                                                      IQELocaleChangeResult** ppResult) override;
+    HRESULT STDMETHODCALLTYPE set_ProcessLocale(ULONG newLocale) override;
+
+    // The locales, each an LCID set from the creating thread's locale. Messages are loaded in
+    // the language of the product locale.
+    LCID getProductLocale() const noexcept { return productLocale; }
+    LCID getPreferredViewLocale() const noexcept { return preferredViewLocale; }
+    LCID getProcessLocale() const noexcept { return processLocale; }
+    // The product locale's language as an RFC 1766 tag ("en-US").
+    NQLib500::SWCharString getLanguageId() const;
+
+    // The error collection of the most recent error raised with this session as owner (no
+    // reference added; null before the first).
+    IQEErrors* getErrors() const noexcept { return errors; }
+    // Keeps a new most recent error: the new collection is referenced before the previous one
+    // is released.
+    void setErrors(IQEErrors* newErrors) noexcept;
+
+    // The anchor that objects outliving the session hold; it answers this session until the
+    // session's destruction begins, null after.
+    QESessionAnchorPtr getAnchor() const noexcept { return anchor; }
+
+    // The driver instances of the session's connections (createDbDll) and the settings they
+    // are made with join here with the driver layer.
+
+    // The process-wide start-up and shut-down, run under the session lock by the first and
+    // the last session of the process.
+    static HRESULT globalInitialize() noexcept;
+    static HRESULT globalTerminate() noexcept;
+
+    // The number of live sessions of the process.
+    static int32_t getSessionUseCount() noexcept;
+    // The process-wide options set by the start-up.
+    static bool getUseLegacyShowSQL() noexcept;
+    static bool getUseDBUSERInsteadOfSSO() noexcept;
+    static bool getTrimTrailingSpace() noexcept;
+
+private:
+    // Count a session in and out of the process under the session lock; the first one in runs
+    // globalInitialize, the last one out globalTerminate.
+    static void countSessionIn() noexcept;
+    static void countSessionOut() noexcept;
+
+    LCID productLocale = 0;
+    LCID preferredViewLocale = 0;
+    LCID processLocale = 0;
+    IQEErrors* errors = nullptr;
+    std::shared_ptr<QESessionAnchor> anchor;
+};
+
+#endif
