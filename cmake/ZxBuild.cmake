@@ -3,6 +3,7 @@
 
 option(ZX_WERROR "Treat compiler warnings as errors" ON)
 option(ZX_BUILD_BENCH "Build the benchmarks under bench/" OFF)
+option(ZX_BUILD_TESTS "Build the tests under tests/" ON)
 set(ZX_SANITIZE "" CACHE STRING "Sanitizers to build with: empty, 'address,undefined' or 'thread'")
 
 # Every binary lands in one folder, so modules find each other beside the program that loads

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -39,8 +40,9 @@ bool same(const DbDateTime& a, const DbDateTime& b) {
 }
 
 std::string text(const DbDateTime& v) {
-    return "{" + std::to_string(v.julianDay) + ", " + std::to_string(v.seconds) + ", " +
-           std::to_string(v.nanoseconds) + "}";
+    std::ostringstream out;
+    out << '{' << v.julianDay << ", " << v.seconds << ", " << v.nanoseconds << '}';
+    return out.str();
 }
 
 DbDateTime fromOle(DATE date, int32_t shift = 0) {
