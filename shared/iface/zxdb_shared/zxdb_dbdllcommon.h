@@ -78,8 +78,12 @@ int32_t CopyStringBounded(DbChar* destination, uint32_t size, const DbChar* sour
    null when it cannot be allocated. */
 DbChar* GetTempDirectoryName(void);
 
-/* Rounding of floating-point values to their significant digits and the DECIMAL form of a
-   double belong here, beside the value buffers. */
+/* ---- Numbers --------------------------------------------------------------------------- */
+
+/* The double as a DECIMAL of 15 significant digits, first word 14 (VT_DECIMAL, so that it can
+   stand in a VARIANT); zero when the platform cannot convert it (NaN, infinities, magnitudes
+   beyond 96 bits). */
+void DoubleToDecimal(DECIMAL* decimal, double value);
 
 /* ---- Properties ------------------------------------------------------------------------ */
 
