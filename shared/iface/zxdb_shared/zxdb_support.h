@@ -1,6 +1,6 @@
 /* The driver-support library (zxdbshared): every helper of the driver-interface records,
-   property collections, join trees, values, value conversion and common services. Linked statically
-   into the engine and into our driver modules. Plain C. */
+   property collections, join trees, values, value conversion and common services. Linked
+   statically into the engine and into our driver modules. Plain C. */
 #ifndef ZXDB_SHARED_ZXDB_SUPPORT_H
 #define ZXDB_SHARED_ZXDB_SUPPORT_H
 

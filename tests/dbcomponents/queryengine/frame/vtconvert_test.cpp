@@ -492,6 +492,7 @@ TEST(ConvertVariantToDbValue, FailingListsLeaveNothingBehind) {
     matrix.v.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
     ScopedVariant noArray;
     noArray.v.vt = VT_ARRAY | VT_VARIANT;
+    noArray.v.parray = nullptr;
 
     const struct {
         const char* name;
