@@ -394,7 +394,7 @@ struct Value {
     DbValue value;
 };
 
-// The list's entries as "type:text" pieces (DbValueToString).
+// The list's entries as "type:text" (DbValueToString).
 std::vector<std::string> entries(const DbValue& value) {
     std::vector<std::string> out;
     if (value.kind != DbValueKind_List)
@@ -402,10 +402,10 @@ std::vector<std::string> entries(const DbValue& value) {
     const auto* list = static_cast<const DbValueList*>(value.content);
     for (uint32_t i = 0; i < list->count; ++i) {
         DbChar* text = DbValueToString(list->values[i]);
-        std::string piece = std::to_string(list->values[i]->valueType);
-        piece += ':';
-        piece += zx::toUtf8(text);
-        out.push_back(piece);
+        std::string entry = std::to_string(list->values[i]->valueType);
+        entry += ':';
+        entry += zx::toUtf8(text);
+        out.push_back(entry);
         std::free(text);
     }
     return out;
