@@ -1,8 +1,8 @@
 /* Common helpers of the driver-support library: value buffers by value type, global-memory
-   copies, the table-list filter and LIKE patterns, wide strings, property lookup by several
-   names, and the release of parallel parameter and value arrays. Misuse is reported through the
-   assertion handler (zxdb_assert.h); functions that allocate return null when they cannot.
-   Plain C. */
+   copies, the table-list filter and LIKE patterns, wide strings, rounding to significant
+   digits and the DECIMAL form of a double, property lookup by several names, and the release
+   of parallel parameter and value arrays. Misuse is reported through the assertion handler
+   (zxdb_assert.h); functions that allocate return null when they cannot. Plain C. */
 #ifndef ZXDB_SHARED_ZXDB_DBDLLCOMMON_H
 #define ZXDB_SHARED_ZXDB_DBDLLCOMMON_H
 
@@ -10,6 +10,7 @@
 
 #include "zxdb_shared/zxdb_properties.h"
 #include "zxdb_shared/zxdb_records.h"
+#include "zxdb_shared/zxdb_rounding.h"
 #include "zxdb_shared/zxdb_types.h"
 
 ZX_EXTERN_C_BEGIN
@@ -78,8 +79,12 @@ int32_t CopyStringBounded(DbChar* destination, uint32_t size, const DbChar* sour
    null when it cannot be allocated. */
 DbChar* GetTempDirectoryName(void);
 
-/* Rounding of floating-point values to their significant digits and the DECIMAL form of a
-   double belong here, beside the value buffers. */
+/* ---- Numbers (the rounding to significant digits: zxdb_rounding.h) --------------------- */
+
+/* The double as a DECIMAL of 15 significant digits, first word 14 (VT_DECIMAL, so that it can
+   stand in a VARIANT); zero when the platform cannot convert it (NaN, infinities, magnitudes
+   beyond 96 bits). */
+void DoubleToDecimal(DECIMAL* decimal, double value);
 
 /* ---- Properties ------------------------------------------------------------------------ */
 

@@ -1,32 +1,20 @@
-// Case mapping of UTF-16 code units for name lookups and patterns: ASCII and Latin-1 for now.
-// The utility library's BMP case mapping replaces these functions here, in this one place.
+// Case mapping of UTF-16 code units for name lookups and patterns: the utility library's simple
+// case mapping of the Basic Multilingual Plane, independent of the C locale.
 #ifndef ZXDB_SHARED_SRC_TEXTCASE_H
 #define ZXDB_SHARED_SRC_TEXTCASE_H
+
+#include "nqlib/swcharstring.h"
 
 #include <cstdint>
 
 namespace zxdb::textcase {
 
-constexpr char16_t toUpper(char16_t c) {
-    if (c >= u'a' && c <= u'z')
-        return static_cast<char16_t>(c - 0x20);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
-        return static_cast<char16_t>(c - 0x20);
-    if (c == 0xFF)
-        return 0x178; // y with diaeresis
-    if (c == 0xB5)
-        return 0x39C; // micro sign: Greek capital mu
-    return c;
+inline char16_t toUpper(char16_t c) {
+    return NQLib500::SWCharString::upperChar(c);
 }
 
-constexpr char16_t toLower(char16_t c) {
-    if (c >= u'A' && c <= u'Z')
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return static_cast<char16_t>(c + 0x20);
-    if (c == 0x178)
-        return 0xFF;
-    return c;
+inline char16_t toLower(char16_t c) {
+    return NQLib500::SWCharString::lowerChar(c);
 }
 
 // Compares by lower-cased code units, as the platform's case-insensitive comparison does:

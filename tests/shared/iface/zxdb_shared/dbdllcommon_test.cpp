@@ -50,6 +50,11 @@ TEST(MatchLikePattern, WildcardsEscapesAndCase) {
         {u"ORDERS", u"orders", true, false},
         {u"\u00e9t\u00e9", u"\u00c9T\u00c9", false, true},
         {u"\u00e9t\u00e9", u"\u00c9T\u00c9", true, false},
+        // letters of the whole Basic Multilingual Plane: Greek, Cyrillic, Latin Extended
+        {u"\u03c3\u03bf\u03c6\u03b9\u03b1", u"\u03a3\u039f\u03a6%", false, true},
+        {u"\u041c\u043e\u0441\u043a\u0432\u0430", u"\u043c_\u0421\u041a\u0412\u0410", false, true},
+        {u"\u0142\u00f3d\u017a", u"\u0141\u00d3D\u0179", false, true},
+        {u"\u0142\u00f3d\u017a", u"\u0141\u00d3D\u0179", true, false},
         // the multi wildcard retries further on
         {u"aXbYbZc", u"a%b%c", true, true},
         {u"aab", u"%ab", true, true},
@@ -248,6 +253,11 @@ TEST(WideStrings, DuplicateCopyBoundedCompareStartSplit) {
     EXPECT_EQ(-1, CompareNoCaseCollate(u"alpha", u"BETA"));
     EXPECT_EQ(1, CompareNoCaseCollate(u"beta", u"ALPHA"));
     EXPECT_EQ(-1, CompareNoCaseCollate(nullptr, u"a"));
+    EXPECT_EQ(0, CompareNoCaseCollate(u"\u041c\u043e\u0441\u043a\u0432\u0430",
+                                      u"\u041c\u041e\u0421\u041a\u0412\u0410"));
+    EXPECT_EQ(0, CompareNoCaseCollate(u"\u0394\u03ad\u03bb\u03c4\u03b1",
+                                      u"\u03b4\u0388\u039b\u03a4\u0391"));
+    EXPECT_TRUE(StartsWith(u"\u0110\u00e0 N\u1eb5ng", u"\u0111\u00c0 n\u1eb4", false));
 
     EXPECT_TRUE(StartsWith(u"zxdb_sqlite", u"ZXDB_", false));
     EXPECT_FALSE(StartsWith(u"zxdb_sqlite", u"ZXDB_", true));

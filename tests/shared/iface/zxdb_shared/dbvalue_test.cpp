@@ -1,11 +1,6 @@
 // Driver values: building, copying, clearing and printing.
 #include "support_testing.h"
 
-// The value converter, when the program links it (see DbValueToString).
-extern "C" DbResult DbConvertValueAlloc(const void* source, uint32_t sourceType, uint32_t flags,
-                                        void** outBuffer, uint32_t destinationType)
-    __attribute__((weak));
-
 namespace {
 
 using zxdbtest::AssertionLog;
@@ -206,11 +201,17 @@ TEST(DbValue, PrintsTextAndEmptyTextForNonScalars) {
 }
 
 TEST(DbValue, PrintsNumbersThroughTheConverter) {
-    if (DbConvertValueAlloc == nullptr)
-        GTEST_SKIP() << "the value converter is not linked into this program";
     Value value;
     SetDbValueBuffer(&value.value, QEInt32sValue, zxdbtest::heapBuffer<int32_t>(42), false);
     EXPECT_EQ(u"42", printed(&value.value));
+    SetDbValueBuffer(&value.value, QENumberValue, zxdbtest::heapBuffer<double>(-2.5), false);
+    EXPECT_EQ(u"-2.5", printed(&value.value));
+    SetDbValueBuffer(&value.value, QEDatetimeValue,
+                     zxdbtest::heapBuffer(DbDateTime{2451544, 13 * 3600 + 5 * 60 + 9, 0}), false);
+    EXPECT_EQ(u"1/1/2000 1:05:09 PM", printed(&value.value));
+    // A value that does not convert prints as the empty text.
+    SetDbValueBuffer(&value.value, QENumberValue, zxdbtest::heapBuffer<double>(1e80), false);
+    EXPECT_EQ(u"", printed(&value.value));
 }
 
 TEST(DbValue, ValueListsReleaseTheirEntries) {

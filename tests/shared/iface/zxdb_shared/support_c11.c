@@ -62,3 +62,23 @@ int zxdbCCopyLogonAndFindPassword(void) {
     FreeDbLogonInfo(&copy);
     return ok;
 }
+
+int zxdbCConvertNumberThroughText(void) {
+    static const DbChar expected[] = u"1234.5";
+    const double number = 1234.5;
+    DbChar text[16];
+    uint32_t size = 0;
+    if (DbConvertValueSize(&number, QENumberValue, 0, QEStringValue, &size, true) !=
+            DbErr_NoError ||
+        size != sizeof(expected))
+        return 0;
+    if (DbConvertValue(&number, QENumberValue, 0, text, QEStringValue, sizeof(text)) !=
+            DbErr_NoError ||
+        memcmp(text, expected, sizeof(expected)) != 0)
+        return 0;
+    DECIMAL decimal;
+    if (DbConvertValue(text, QEStringValue, 0, &decimal, QEDecimalValue, sizeof(decimal)) !=
+        DbErr_NoError)
+        return 0;
+    return decimal.wReserved == VT_DECIMAL && decimal.scale == 1 && decimal.Lo64 == 12345;
+}

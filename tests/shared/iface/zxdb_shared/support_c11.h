@@ -22,6 +22,10 @@ ZxdbCWalkResult zxdbCWalkJoinTree(const DbTableInfo* a, const DbTableInfo* b, co
    copy holds it with its text, else 0. */
 int zxdbCCopyLogonAndFindPassword(void);
 
+/* Converts the double 1234.5 to text in a caller's buffer and back into a decimal, the way a
+   driver written in C does: 1 when both give the expected values, else 0. */
+int zxdbCConvertNumberThroughText(void);
+
 ZX_EXTERN_C_END
 
 #endif

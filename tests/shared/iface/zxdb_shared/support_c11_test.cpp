@@ -21,4 +21,8 @@ TEST(SupportFromC, LogonCopiesKeepTheirProperties) {
     EXPECT_EQ(1, zxdbCCopyLogonAndFindPassword());
 }
 
+TEST(SupportFromC, ValuesConvertThroughText) {
+    EXPECT_EQ(1, zxdbCConvertNumberThroughText());
+}
+
 } // namespace
