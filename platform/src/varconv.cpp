@@ -15,7 +15,7 @@ HRESULT fromText(LPCOLESTR text, VARTYPE vt, T* out) {
     VariantInit(&v);
     const HRESULT hr = zx::oa::textToValue(text, std::char_traits<char16_t>::length(text), vt, v);
     if (SUCCEEDED(hr))
-        std::memcpy(out, &v.llVal, sizeof(T));
+        std::memcpy(out, zx::oa::valueAddress(v, vt), sizeof(T));
     return hr;
 }
 

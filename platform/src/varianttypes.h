@@ -32,6 +32,13 @@ struct VariantView {
     const void* data = nullptr;
 };
 
+/// Where a VARIANT that holds a value of type vt by value keeps it: a DECIMAL fills the whole
+/// VARIANT (its first word is the type), every other value starts at the eighth byte.
+inline const void* valueAddress(const VARIANT& v, VARTYPE vt) {
+    return vt == VT_DECIMAL ? static_cast<const void*>(&v.decVal)
+                            : static_cast<const void*>(&v.llVal);
+}
+
 /// The value of type T stored at data (a VariantView's, which need not be aligned for T).
 template <class T>
 T load(const void* data) {
