@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -27,13 +28,6 @@ BSTR allocBytes(const void* bytes, size_t byteLength) {
     return reinterpret_cast<BSTR>(text);
 }
 
-size_t textLength(const OLECHAR* text) {
-    size_t n = 0;
-    while (text[n])
-        ++n;
-    return n;
-}
-
 } // namespace
 
 extern "C" {
@@ -41,7 +35,7 @@ extern "C" {
 BSTR SysAllocString(const OLECHAR* text) {
     if (!text)
         return nullptr;
-    return allocBytes(text, textLength(text) * sizeof(OLECHAR));
+    return allocBytes(text, std::char_traits<OLECHAR>::length(text) * sizeof(OLECHAR));
 }
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
@@ -69,7 +63,7 @@ INT SysReAllocString(BSTR* target, const OLECHAR* text) {
         *target = nullptr;
         return TRUE;
     }
-    return SysReAllocStringLen(target, text, UINT(textLength(text)));
+    return SysReAllocStringLen(target, text, UINT(std::char_traits<OLECHAR>::length(text)));
 }
 
 void SysFreeString(BSTR text) {

@@ -1,40 +1,16 @@
 #include "win/casefold.h"
 
+#include "casetable.h"
+
 #include <algorithm>
-#include <iterator>
 
 namespace zx {
-
-namespace {
-
-// Code units first..last fold by adding offset; with stride 2 only every second one does.
-struct FoldRange {
-    char16_t first;
-    char16_t last;
-    int32_t offset;
-    uint8_t stride;
-};
-
-constexpr FoldRange kFoldRanges[] = {
-#include "casefoldtable.inc"
-};
-
-} // namespace
 
 char16_t foldCase(char16_t c) noexcept {
     if (c < 0x80) {
         return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
     }
-    auto it = std::upper_bound(std::begin(kFoldRanges), std::end(kFoldRanges), c,
-                               [](char16_t unit, const FoldRange& r) { return unit < r.first; });
-    if (it == std::begin(kFoldRanges)) {
-        return c;
-    }
-    const FoldRange& r = *std::prev(it);
-    if (c > r.last || (c - r.first) % r.stride != 0) {
-        return c;
-    }
-    return char16_t(int32_t(c) + r.offset);
+    return char16_t(c + casetable::entryOf(c).fold);
 }
 
 std::u16string foldCase(std::u16string_view text) {

@@ -13,13 +13,6 @@ namespace zx::oa {
 
 namespace {
 
-template <class T>
-T load(const void* data) {
-    T v;
-    std::memcpy(&v, data, sizeof v);
-    return v;
-}
-
 constexpr IID kNullIid{};
 
 char16_t foldAscii(char16_t c) {

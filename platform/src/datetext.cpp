@@ -6,6 +6,7 @@
 #include "win/oleauto.h"
 
 #include <ctime>
+#include <string>
 #include <utility>
 
 namespace zx::oa {
@@ -354,10 +355,8 @@ extern "C" {
 HRESULT VarDateFromStr(LPCOLESTR strIn, LCID, ULONG dwFlags, DATE* pdateOut) {
     if (!strIn || !pdateOut)
         return E_INVALIDARG;
-    size_t n = 0;
-    while (strIn[n])
-        ++n;
-    return zx::oa::parseDateText(strIn, n, dwFlags, *pdateOut);
+    return zx::oa::parseDateText(strIn, std::char_traits<char16_t>::length(strIn), dwFlags,
+                                 *pdateOut);
 }
 
 HRESULT VarBstrFromDate(DATE dateIn, LCID, ULONG dwFlags, BSTR* pbstrOut) {

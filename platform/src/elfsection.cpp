@@ -1,5 +1,7 @@
 #include "elfsection.h"
 
+#include "filedescriptor.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -14,52 +16,21 @@ namespace zx {
 
 namespace {
 
-class File {
-public:
-    // Non-blocking, so that opening a FIFO does not wait; size() then refuses it.
-    explicit File(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-    ~File() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    uint64_t size() const {
-        struct stat st;
-        return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
-    }
-    // Reads exactly `length` bytes at `offset`; the caller has checked the range.
-    bool read(uint64_t offset, void* out, size_t length) const {
-        auto* p = static_cast<char*>(out);
-        while (length > 0) {
-            const ssize_t n = ::pread(fd_, p, length, off_t(offset));
-            if (n <= 0) {
-                return false;
-            }
-            p += n;
-            offset += uint64_t(n);
-            length -= size_t(n);
-        }
-        return true;
-    }
-
-private:
-    int fd_;
-};
+// The size of a regular file; 0 for anything else (a FIFO, a device, a folder).
+uint64_t regularFileSize(const FileDescriptor& file) {
+    struct stat st;
+    return ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
 
 bool inFile(uint64_t offset, uint64_t length, uint64_t fileSize) {
     return offset <= fileSize && length <= fileSize - offset;
 }
 
 template <typename Ehdr, typename Shdr>
-ElfSectionResult findSection(const File& file, uint64_t fileSize, std::string_view name, void* out,
-                             size_t size) {
+ElfSectionResult findSection(const FileDescriptor& file, uint64_t fileSize, std::string_view name,
+                             void* out, size_t size) {
     Ehdr header;
-    if (!inFile(0, sizeof header, fileSize) || !file.read(0, &header, sizeof header)) {
+    if (!inFile(0, sizeof header, fileSize) || !file.readAt(0, &header, sizeof header)) {
         return ElfSectionResult::Malformed;
     }
     if (header.e_shoff == 0) {
@@ -71,7 +42,7 @@ ElfSectionResult findSection(const File& file, uint64_t fileSize, std::string_vi
     // Large counts live in the first section header (section count in sh_size, string-table
     // index in sh_link).
     Shdr first;
-    if (!file.read(header.e_shoff, &first, sizeof first)) {
+    if (!file.readAt(header.e_shoff, &first, sizeof first)) {
         return ElfSectionResult::Malformed;
     }
     const uint64_t count = header.e_shnum != 0 ? header.e_shnum : uint64_t(first.sh_size);
@@ -81,7 +52,7 @@ ElfSectionResult findSection(const File& file, uint64_t fileSize, std::string_vi
         return ElfSectionResult::Malformed;
     }
     std::vector<Shdr> sections(count);
-    if (!file.read(header.e_shoff, sections.data(), count * sizeof(Shdr))) {
+    if (!file.readAt(header.e_shoff, sections.data(), count * sizeof(Shdr))) {
         return ElfSectionResult::Malformed;
     }
     const Shdr& namesHeader = sections[namesIndex];
@@ -90,7 +61,7 @@ ElfSectionResult findSection(const File& file, uint64_t fileSize, std::string_vi
         return ElfSectionResult::Malformed;
     }
     std::vector<char> names(namesHeader.sh_size);
-    if (!file.read(namesHeader.sh_offset, names.data(), names.size())) {
+    if (!file.readAt(namesHeader.sh_offset, names.data(), names.size())) {
         return ElfSectionResult::Malformed;
     }
     for (const Shdr& section : sections) {
@@ -106,7 +77,7 @@ ElfSectionResult findSection(const File& file, uint64_t fileSize, std::string_vi
             return ElfSectionResult::NoSection;
         }
         if (!inFile(section.sh_offset, size, fileSize) ||
-            !file.read(section.sh_offset, out, size)) {
+            !file.readAt(section.sh_offset, out, size)) {
             return ElfSectionResult::Malformed;
         }
         return ElfSectionResult::Found;
@@ -118,13 +89,14 @@ ElfSectionResult findSection(const File& file, uint64_t fileSize, std::string_vi
 
 ElfSectionResult readElfSection(const std::string& path, std::string_view name, void* out,
                                 size_t size) {
-    File file(path);
+    // Non-blocking, so that opening a FIFO does not wait; its size of 0 then refuses it.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.isOpen()) {
         return ElfSectionResult::NoFile;
     }
-    const uint64_t fileSize = file.size();
+    const uint64_t fileSize = regularFileSize(file);
     unsigned char ident[EI_NIDENT];
-    if (!inFile(0, sizeof ident, fileSize) || !file.read(0, ident, sizeof ident) ||
+    if (!inFile(0, sizeof ident, fileSize) || !file.readAt(0, ident, sizeof ident) ||
         std::memcmp(ident, ELFMAG, SELFMAG) != 0) {
         return ElfSectionResult::Malformed;
     }

@@ -1,5 +1,6 @@
 #include "win/environment.h"
 
+#include "lasterror.h"
 #include "processenvironment.h"
 #include "textresult.h"
 #include "win/utf.h"
@@ -25,10 +26,8 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
     std::optional<std::string> value;
     if (isValidName(name))
         value = zx::processenvironment::get(zx::toUtf8(name));
-    if (!value) {
-        SetLastError(ERROR_ENVVAR_NOT_FOUND);
-        return 0;
-    }
+    if (!value)
+        return zx::failWith<DWORD>(ERROR_ENVVAR_NOT_FOUND, 0);
     const std::u16string text = zx::toUtf16(*value);
     // 0 is also the length of an empty value; the last error tells it from a missing one.
     if (text.empty())
@@ -37,15 +36,11 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
 }
 
 BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
-    if (!isValidName(name)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!isValidName(name))
+        return zx::failWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
     const std::string valueUtf8 = value ? zx::toUtf8(value) : std::string();
-    if (!zx::processenvironment::set(zx::toUtf8(name), value ? valueUtf8.c_str() : nullptr)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
+    if (!zx::processenvironment::set(zx::toUtf8(name), value ? valueUtf8.c_str() : nullptr))
+        return zx::failWith<BOOL>(ERROR_NOT_ENOUGH_MEMORY, FALSE);
     return TRUE;
 }
 

@@ -5,44 +5,36 @@
 
 #include <new>
 
+using zx::failWith;
 using zx::kernel::EventObject;
 using zx::kernel::Kernel;
-using zx::kernel::ObjectKind;
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
     if (name)
-        return nullptr;
+        return failWith<HANDLE>(ERROR_NOT_SUPPORTED, nullptr);
     auto* event = new (std::nothrow) EventObject(manualReset != FALSE, initialState != FALSE);
     if (!event)
-        return nullptr;
+        return failWith<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     Kernel& kernel = Kernel::instance();
     std::lock_guard<std::mutex> guard(kernel.lock());
     HANDLE handle = kernel.handles().insert(event);
-    if (!handle)
+    if (!handle) {
         event->release();
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    }
     return handle;
 }
 
-namespace {
-
-// Runs action on the event of a live event handle under the kernel lock.
-template <class Action>
-BOOL onEvent(HANDLE handle, Action action) {
-    Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> guard(kernel.lock());
-    EventObject* event = kernel.find<EventObject>(handle, ObjectKind::Event);
-    if (!event)
-        return FALSE;
-    action(*event);
-    return TRUE;
-}
-
-} // namespace
-
 BOOL SetEvent(HANDLE handle) {
-    return onEvent(handle, [](EventObject& event) { event.set(); });
+    return zx::kernel::onObject<EventObject>(handle, BOOL(FALSE), [](EventObject& event) {
+        event.set();
+        return TRUE;
+    });
 }
 
 BOOL ResetEvent(HANDLE handle) {
-    return onEvent(handle, [](EventObject& event) { event.reset(); });
+    return zx::kernel::onObject<EventObject>(handle, BOOL(FALSE), [](EventObject& event) {
+        event.reset();
+        return TRUE;
+    });
 }

@@ -8,8 +8,10 @@ namespace zx::kernel {
 
 class EventObject final : public KernelObject {
 public:
+    static constexpr ObjectKind kKind = ObjectKind::Event;
+
     EventObject(bool manualReset, bool signalled)
-        : KernelObject(ObjectKind::Event), manualReset_(manualReset), signalled_(signalled) {}
+        : KernelObject(kKind), manualReset_(manualReset), signalled_(signalled) {}
 
     bool isSignalled() const override { return signalled_; }
     void acquire() override {

@@ -1,6 +1,6 @@
 #include "globalmemorytable.h"
 
-#include "win/environment.h"
+#include "lasterror.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -54,8 +54,7 @@ Result GlobalMemoryTable::withSlot(HGLOBAL memory, Result invalid, Action action
                 return action(*slot);
         }
     }
-    SetLastError(ERROR_INVALID_HANDLE);
-    return invalid;
+    return failWith(ERROR_INVALID_HANDLE, invalid);
 }
 
 uint32_t GlobalMemoryTable::takeFreeIndex() {
@@ -91,16 +90,13 @@ HGLOBAL GlobalMemoryTable::allocate(UINT flags, SIZE_T bytes) {
     if (bytes > 0 || !moveable) {
         data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)
                                        : std::malloc(bytes ? bytes : 1);
-        if (!data) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
-        }
+        if (!data)
+            return failWith<HGLOBAL>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }
     const uint32_t index = takeFreeIndex();
     if (index == kNoSlot) {
         std::free(data);
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
+        return failWith<HGLOBAL>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     }
     Slot& slot = *find(index);
     std::lock_guard guard(slot.mutex);
@@ -123,15 +119,11 @@ HGLOBAL GlobalMemoryTable::reallocate(HGLOBAL memory, SIZE_T bytes, UINT flags) 
         if (bytes > slot.capacity) {
             // Growth beyond the block moves it, which a holder of its address must allow.
             const bool mayMove = (slot.moveable && slot.locks == 0) || (flags & GMEM_MOVEABLE) != 0;
-            if (!mayMove) {
-                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-                return nullptr;
-            }
+            if (!mayMove)
+                return failWith<HGLOBAL>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
             void* grown = std::realloc(slot.data, bytes ? bytes : 1);
-            if (!grown) {
-                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-                return nullptr;
-            }
+            if (!grown)
+                return failWith<HGLOBAL>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
             slot.data = grown;
             slot.capacity = bytes;
         }
@@ -156,10 +148,8 @@ BOOL GlobalMemoryTable::unlock(HGLOBAL memory) {
             SetLastError(NO_ERROR);
             return FALSE;
         }
-        if (slot.locks == 0) {
-            SetLastError(ERROR_NOT_LOCKED);
-            return FALSE;
-        }
+        if (slot.locks == 0)
+            return failWith<BOOL>(ERROR_NOT_LOCKED, FALSE);
         if (--slot.locks > 0)
             return TRUE;
         SetLastError(NO_ERROR);

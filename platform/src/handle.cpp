@@ -9,7 +9,7 @@ BOOL CloseHandle(HANDLE handle) {
     std::lock_guard<std::mutex> guard(kernel.lock());
     zx::kernel::KernelObject* object = kernel.handles().remove(handle);
     if (!object)
-        return FALSE;
+        return zx::failWith<BOOL>(ERROR_INVALID_HANDLE, FALSE);
     object->release();
     return TRUE;
 }

@@ -5,6 +5,7 @@
 #define ZX_PLATFORM_KERNEL_H
 
 #include "handletable.h"
+#include "lasterror.h"
 #include "threadregistry.h"
 
 #include <mutex>
@@ -19,11 +20,11 @@ public:
     HandleTable& handles() { return handles_; }
     ThreadRegistry& threads() { return threads_; }
 
-    // Under the lock: the object of a live handle of that kind, else null.
+    // Under the lock: the object of a live handle of T's kind, else null.
     template <class T>
-    T* find(HANDLE handle, ObjectKind kind) {
+    T* find(HANDLE handle) {
         KernelObject* object = handles_.find(handle);
-        return object && object->kind() == kind ? static_cast<T*>(object) : nullptr;
+        return object && object->kind() == T::kKind ? static_cast<T*>(object) : nullptr;
     }
 
 private:
@@ -33,6 +34,16 @@ private:
     HandleTable handles_;
     ThreadRegistry threads_;
 };
+
+// Runs action(T&) under the kernel lock on the object of a live handle of T's kind and returns
+// what it returns; for any other handle the call fails with ERROR_INVALID_HANDLE and `failure`.
+template <class T, class R, class Action>
+R onObject(HANDLE handle, R failure, Action&& action) {
+    Kernel& kernel = Kernel::instance();
+    std::lock_guard<std::mutex> guard(kernel.lock());
+    T* object = kernel.find<T>(handle);
+    return object ? action(*object) : failWith(ERROR_INVALID_HANDLE, failure);
+}
 
 } // namespace zx::kernel
 

@@ -1,4 +1,4 @@
-#include "win/environment.h"
+#include "lasterror.h"
 
 namespace {
 

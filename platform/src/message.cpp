@@ -5,6 +5,7 @@
 
 #include <new>
 
+using zx::failWith;
 using zx::kernel::Kernel;
 using zx::kernel::MessageQueue;
 using zx::kernel::ThreadRecord;
@@ -16,6 +17,13 @@ bool isThreadMessageFilter(HWND window) {
     return !window || window == reinterpret_cast<HWND>(intptr_t(-1));
 }
 
+// Why PeekMessageW or GetMessageW cannot look at the queue; ERROR_SUCCESS when they can.
+DWORD filterError(LPMSG message, HWND window) {
+    if (!message)
+        return ERROR_INVALID_PARAMETER;
+    return isThreadMessageFilter(window) ? ERROR_SUCCESS : ERROR_INVALID_WINDOW_HANDLE;
+}
+
 } // namespace
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -24,38 +32,38 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
     std::lock_guard<std::mutex> guard(kernel.lock());
     ThreadRecord* record = kernel.threads().find(threadId);
     if (!record)
-        return FALSE;
+        return failWith<BOOL>(ERROR_INVALID_THREAD_ID, FALSE);
     try {
         record->queue().post(posted);
     } catch (const std::bad_alloc&) {
-        return FALSE;
+        return failWith<BOOL>(ERROR_NOT_ENOUGH_MEMORY, FALSE);
     }
     return TRUE;
 }
 
 BOOL PeekMessageW(LPMSG message, HWND window, UINT min, UINT max, UINT remove) {
-    if (!message || !isThreadMessageFilter(window))
-        return FALSE;
+    if (const DWORD error = filterError(message, window); error != ERROR_SUCCESS)
+        return failWith<BOOL>(error, FALSE);
     Kernel& kernel = Kernel::instance();
     std::lock_guard<std::mutex> guard(kernel.lock());
     try {
         return kernel.threads().current().queue().take(*message, min, max,
                                                        (remove & PM_REMOVE) != 0);
     } catch (const std::bad_alloc&) {
-        return FALSE;
+        return failWith<BOOL>(ERROR_NOT_ENOUGH_MEMORY, FALSE);
     }
 }
 
 BOOL GetMessageW(LPMSG message, HWND window, UINT min, UINT max) {
-    if (!message || !isThreadMessageFilter(window))
-        return -1;
+    if (const DWORD error = filterError(message, window); error != ERROR_SUCCESS)
+        return failWith<BOOL>(error, -1);
     Kernel& kernel = Kernel::instance();
     std::unique_lock<std::mutex> lock(kernel.lock());
     MessageQueue* queue;
     try {
         queue = &kernel.threads().current().queue();
     } catch (const std::bad_alloc&) {
-        return -1;
+        return failWith<BOOL>(ERROR_NOT_ENOUGH_MEMORY, -1);
     }
     while (!queue->take(*message, min, max, true))
         queue->waitForPost(lock);

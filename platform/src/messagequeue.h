@@ -14,7 +14,9 @@ namespace zx::kernel {
 
 class MessageQueue final : public KernelObject {
 public:
-    MessageQueue() : KernelObject(ObjectKind::MessageQueue) {}
+    static constexpr ObjectKind kKind = ObjectKind::MessageQueue;
+
+    MessageQueue() : KernelObject(kKind) {}
 
     bool isSignalled() const override { return !messages_.empty(); }
 

@@ -1,6 +1,7 @@
 // Modules over dlopen: see win/module.h for the name rule and the search order.
 #include "win/module.h"
 
+#include "lasterror.h"
 #include "modulename.h"
 #include "win/environment.h"
 #include "win/utf.h"
@@ -14,17 +15,13 @@
 #include <link.h>
 #include <unistd.h>
 
+using zx::failWith;
+
 namespace {
 
 constexpr DWORD kHonouredLoadFlags = LOAD_WITH_ALTERED_SEARCH_PATH | LOAD_IGNORE_CODE_AUTHZ_LEVEL;
 
 constinit std::atomic<UINT> g_errorMode{0};
-
-template <typename T>
-T failWith(DWORD error, T result) {
-    SetLastError(error);
-    return result;
-}
 
 // Opens the first candidate of a name with the given dlopen mode (RTLD_NOLOAD finds only a
 // module that is loaded already).

@@ -281,7 +281,6 @@ HRESULT parsedToInteger(const ParsedNumber& p, SignedMagnitude& out, bool& wrap)
 }
 
 HRESULT parsedToCurrency(const ParsedNumber& p, int64_t& out) {
-    constexpr u128 kTwo63 = u128(1) << 63;
     u128 m;
     bool negative = p.negative;
     if (p.radix) {
@@ -292,10 +291,7 @@ HRESULT parsedToCurrency(const ParsedNumber& p, int64_t& out) {
     } else if (!scaledInteger(p, 4, kTwo63, m)) {
         return DISP_E_OVERFLOW;
     }
-    if (negative ? m > kTwo63 : m >= kTwo63)
-        return DISP_E_OVERFLOW;
-    out = negative ? int64_t(0 - uint64_t(m)) : int64_t(uint64_t(m));
-    return S_OK;
+    return toInt64(negative, m, out) ? S_OK : DISP_E_OVERFLOW;
 }
 
 } // namespace zx::oa

@@ -8,6 +8,7 @@
 #include "win/oaidl.h"
 
 #include <cstddef>
+#include <string>
 
 namespace zx::oa {
 
@@ -49,6 +50,19 @@ HRESULT parsedToDecimal(const ParsedNumber& p, DECIMAL& out);
 HRESULT parsedToInteger(const ParsedNumber& p, SignedMagnitude& out, bool& wrap);
 /// Ten-thousandths, rounded half to even.
 HRESULT parsedToCurrency(const ParsedNumber& p, int64_t& out);
+
+/// A zero-terminated text, as the VarXxxFromStr calls take it, read and given to convert (one
+/// of the above): E_INVALIDARG for a null text, DISP_E_TYPEMISMATCH when it is not a number.
+template <class Out>
+HRESULT convertNumberText(const char16_t* text, Out& out,
+                          HRESULT (*convert)(const ParsedNumber&, Out&)) {
+    if (!text)
+        return E_INVALIDARG;
+    ParsedNumber p;
+    if (!parseNumber(text, std::char_traits<char16_t>::length(text), p))
+        return DISP_E_TYPEMISMATCH;
+    return convert(p, out);
+}
 
 } // namespace zx::oa
 

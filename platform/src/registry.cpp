@@ -45,11 +45,14 @@ LSTATUS guarded(Call&& call) noexcept {
     }
 }
 
+bool isPredefined(HKEY key) {
+    return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE;
+}
+
 // The key a call is given: a predefined root in the view that `sam` selects, or an open key
 // (whose view was fixed when it was opened).
 LSTATUS resolve(HKEY key, REGSAM sam, OpenRegistryKey& out) {
-    const bool classes = key == HKEY_CLASSES_ROOT;
-    if (classes || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) {
+    if (isPredefined(key)) {
         if ((sam & kViewFlags) == kViewFlags) {
             return ERROR_INVALID_PARAMETER;
         }
@@ -59,7 +62,7 @@ LSTATUS resolve(HKEY key, REGSAM sam, OpenRegistryKey& out) {
                                                    : zx::RegistryHive::LocalMachine;
         out.store = zx::registryStore(hive, view);
         out.path.clear();
-        if (classes) {
+        if (key == HKEY_CLASSES_ROOT) {
             out.path = {u"SOFTWARE", u"Classes"};
         }
         out.rootDepth = out.path.size();
@@ -99,6 +102,30 @@ LSTATUS checkAccess(const OpenRegistryKey& key, REGSAM right) {
     return (key.access & right) == right ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
+// The key a call names by a key and a subkey path below it; baseDepth is the depth of the key.
+LSTATUS resolvePath(HKEY key, REGSAM sam, LPCWSTR subKey, OpenRegistryKey& out, size_t& baseDepth) {
+    if (const LSTATUS s = resolve(key, sam, out); s != ERROR_SUCCESS) {
+        return s;
+    }
+    baseDepth = out.path.size();
+    return appendPath(subKey, out.path);
+}
+
+// An open key (or a root) that must grant `right`.
+LSTATUS resolveFor(HKEY key, REGSAM right, OpenRegistryKey& out) {
+    if (const LSTATUS s = resolve(key, 0, out); s != ERROR_SUCCESS) {
+        return s;
+    }
+    return checkAccess(out, right);
+}
+
+// Hands out a handle to the key, with the rights that `sam` asks for.
+LSTATUS openHandle(OpenRegistryKey&& key, REGSAM sam, PHKEY result) {
+    key.access = sam & ~kViewFlags;
+    *result = zx::RegistryHandles::instance().add(std::move(key));
+    return ERROR_SUCCESS;
+}
+
 const RegistryKey& emptyKey() {
     static const RegistryKey* const empty = new RegistryKey; // never destroyed
     return *empty;
@@ -125,10 +152,40 @@ RegistryKey* keyIn(RegistryKey& root, const OpenRegistryKey& key, uint64_t now, 
     return isRoot(key, key.path.size()) ? &root.createPath(key.path, now, changed) : nullptr;
 }
 
+// Whether the key the first `depth` names of the path lead to is there (or is a root).
+bool pathExists(const RegistryKey& root, const OpenRegistryKey& key, size_t depth) {
+    return root.find(std::span<const std::u16string>(key.path.data(), depth)) || isRoot(key, depth);
+}
+
 // Why a key below `baseDepth` names of the path was not found.
 LSTATUS notFound(const RegistryKey& root, const OpenRegistryKey& key, size_t baseDepth) {
-    const std::span<const std::u16string> base(key.path.data(), baseDepth);
-    return root.find(base) || isRoot(key, baseDepth) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    return pathExists(root, key, baseDepth) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+}
+
+// The parent of the key that the path names (which is not a root).
+RegistryKey* parentIn(RegistryKey& root, const OpenRegistryKey& key) {
+    return root.find(std::span<const std::u16string>(key.path.data(), key.path.size() - 1));
+}
+
+// Records a change of the key (its last-write time) and that the tree is to be saved.
+LSTATUS written(RegistryKey& key, bool& changed, uint64_t now) {
+    key.setLastWrite(now);
+    changed = true;
+    return ERROR_SUCCESS;
+}
+
+// Runs use(const RegistryKey&) on an open key (or a root) that grants `right`, under the
+// store's read lock; a key deleted while it was open answers ERROR_KEY_DELETED.
+template <typename Use>
+LSTATUS readKey(HKEY key, REGSAM right, Use&& use) {
+    OpenRegistryKey open;
+    if (const LSTATUS s = resolveFor(key, right, open); s != ERROR_SUCCESS) {
+        return s;
+    }
+    return open.store->read([&](const RegistryKey& root) -> LSTATUS {
+        const RegistryKey* target = keyIn(root, open);
+        return target ? use(*target) : ERROR_KEY_DELETED;
+    });
 }
 
 LSTATUS copyName(std::u16string_view name, LPWSTR out, LPDWORD cchOut) {
@@ -160,6 +217,17 @@ LSTATUS copyData(const RegistryValue& value, LPDWORD type, LPBYTE data, LPDWORD 
     return ERROR_SUCCESS;
 }
 
+// Keys have no class here: an empty one.
+LSTATUS copyClass(LPWSTR keyClass, LPDWORD cchClass) {
+    if (keyClass) {
+        return copyName(u"", keyClass, cchClass);
+    }
+    if (cchClass) {
+        *cchClass = 0;
+    }
+    return ERROR_SUCCESS;
+}
+
 std::u16string_view valueNameOf(LPCWSTR name) {
     return name ? std::u16string_view(name) : std::u16string_view();
 }
@@ -176,22 +244,14 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM sam, PHKEY
             return ERROR_INVALID_PARAMETER;
         }
         OpenRegistryKey open;
-        if (const LSTATUS s = resolve(key, sam, open); s != ERROR_SUCCESS) {
-            return s;
-        }
-        const size_t baseDepth = open.path.size();
-        if (const LSTATUS s = appendPath(subKey, open.path); s != ERROR_SUCCESS) {
+        size_t baseDepth = 0;
+        if (const LSTATUS s = resolvePath(key, sam, subKey, open, baseDepth); s != ERROR_SUCCESS) {
             return s;
         }
         const LSTATUS s = open.store->read([&](const RegistryKey& root) -> LSTATUS {
             return keyIn(root, open) ? ERROR_SUCCESS : notFound(root, open, baseDepth);
         });
-        if (s != ERROR_SUCCESS) {
-            return s;
-        }
-        open.access = sam & ~kViewFlags;
-        *result = zx::RegistryHandles::instance().add(std::move(open));
-        return ERROR_SUCCESS;
+        return s == ERROR_SUCCESS ? openHandle(std::move(open), sam, result) : s;
     });
 }
 
@@ -207,11 +267,8 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*k
             return ERROR_INVALID_PARAMETER;
         }
         OpenRegistryKey open;
-        if (const LSTATUS s = resolve(key, sam, open); s != ERROR_SUCCESS) {
-            return s;
-        }
-        const size_t baseDepth = open.path.size();
-        if (const LSTATUS s = appendPath(subKey, open.path); s != ERROR_SUCCESS) {
+        size_t baseDepth = 0;
+        if (const LSTATUS s = resolvePath(key, sam, subKey, open, baseDepth); s != ERROR_SUCCESS) {
             return s;
         }
         if (open.path.size() > zx::kRegistryMaxDepth ||
@@ -233,8 +290,7 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*k
                 return denied;
             }
             s = open.store->modify([&](RegistryKey& root, bool& changed) -> LSTATUS {
-                const std::span<const std::u16string> base(open.path.data(), baseDepth);
-                if (!root.find(base) && !isRoot(open, baseDepth)) {
+                if (!pathExists(root, open, baseDepth)) {
                     return ERROR_KEY_DELETED;
                 }
                 root.createPath(open.path, fileTimeNow(), created);
@@ -248,9 +304,7 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*k
         if (disposition) {
             *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
         }
-        open.access = sam & ~kViewFlags;
-        *result = zx::RegistryHandles::instance().add(std::move(open));
-        return ERROR_SUCCESS;
+        return openHandle(std::move(open), sam, result);
     });
 }
 
@@ -260,19 +314,8 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD 
         if (reserved || (data && !cbData)) {
             return ERROR_INVALID_PARAMETER;
         }
-        OpenRegistryKey open;
-        if (const LSTATUS s = resolve(key, 0, open); s != ERROR_SUCCESS) {
-            return s;
-        }
-        if (const LSTATUS s = checkAccess(open, KEY_QUERY_VALUE); s != ERROR_SUCCESS) {
-            return s;
-        }
-        return open.store->read([&](const RegistryKey& root) -> LSTATUS {
-            const RegistryKey* target = keyIn(root, open);
-            if (!target) {
-                return ERROR_KEY_DELETED;
-            }
-            const RegistryValue* value = target->findValue(valueNameOf(valueName));
+        return readKey(key, KEY_QUERY_VALUE, [&](const RegistryKey& target) -> LSTATUS {
+            const RegistryValue* value = target.findValue(valueNameOf(valueName));
             return value ? copyData(*value, type, data, cbData) : ERROR_FILE_NOT_FOUND;
         });
     });
@@ -286,10 +329,7 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD /*reserved*/, DWORD ty
             return ERROR_INVALID_PARAMETER;
         }
         OpenRegistryKey open;
-        if (const LSTATUS s = resolve(key, 0, open); s != ERROR_SUCCESS) {
-            return s;
-        }
-        if (const LSTATUS s = checkAccess(open, KEY_SET_VALUE); s != ERROR_SUCCESS) {
+        if (const LSTATUS s = resolveFor(key, KEY_SET_VALUE, open); s != ERROR_SUCCESS) {
             return s;
         }
         std::vector<BYTE> bytes(data, data + cbData);
@@ -300,9 +340,7 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD /*reserved*/, DWORD ty
                 return ERROR_KEY_DELETED;
             }
             target->setValue(name, type, std::move(bytes));
-            target->setLastWrite(now);
-            changed = true;
-            return ERROR_SUCCESS;
+            return written(*target, changed, now);
         });
     });
 }
@@ -310,10 +348,7 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD /*reserved*/, DWORD ty
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     return guarded([&]() -> LSTATUS {
         OpenRegistryKey open;
-        if (const LSTATUS s = resolve(key, 0, open); s != ERROR_SUCCESS) {
-            return s;
-        }
-        if (const LSTATUS s = checkAccess(open, KEY_SET_VALUE); s != ERROR_SUCCESS) {
+        if (const LSTATUS s = resolveFor(key, KEY_SET_VALUE, open); s != ERROR_SUCCESS) {
             return s;
         }
         return open.store->modify([&](RegistryKey& root, bool& changed) -> LSTATUS {
@@ -324,9 +359,7 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
             if (!target->removeValue(valueNameOf(valueName))) {
                 return ERROR_FILE_NOT_FOUND;
             }
-            target->setLastWrite(fileTimeNow());
-            changed = true;
-            return ERROR_SUCCESS;
+            return written(*target, changed, fileTimeNow());
         });
     });
 }
@@ -341,20 +374,15 @@ LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM sam, DWORD /*reserved*/
             return ERROR_INVALID_PARAMETER;
         }
         OpenRegistryKey open;
-        if (const LSTATUS s = resolve(key, sam, open); s != ERROR_SUCCESS) {
-            return s;
-        }
-        const size_t baseDepth = open.path.size();
-        if (const LSTATUS s = appendPath(subKey, open.path); s != ERROR_SUCCESS) {
+        size_t baseDepth = 0;
+        if (const LSTATUS s = resolvePath(key, sam, subKey, open, baseDepth); s != ERROR_SUCCESS) {
             return s;
         }
         if (isRoot(open, open.path.size())) {
             return ERROR_ACCESS_DENIED; // the roots themselves are never deleted
         }
         return open.store->modify([&](RegistryKey& root, bool& changed) -> LSTATUS {
-            const std::span<const std::u16string> parentPath(open.path.data(),
-                                                             open.path.size() - 1);
-            RegistryKey* parent = root.find(parentPath);
+            RegistryKey* parent = parentIn(root, open);
             const RegistryKey* target = parent ? parent->findSubkey(open.path.back()) : nullptr;
             if (!target) {
                 return notFound(root, open, std::min(baseDepth, open.path.size() - 1));
@@ -363,9 +391,7 @@ LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM sam, DWORD /*reserved*/
                 return ERROR_ACCESS_DENIED; // only a key without subkeys is deleted
             }
             parent->removeSubkey(open.path.back());
-            parent->setLastWrite(fileTimeNow());
-            changed = true;
-            return ERROR_SUCCESS;
+            return written(*parent, changed, fileTimeNow());
         });
     });
 }
@@ -373,38 +399,30 @@ LSTATUS RegDeleteKeyExW(HKEY key, LPCWSTR subKey, REGSAM sam, DWORD /*reserved*/
 LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
     return guarded([&]() -> LSTATUS {
         OpenRegistryKey open;
-        if (const LSTATUS s = resolve(key, 0, open); s != ERROR_SUCCESS) {
-            return s;
-        }
-        const size_t baseDepth = open.path.size();
-        if (const LSTATUS s = appendPath(subKey, open.path); s != ERROR_SUCCESS) {
+        size_t baseDepth = 0;
+        if (const LSTATUS s = resolvePath(key, 0, subKey, open, baseDepth); s != ERROR_SUCCESS) {
             return s;
         }
         const bool wholeKey = open.path.size() > baseDepth;
         return open.store->modify([&](RegistryKey& root, bool& changed) -> LSTATUS {
             if (wholeKey) {
                 // The named key goes with everything below it.
-                const std::span<const std::u16string> parentPath(open.path.data(),
-                                                                 open.path.size() - 1);
-                RegistryKey* parent = root.find(parentPath);
+                RegistryKey* parent = parentIn(root, open);
                 if (!parent || !parent->removeSubkey(open.path.back())) {
                     return notFound(root, open, std::min(baseDepth, open.path.size() - 1));
                 }
-                parent->setLastWrite(fileTimeNow());
-                changed = true;
-                return ERROR_SUCCESS;
+                return written(*parent, changed, fileTimeNow());
             }
             // Without a subkey the key stays and loses its values and subkeys.
             RegistryKey* target = root.find(open.path);
             if (!target) {
                 return isRoot(open, open.path.size()) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
             }
-            if (!target->values().empty() || !target->subkeys().empty()) {
-                target->clear();
-                target->setLastWrite(fileTimeNow());
-                changed = true;
+            if (target->values().empty() && target->subkeys().empty()) {
+                return ERROR_SUCCESS;
             }
-            return ERROR_SUCCESS;
+            target->clear();
+            return written(*target, changed, fileTimeNow());
         });
     });
 }
@@ -415,31 +433,16 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD cchName, LPDWO
         if (!name || !cchName || reserved || (keyClass && !cchClass)) {
             return ERROR_INVALID_PARAMETER;
         }
-        OpenRegistryKey open;
-        if (const LSTATUS s = resolve(key, 0, open); s != ERROR_SUCCESS) {
-            return s;
-        }
-        if (const LSTATUS s = checkAccess(open, KEY_ENUMERATE_SUB_KEYS); s != ERROR_SUCCESS) {
-            return s;
-        }
-        return open.store->read([&](const RegistryKey& root) -> LSTATUS {
-            const RegistryKey* target = keyIn(root, open);
-            if (!target) {
-                return ERROR_KEY_DELETED;
-            }
-            if (index >= target->subkeys().size()) {
+        return readKey(key, KEY_ENUMERATE_SUB_KEYS, [&](const RegistryKey& target) -> LSTATUS {
+            if (index >= target.subkeys().size()) {
                 return ERROR_NO_MORE_ITEMS;
             }
-            const RegistryKey& sub = target->subkeys()[index];
+            const RegistryKey& sub = target.subkeys()[index];
             if (const LSTATUS s = copyName(sub.name(), name, cchName); s != ERROR_SUCCESS) {
                 return s;
             }
-            if (keyClass) {
-                if (const LSTATUS s = copyName(u"", keyClass, cchClass); s != ERROR_SUCCESS) {
-                    return s;
-                }
-            } else if (cchClass) {
-                *cchClass = 0;
+            if (const LSTATUS s = copyClass(keyClass, cchClass); s != ERROR_SUCCESS) {
+                return s;
             }
             putFileTime(sub.lastWrite(), lastWriteTime);
             return ERROR_SUCCESS;
@@ -453,22 +456,11 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD cchValueN
         if (!valueName || !cchValueName || reserved || (data && !cbData)) {
             return ERROR_INVALID_PARAMETER;
         }
-        OpenRegistryKey open;
-        if (const LSTATUS s = resolve(key, 0, open); s != ERROR_SUCCESS) {
-            return s;
-        }
-        if (const LSTATUS s = checkAccess(open, KEY_QUERY_VALUE); s != ERROR_SUCCESS) {
-            return s;
-        }
-        return open.store->read([&](const RegistryKey& root) -> LSTATUS {
-            const RegistryKey* target = keyIn(root, open);
-            if (!target) {
-                return ERROR_KEY_DELETED;
-            }
-            if (index >= target->values().size()) {
+        return readKey(key, KEY_QUERY_VALUE, [&](const RegistryKey& target) -> LSTATUS {
+            if (index >= target.values().size()) {
                 return ERROR_NO_MORE_ITEMS;
             }
-            const RegistryValue& value = target->values()[index];
+            const RegistryValue& value = target.values()[index];
             if (const LSTATUS s = copyName(value.name, valueName, cchValueName);
                 s != ERROR_SUCCESS) {
                 return s;
@@ -486,32 +478,17 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD cchClass, LPDWORD re
         if (reserved || (keyClass && !cchClass)) {
             return ERROR_INVALID_PARAMETER;
         }
-        OpenRegistryKey open;
-        if (const LSTATUS s = resolve(key, 0, open); s != ERROR_SUCCESS) {
-            return s;
-        }
-        if (const LSTATUS s = checkAccess(open, KEY_QUERY_VALUE); s != ERROR_SUCCESS) {
-            return s;
-        }
-        return open.store->read([&](const RegistryKey& root) -> LSTATUS {
-            const RegistryKey* target = keyIn(root, open);
-            if (!target) {
-                return ERROR_KEY_DELETED;
-            }
-            if (keyClass) {
-                if (const LSTATUS s = copyName(u"", keyClass, cchClass); s != ERROR_SUCCESS) {
-                    return s;
-                }
-            } else if (cchClass) {
-                *cchClass = 0;
+        return readKey(key, KEY_QUERY_VALUE, [&](const RegistryKey& target) -> LSTATUS {
+            if (const LSTATUS s = copyClass(keyClass, cchClass); s != ERROR_SUCCESS) {
+                return s;
             }
             DWORD longestKey = 0;
-            for (const auto& sub : target->subkeys()) {
+            for (const auto& sub : target.subkeys()) {
                 longestKey = std::max(longestKey, DWORD(sub.name().size()));
             }
             DWORD longestName = 0;
             DWORD longestData = 0;
-            for (const auto& value : target->values()) {
+            for (const auto& value : target.values()) {
                 longestName = std::max(longestName, DWORD(value.name.size()));
                 longestData = std::max(longestData, DWORD(value.data.size()));
             }
@@ -520,21 +497,21 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD cchClass, LPDWORD re
                     *out = v;
                 }
             };
-            put(subKeys, DWORD(target->subkeys().size()));
+            put(subKeys, DWORD(target.subkeys().size()));
             put(maxSubKeyLen, longestKey);
             put(maxClassLen, 0);
-            put(values, DWORD(target->values().size()));
+            put(values, DWORD(target.values().size()));
             put(maxValueNameLen, longestName);
             put(maxValueLen, longestData);
             put(securityDescriptor, 0);
-            putFileTime(target->lastWrite(), lastWriteTime);
+            putFileTime(target.lastWrite(), lastWriteTime);
             return ERROR_SUCCESS;
         });
     });
 }
 
 LSTATUS RegCloseKey(HKEY key) {
-    if (key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) {
+    if (isPredefined(key)) {
         return ERROR_SUCCESS;
     }
     return zx::RegistryHandles::instance().remove(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;

@@ -1,5 +1,7 @@
 #include "registrylocator.h"
 
+#include "processenvironment.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -15,9 +17,9 @@ namespace {
 constexpr const char* kFileNames[2][2] = {{"user64.zxreg", "user32.zxreg"},
                                           {"machine64.zxreg", "machine32.zxreg"}};
 
+// Empty when the variable is not set.
 std::string fromEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
+    return processenvironment::get(name).value_or(std::string());
 }
 
 std::string homeFolder() {

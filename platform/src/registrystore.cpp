@@ -1,5 +1,7 @@
 #include "registrystore.h"
 
+#include "filedescriptor.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -20,55 +22,6 @@ constexpr off_t kMaxFileSize = off_t(1) << 30;
 
 LSTATUS statusOf(int error, LSTATUS otherwise) {
     return error == EACCES || error == EPERM || error == EROFS ? ERROR_ACCESS_DENIED : otherwise;
-}
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-bool readAll(int fd, uint8_t* out, size_t length) {
-    off_t offset = 0;
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, out, length, offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        out += n;
-        offset += n;
-        length -= size_t(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const uint8_t* data, size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        length -= size_t(n);
-    }
-    return true;
 }
 
 // Creates the folder and its missing parents.
@@ -148,8 +101,8 @@ void RegistryStore::markDamaged(const FileIdentity& id, const std::string& why) 
 }
 
 LSTATUS RegistryStore::refresh() {
-    Descriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
+    FileDescriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) {
         if (errno == ENOENT || errno == ENOTDIR) {
             if (state_ != State::Missing) {
                 root_ = RegistryKey();
@@ -175,12 +128,12 @@ LSTATUS RegistryStore::refresh() {
     // generation changes with every write).
     if (state_ == State::Sound && id == sound_) {
         uint8_t head[RegistryFileHeader::kSize];
-        if (readAll(file.get(), head, sizeof head) && decodeRegistryHeader(head) == header_) {
+        if (file.readAt(0, head, sizeof head) && decodeRegistryHeader(head) == header_) {
             return ERROR_SUCCESS;
         }
     }
     std::vector<uint8_t> bytes(size_t(st.st_size));
-    if (!readAll(file.get(), bytes.data(), bytes.size())) {
+    if (!file.readAt(0, bytes.data(), bytes.size())) {
         return ERROR_CANTREAD;
     }
     std::string why;
@@ -214,14 +167,15 @@ LSTATUS RegistryStore::save() {
     }
     const std::string temporary =
         path_ + ".tmp-" + pid + "-" + std::to_string(counter.fetch_add(1));
-    Descriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileMode_));
-    if (out.get() < 0) {
+    FileDescriptor out(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileMode_));
+    if (!out.isOpen()) {
         const int error = errno;
         forget();
         return statusOf(error, ERROR_CANTWRITE);
     }
     struct stat st;
-    const bool written = writeAll(out.get(), bytes.data(), bytes.size()) &&
+    const bool written = out.writeAll(bytes.data(), bytes.size()) &&
                          ::fsync(out.get()) == 0 && ::fstat(out.get(), &st) == 0 &&
                          ::close(out.release()) == 0;
     if (!written || ::rename(temporary.c_str(), path_.c_str()) != 0) {

@@ -59,6 +59,30 @@ std::atomic_ref<ULONG> lockCount(SAFEARRAY* psa) {
     return std::atomic_ref<ULONG>(psa->cLocks);
 }
 
+// Raises or lowers the lock count by one; E_UNEXPECTED when it is at the most or at 0.
+HRESULT stepLockCount(SAFEARRAY* psa, bool up) {
+    if (!psa)
+        return E_INVALIDARG;
+    auto locks = lockCount(psa);
+    ULONG current = locks.load();
+    do {
+        if (up ? current >= kMaxLocks : current == 0)
+            return E_UNEXPECTED;
+    } while (!locks.compare_exchange_weak(current, up ? current + 1 : current - 1));
+    return S_OK;
+}
+
+// *out = read(bound of dimension nDim), the dimensions counted from 1.
+template <class Read>
+HRESULT getBound(SAFEARRAY* psa, UINT nDim, LONG* out, Read read) {
+    if (!psa || !out)
+        return E_INVALIDARG;
+    if (nDim == 0 || nDim > psa->cDims)
+        return DISP_E_BADINDEX;
+    *out = read(psa->rgsabound[nDim - 1]);
+    return S_OK;
+}
+
 bool isLocked(SAFEARRAY* psa) {
     return lockCount(psa).load() != 0;
 }
@@ -251,22 +275,13 @@ UINT SafeArrayGetElemsize(SAFEARRAY* psa) {
 }
 
 HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound) {
-    if (!psa || !plLbound)
-        return E_INVALIDARG;
-    if (nDim == 0 || nDim > psa->cDims)
-        return DISP_E_BADINDEX;
-    *plLbound = psa->rgsabound[nDim - 1].lLbound;
-    return S_OK;
+    return getBound(psa, nDim, plLbound, [](const SAFEARRAYBOUND& b) { return b.lLbound; });
 }
 
 HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound) {
-    if (!psa || !plUbound)
-        return E_INVALIDARG;
-    if (nDim == 0 || nDim > psa->cDims)
-        return DISP_E_BADINDEX;
-    const SAFEARRAYBOUND& b = psa->rgsabound[nDim - 1];
-    *plUbound = LONG(int64_t(b.lLbound) + int64_t(b.cElements) - 1);
-    return S_OK;
+    return getBound(psa, nDim, plUbound, [](const SAFEARRAYBOUND& b) {
+        return LONG(int64_t(b.lLbound) + int64_t(b.cElements) - 1);
+    });
 }
 
 HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt) {
@@ -291,27 +306,11 @@ HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt) {
 }
 
 HRESULT SafeArrayLock(SAFEARRAY* psa) {
-    if (!psa)
-        return E_INVALIDARG;
-    auto locks = lockCount(psa);
-    ULONG current = locks.load();
-    do {
-        if (current >= kMaxLocks)
-            return E_UNEXPECTED;
-    } while (!locks.compare_exchange_weak(current, current + 1));
-    return S_OK;
+    return stepLockCount(psa, true);
 }
 
 HRESULT SafeArrayUnlock(SAFEARRAY* psa) {
-    if (!psa)
-        return E_INVALIDARG;
-    auto locks = lockCount(psa);
-    ULONG current = locks.load();
-    do {
-        if (current == 0)
-            return E_UNEXPECTED;
-    } while (!locks.compare_exchange_weak(current, current - 1));
-    return S_OK;
+    return stepLockCount(psa, false);
 }
 
 HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData) {

@@ -3,24 +3,15 @@
 #include "decimal96.h"
 #include "numparse.h"
 #include "oledate.h"
+#include "varianttypes.h"
 
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace zx::oa {
 
 namespace {
-
-template <class T>
-T load(const void* data) {
-    T v;
-    std::memcpy(&v, data, sizeof v);
-    return v;
-}
-
-constexpr u128 kTwo63 = u128(1) << 63;
 
 struct IntegerTarget {
     int bits;
@@ -53,10 +44,7 @@ bool integerTarget(VARTYPE vt, IntegerTarget& out) {
 }
 
 HRESULT currencyFrom(bool negative, u128 magnitude, int64_t& out) {
-    if (negative ? magnitude > kTwo63 : magnitude >= kTwo63)
-        return DISP_E_OVERFLOW;
-    out = negative ? int64_t(0 - uint64_t(magnitude)) : int64_t(uint64_t(magnitude));
-    return S_OK;
+    return toInt64(negative, magnitude, out) ? S_OK : DISP_E_OVERFLOW;
 }
 
 u128 magnitudeOf(int64_t v) {

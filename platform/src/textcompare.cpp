@@ -1,5 +1,7 @@
 #include "textcompare.h"
 
+#include "win/casefold.h"
+#include "win/casemap.h"
 #include "win/winnls.h"
 
 namespace zx::oa {
@@ -41,25 +43,6 @@ uint32_t primaryWeight(char16_t c) {
 
 } // namespace
 
-char16_t foldCase(char16_t c) {
-    if (c < 0x80)
-        return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return char16_t(c + 32);
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
-        return char16_t(c | 1);
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-        return (c & 1) ? char16_t(c + 1) : c;
-    if (c == 0x178)
-        return 0xFF;
-    if ((c >= 0x391 && c <= 0x3A9 && c != 0x3A2) || (c >= 0x410 && c <= 0x42F) ||
-        (c >= 0xFF21 && c <= 0xFF3A))
-        return char16_t(c + 32);
-    if (c >= 0x400 && c <= 0x40F)
-        return char16_t(c + 80);
-    return c;
-}
-
 int compareText(const char16_t* a, size_t na, const char16_t* b, size_t nb, ULONG flags) {
     const bool ignoreCase = (flags & NORM_IGNORECASE) != 0;
     int caseOrder = 0;
@@ -76,7 +59,7 @@ int compareText(const char16_t* a, size_t na, const char16_t* b, size_t nb, ULON
         if (pa != pb)
             return pa < pb ? -1 : 1;
         if (!ignoreCase && caseOrder == 0 && ca != cb)
-            caseOrder = foldCase(ca) == ca ? -1 : 1; // lower case first
+            caseOrder = lowerCase(ca) == ca ? -1 : 1; // lower case first
         ++i;
         ++j;
     }

@@ -15,9 +15,6 @@ namespace zx::oa {
 /// -1, 0 or 1.
 int compareText(const char16_t* a, size_t na, const char16_t* b, size_t nb, ULONG flags);
 
-/// The simple lower-case form of a letter (Latin, Greek, Cyrillic, full-width Latin).
-char16_t foldCase(char16_t c);
-
 } // namespace zx::oa
 
 #endif

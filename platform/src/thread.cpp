@@ -2,12 +2,13 @@
 
 #include "kernel.h"
 
+#include <cerrno>
 #include <climits>
 #include <new>
 #include <pthread.h>
 
+using zx::failWith;
 using zx::kernel::Kernel;
-using zx::kernel::ObjectKind;
 using zx::kernel::ThreadObject;
 using zx::kernel::ThreadRecord;
 using zx::kernel::ThreadRegistry;
@@ -38,19 +39,25 @@ void* threadMain(void* parameter) {
     return nullptr;
 }
 
-bool startThread(ThreadStart* start, unsigned stackSize) {
+// Starts the thread; returns the error code of a failure (ERROR_SUCCESS when it runs).
+DWORD startThread(ThreadStart* start, unsigned stackSize) {
     pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0)
-        return false;
-    bool ok = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0;
-    if (ok && stackSize != 0)
-        ok = pthread_attr_setstacksize(&attributes, stackSize < PTHREAD_STACK_MIN
-                                                        ? size_t(PTHREAD_STACK_MIN)
-                                                        : size_t(stackSize)) == 0;
+    int error = pthread_attr_init(&attributes);
+    if (error != 0)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    error = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    if (error == 0 && stackSize != 0)
+        error = pthread_attr_setstacksize(&attributes, stackSize < PTHREAD_STACK_MIN
+                                                           ? size_t(PTHREAD_STACK_MIN)
+                                                           : size_t(stackSize));
     pthread_t id;
-    ok = ok && pthread_create(&id, &attributes, threadMain, start) == 0;
+    if (error == 0)
+        error = pthread_create(&id, &attributes, threadMain, start);
     pthread_attr_destroy(&attributes);
-    return ok;
+    // EINVAL is a stack size the system refuses; anything else (EAGAIN: too many threads, or no
+    // memory for the stack) is a lack of resources.
+    return error == 0 ? ERROR_SUCCESS
+                      : (error == EINVAL ? ERROR_INVALID_PARAMETER : ERROR_NOT_ENOUGH_MEMORY);
 }
 
 } // namespace
@@ -58,14 +65,14 @@ bool startThread(ThreadStart* start, unsigned stackSize) {
 uintptr_t _beginthreadex(void*, unsigned stackSize, _beginthreadex_proc_type start, void* argument,
                          unsigned flags, unsigned* threadId) {
     if (!start)
-        return 0;
+        return failWith<uintptr_t>(ERROR_INVALID_PARAMETER, 0);
     auto* thread = new (std::nothrow) ThreadObject((flags & CREATE_SUSPENDED) ? 1 : 0);
     auto* startInfo = new (std::nothrow) ThreadStart{nullptr, thread, start, argument};
     if (!thread || !startInfo) {
         if (thread)
             thread->release();
         delete startInfo;
-        return 0;
+        return failWith<uintptr_t>(ERROR_NOT_ENOUGH_MEMORY, 0);
     }
 
     Kernel& kernel = Kernel::instance();
@@ -88,17 +95,17 @@ uintptr_t _beginthreadex(void*, unsigned stackSize, _beginthreadex_proc_type sta
     }
     if (!handle) {
         delete startInfo;
-        return 0;
+        return failWith<uintptr_t>(ERROR_NOT_ENOUGH_MEMORY, 0);
     }
 
     ThreadRecord* record = startInfo->record;
     const DWORD id = record->id();
-    if (!startThread(startInfo, stackSize)) {
+    if (const DWORD error = startThread(startInfo, stackSize); error != ERROR_SUCCESS) {
         delete startInfo;
         std::lock_guard<std::mutex> guard(kernel.lock());
         kernel.threads().discard(*record);
         kernel.handles().remove(handle)->release();
-        return 0;
+        return failWith<uintptr_t>(error, 0);
     }
     if (threadId)
         *threadId = id;
@@ -106,20 +113,17 @@ uintptr_t _beginthreadex(void*, unsigned stackSize, _beginthreadex_proc_type sta
 }
 
 DWORD ResumeThread(HANDLE handle) {
-    Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> guard(kernel.lock());
-    ThreadObject* thread = kernel.find<ThreadObject>(handle, ObjectKind::Thread);
-    return thread ? thread->resume() : DWORD(-1);
+    return zx::kernel::onObject<ThreadObject>(handle, DWORD(-1),
+                                              [](ThreadObject& thread) { return thread.resume(); });
 }
 
 BOOL GetExitCodeThread(HANDLE handle, LPDWORD exitCode) {
-    Kernel& kernel = Kernel::instance();
-    std::lock_guard<std::mutex> guard(kernel.lock());
-    ThreadObject* thread = kernel.find<ThreadObject>(handle, ObjectKind::Thread);
-    if (!thread || !exitCode)
-        return FALSE;
-    *exitCode = thread->exitCode();
-    return TRUE;
+    return zx::kernel::onObject<ThreadObject>(handle, BOOL(FALSE), [&](ThreadObject& thread) {
+        if (!exitCode)
+            return failWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
+        *exitCode = thread.exitCode();
+        return BOOL(TRUE);
+    });
 }
 
 DWORD GetCurrentThreadId(void) {

@@ -1,15 +1,20 @@
 #include "win/threadlocale.h"
 
+#include "processenvironment.h"
+
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 
 constexpr LCID englishUnitedStates = 1033;
 
 LCID readDefaultLocale() {
-    const char* text = std::getenv("ZX_THREAD_LOCALE");
-    if (!text || !*text)
+    const std::optional<std::string> setting = zx::processenvironment::get("ZX_THREAD_LOCALE");
+    if (!setting || setting->empty())
         return englishUnitedStates;
+    const char* text = setting->c_str();
     char* end = nullptr;
     const unsigned long long value = std::strtoull(text, &end, 0);
     if (*end != '\0' || value == 0 || value > 0xFFFFFFFFu || *text == '-')

@@ -12,8 +12,9 @@ namespace zx::kernel {
 
 class ThreadObject final : public KernelObject {
 public:
-    explicit ThreadObject(DWORD suspendCount)
-        : KernelObject(ObjectKind::Thread), suspendCount_(suspendCount) {}
+    static constexpr ObjectKind kKind = ObjectKind::Thread;
+
+    explicit ThreadObject(DWORD suspendCount) : KernelObject(kKind), suspendCount_(suspendCount) {}
 
     bool isSignalled() const override { return ended_; }
 

@@ -3,15 +3,9 @@
 #include "win/oleauto.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
-
-size_t textLength(LPCOLESTR s) {
-    size_t n = 0;
-    while (s[n])
-        ++n;
-    return n;
-}
 
 template <class T>
 HRESULT fromText(LPCOLESTR text, VARTYPE vt, T* out) {
@@ -19,9 +13,9 @@ HRESULT fromText(LPCOLESTR text, VARTYPE vt, T* out) {
         return E_INVALIDARG;
     VARIANT v;
     VariantInit(&v);
-    const HRESULT hr = zx::oa::textToValue(text, textLength(text), vt, v);
+    const HRESULT hr = zx::oa::textToValue(text, std::char_traits<char16_t>::length(text), vt, v);
     if (SUCCEEDED(hr))
-        std::memcpy(out, &v.llVal, sizeof(T));
+        std::memcpy(out, zx::oa::valueAddress(v, vt), sizeof(T));
     return hr;
 }
 

@@ -8,13 +8,7 @@ namespace {
 using namespace zx::oa;
 
 HRESULT currencyOf(const Number& n, CY* out) {
-    if (!out)
-        return E_INVALIDARG;
-    int64_t c;
-    const HRESULT hr = numberToCurrency(n, c);
-    if (SUCCEEDED(hr))
-        out->int64 = c;
-    return hr;
+    return out ? numberToCurrency(n, out->int64) : E_INVALIDARG;
 }
 
 } // namespace
@@ -22,19 +16,7 @@ HRESULT currencyOf(const Number& n, CY* out) {
 extern "C" {
 
 HRESULT VarCyFromStr(LPCOLESTR strIn, LCID, ULONG, CY* pcyOut) {
-    if (!strIn || !pcyOut)
-        return E_INVALIDARG;
-    size_t n = 0;
-    while (strIn[n])
-        ++n;
-    ParsedNumber p;
-    if (!parseNumber(strIn, n, p))
-        return DISP_E_TYPEMISMATCH;
-    int64_t c;
-    const HRESULT hr = parsedToCurrency(p, c);
-    if (SUCCEEDED(hr))
-        pcyOut->int64 = c;
-    return hr;
+    return pcyOut ? convertNumberText(strIn, pcyOut->int64, parsedToCurrency) : E_INVALIDARG;
 }
 
 HRESULT VarCyFromR8(DOUBLE dblIn, CY* pcyOut) {

@@ -34,15 +34,7 @@ HRESULT integerPart(const DECIMAL* in, DECIMAL* out, bool floorNegative) {
 extern "C" {
 
 HRESULT VarDecFromStr(LPCOLESTR strIn, LCID, ULONG, DECIMAL* pdecOut) {
-    if (!strIn || !pdecOut)
-        return E_INVALIDARG;
-    size_t n = 0;
-    while (strIn[n])
-        ++n;
-    ParsedNumber p;
-    if (!parseNumber(strIn, n, p))
-        return DISP_E_TYPEMISMATCH;
-    return parsedToDecimal(p, *pdecOut);
+    return pdecOut ? convertNumberText(strIn, *pdecOut, parsedToDecimal) : E_INVALIDARG;
 }
 
 HRESULT VarDecFromR8(DOUBLE dblIn, DECIMAL* pdecOut) {

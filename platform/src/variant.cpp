@@ -6,6 +6,7 @@
 namespace {
 
 using zx::oa::isValidVariantType;
+using zx::oa::load;
 
 BSTR copyBstr(BSTR s) {
     return SysAllocStringByteLen(reinterpret_cast<LPCSTR>(s), SysStringByteLen(s));
@@ -16,20 +17,16 @@ BSTR copyBstr(BSTR s) {
 HRESULT copyOwned(VARTYPE vt, const void* data, VARIANT& out) {
     out.llVal = 0;
     if (vt & VT_ARRAY) {
-        SAFEARRAY* source;
-        std::memcpy(&source, data, sizeof source);
-        const HRESULT hr = SafeArrayCopy(source, &out.parray);
+        const HRESULT hr = SafeArrayCopy(load<SAFEARRAY*>(data), &out.parray);
         if (FAILED(hr))
             return hr;
     } else if (vt == VT_BSTR) {
-        BSTR source;
-        std::memcpy(&source, data, sizeof source);
+        const BSTR source = load<BSTR>(data);
         out.bstrVal = source ? copyBstr(source) : nullptr;
         if (source && !out.bstrVal)
             return E_OUTOFMEMORY;
     } else if (vt == VT_DISPATCH || vt == VT_UNKNOWN) {
-        IUnknown* source;
-        std::memcpy(&source, data, sizeof source);
+        IUnknown* source = load<IUnknown*>(data);
         if (source)
             source->AddRef();
         out.punkVal = source;
@@ -102,10 +99,7 @@ HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc) {
     if ((vt & VT_BYREF) || vt == VT_VARIANT) { // references are copied as references
         copy = *pvargSrc;
     } else {
-        const HRESULT hr = copyOwned(vt,
-                                     vt == VT_DECIMAL ? static_cast<const void*>(&pvargSrc->decVal)
-                                                      : static_cast<const void*>(&pvargSrc->llVal),
-                                     copy);
+        const HRESULT hr = copyOwned(vt, zx::oa::valueAddress(*pvargSrc, vt), copy);
         if (FAILED(hr))
             return hr;
     }

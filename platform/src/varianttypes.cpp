@@ -83,8 +83,7 @@ HRESULT resolveVariant(const VARIANT* v, VariantView& out) {
                 return E_INVALIDARG;
             out = VariantView{VARTYPE(vt & ~VT_BYREF), v->byref};
         } else {
-            out = VariantView{vt, vt == VT_DECIMAL ? static_cast<const void*>(&v->decVal)
-                                                   : static_cast<const void*>(&v->llVal)};
+            out = VariantView{vt, valueAddress(*v, vt)};
         }
         return S_OK;
     }

@@ -6,6 +6,7 @@
 #include "win/oaidl.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace zx::oa {
 
@@ -30,6 +31,21 @@ struct VariantView {
     VARTYPE vt = VT_EMPTY;
     const void* data = nullptr;
 };
+
+/// Where a VARIANT that holds a value of type vt by value keeps it: a DECIMAL fills the whole
+/// VARIANT (its first word is the type), every other value starts at the eighth byte.
+inline const void* valueAddress(const VARIANT& v, VARTYPE vt) {
+    return vt == VT_DECIMAL ? static_cast<const void*>(&v.decVal)
+                            : static_cast<const void*>(&v.llVal);
+}
+
+/// The value of type T stored at data (a VariantView's, which need not be aligned for T).
+template <class T>
+T load(const void* data) {
+    T v;
+    std::memcpy(&v, data, sizeof v);
+    return v;
+}
 
 /// Follows VT_BYREF and nested VARIANTs; a null nested address is VT_EMPTY. E_INVALIDARG for a
 /// null reference or a chain that does not end; DISP_E_BADVARTYPE for a type not allowed.

@@ -2,7 +2,7 @@
 #include "win/version.h"
 
 #include "elfsection.h"
-#include "win/environment.h"
+#include "lasterror.h"
 #include "win/utf.h"
 
 #include <cstddef>
@@ -51,25 +51,21 @@ DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle) {
     }
     VS_FIXEDFILEINFO info;
     if (const DWORD error = readFixedInfo(fileName, info); error != ERROR_SUCCESS) {
-        SetLastError(error);
-        return 0;
+        return zx::failWith<DWORD>(error, 0);
     }
     return sizeof(VersionInfoBlock);
 }
 
 BOOL GetFileVersionInfoW(LPCWSTR fileName, DWORD /*handle*/, DWORD length, LPVOID data) {
     if (!data) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return zx::failWith<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
     }
     VersionInfoBlock block{};
     if (const DWORD error = readFixedInfo(fileName, block.value); error != ERROR_SUCCESS) {
-        SetLastError(error);
-        return FALSE;
+        return zx::failWith<BOOL>(error, FALSE);
     }
     if (length < sizeof block) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
+        return zx::failWith<BOOL>(ERROR_INSUFFICIENT_BUFFER, FALSE);
     }
     block.length = sizeof block;
     block.valueLength = sizeof block.value;
@@ -81,15 +77,13 @@ BOOL GetFileVersionInfoW(LPCWSTR fileName, DWORD /*handle*/, DWORD length, LPVOI
 
 BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* length) {
     if (!block || !subBlock || !buffer || std::u16string_view(subBlock) != u"\\") {
-        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-        return FALSE;
+        return zx::failWith<BOOL>(ERROR_RESOURCE_TYPE_NOT_FOUND, FALSE);
     }
     VersionInfoBlock header;
     std::memcpy(&header, block, offsetof(VersionInfoBlock, value));
     if (header.length < sizeof header || header.valueLength != sizeof header.value ||
         std::memcmp(header.key, kVersionKey, sizeof kVersionKey) != 0) {
-        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-        return FALSE;
+        return zx::failWith<BOOL>(ERROR_RESOURCE_TYPE_NOT_FOUND, FALSE);
     }
     *buffer = static_cast<BYTE*>(const_cast<void*>(block)) + offsetof(VersionInfoBlock, value);
     if (length) {

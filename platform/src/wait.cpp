@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
+using zx::failWith;
 using zx::kernel::Kernel;
 using zx::kernel::KernelObject;
 using zx::kernel::Waiter;
@@ -21,24 +22,24 @@ constexpr DWORD postedMessages = QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
 DWORD waitFor(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
               bool withQueue) {
     if (count > MAXIMUM_WAIT_OBJECTS - (withQueue ? 1 : 0) || (count != 0 && !handles))
-        return WAIT_FAILED;
+        return failWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     KernelObject* objects[MAXIMUM_WAIT_OBJECTS];
     Kernel& kernel = Kernel::instance();
     std::unique_lock<std::mutex> lock(kernel.lock());
     for (DWORD i = 0; i < count; ++i) {
         objects[i] = kernel.handles().find(handles[i]);
         if (!objects[i])
-            return WAIT_FAILED;
+            return failWith(ERROR_INVALID_HANDLE, WAIT_FAILED);
         for (DWORD j = 0; j < i; ++j)
             if (objects[j] == objects[i])
-                return WAIT_FAILED;
+                return failWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     }
     DWORD total = count;
     if (withQueue) {
         try {
             objects[total++] = &kernel.threads().current().queue();
         } catch (const std::bad_alloc&) {
-            return WAIT_FAILED;
+            return failWith(ERROR_NOT_ENOUGH_MEMORY, WAIT_FAILED);
         }
     }
     // Closing a handle during the wait must not free its object under the waiter.
@@ -59,7 +60,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
     if (count == 0)
-        return WAIT_FAILED;
+        return failWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     return waitFor(count, handles, waitAll != FALSE, milliseconds, false);
 }
 

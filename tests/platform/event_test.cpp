@@ -1,14 +1,19 @@
+#include "lasterrortesting.h"
 #include "win/event.h"
 #include "win/tickcount.h"
 #include "win/wait.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <thread>
 #include <vector>
 
 namespace {
+
+using zxtest::failsWith;
 
 class Event {
 public:
@@ -103,16 +108,18 @@ TEST(Event, BadHandlesAreRefused) {
     const HANDLE bad[] = {closed, nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<HANDLE>(0x1234),
                           reinterpret_cast<HANDLE>(0xFFFFFFF000000004u)};
     for (HANDLE handle : bad) {
-        EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(handle, 0));
-        EXPECT_FALSE(SetEvent(handle));
-        EXPECT_FALSE(ResetEvent(handle));
-        EXPECT_FALSE(CloseHandle(handle));
+        EXPECT_TRUE(failsWith(WAIT_FAILED, ERROR_INVALID_HANDLE,
+                              [&] { return WaitForSingleObject(handle, 0); }));
+        EXPECT_TRUE(failsWith(FALSE, ERROR_INVALID_HANDLE, [&] { return SetEvent(handle); }));
+        EXPECT_TRUE(failsWith(FALSE, ERROR_INVALID_HANDLE, [&] { return ResetEvent(handle); }));
+        EXPECT_TRUE(failsWith(FALSE, ERROR_INVALID_HANDLE, [&] { return CloseHandle(handle); }));
     }
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reuse.handle, 0));
 }
 
 TEST(Event, NamedEventsAreNotOffered) {
-    EXPECT_EQ(nullptr, CreateEventW(nullptr, TRUE, FALSE, u"Global\\name"));
+    EXPECT_TRUE(failsWith(nullptr, ERROR_NOT_SUPPORTED,
+                          [] { return CreateEventW(nullptr, TRUE, FALSE, u"Global\\name"); }));
 }
 
 TEST(Event, ClosingTheHandleDuringAWaitKeepsTheObjectForTheWaiter) {
@@ -158,12 +165,29 @@ TEST(WaitForMultipleObjects, AllWaitsForEveryObjectAndTakesThemTogether) {
 TEST(WaitForMultipleObjects, RefusesBadArguments) {
     Event a(true, true);
     const HANDLE twice[] = {a.handle, a.handle};
-    EXPECT_EQ(WAIT_FAILED, WaitForMultipleObjects(2, twice, FALSE, 0));
-    EXPECT_EQ(WAIT_FAILED, WaitForMultipleObjects(0, twice, FALSE, 0));
-    EXPECT_EQ(WAIT_FAILED, WaitForMultipleObjects(1, nullptr, FALSE, 0));
-    EXPECT_EQ(WAIT_FAILED, WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, twice, FALSE, 0));
     const HANDLE withBad[] = {a.handle, nullptr};
-    EXPECT_EQ(WAIT_FAILED, WaitForMultipleObjects(2, withBad, FALSE, 0));
+    HANDLE full[MAXIMUM_WAIT_OBJECTS];
+    std::fill(std::begin(full), std::end(full), a.handle);
+    const struct {
+        DWORD count;
+        const HANDLE* handles;
+        DWORD error;
+    } cases[] = {
+        {2, twice, ERROR_INVALID_PARAMETER},
+        {0, twice, ERROR_INVALID_PARAMETER},
+        {1, nullptr, ERROR_INVALID_PARAMETER},
+        {MAXIMUM_WAIT_OBJECTS + 1, twice, ERROR_INVALID_PARAMETER},
+        {2, withBad, ERROR_INVALID_HANDLE},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(failsWith(WAIT_FAILED, c.error, [&] {
+            return WaitForMultipleObjects(c.count, c.handles, FALSE, 0);
+        })) << c.count;
+    }
+    // The message queue takes one of the places.
+    EXPECT_TRUE(failsWith(WAIT_FAILED, ERROR_INVALID_PARAMETER, [&] {
+        return MsgWaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS, full, FALSE, 0, QS_ALLINPUT);
+    }));
 }
 
 TEST(Sleep, WaitsAtLeastItsTime) {

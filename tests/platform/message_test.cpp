@@ -1,3 +1,4 @@
+#include "lasterrortesting.h"
 #include "win/event.h"
 #include "win/message.h"
 #include "win/thread.h"
@@ -10,6 +11,8 @@
 #include <thread>
 
 namespace {
+
+using zxtest::failsWith;
 
 // A wait on one event that keeps the thread's messages flowing, as the driver layer's waits do:
 // wait for the event or a message, dispatch every queued message, and stop as soon as a
@@ -163,14 +166,26 @@ TEST(MessageQueue, PeekKeepsOrderAndHonoursTheFilter) {
     EXPECT_EQ(WM_USER + 2, message.message);
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_USER + 1, WM_USER + 2, PM_REMOVE));
     EXPECT_EQ(WM_USER + 1, message.message);
-    EXPECT_FALSE(PeekMessageW(&message, reinterpret_cast<HWND>(0x100), 0, 0, PM_REMOVE));
+    // There are no windows to take messages for.
+    EXPECT_TRUE(failsWith(FALSE, ERROR_INVALID_WINDOW_HANDLE, [&] {
+        return PeekMessageW(&message, reinterpret_cast<HWND>(0x100), 0, 0, PM_REMOVE);
+    }));
+    EXPECT_TRUE(failsWith(-1, ERROR_INVALID_WINDOW_HANDLE, [&] {
+        return GetMessageW(&message, reinterpret_cast<HWND>(0x100), 0, 0);
+    }));
     ASSERT_TRUE(PeekMessageW(&message, reinterpret_cast<HWND>(intptr_t(-1)), 0, 0, PM_REMOVE));
     EXPECT_EQ(WM_USER + 3, message.message);
     EXPECT_LE(message.time, GetTickCount());
     ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(WM_USER + 2, message.message);
+    // An empty queue is no failure: the last error stays.
+    SetLastError(ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_FALSE(PeekMessageW(nullptr, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
+    EXPECT_TRUE(failsWith(FALSE, ERROR_INVALID_PARAMETER,
+                          [] { return PeekMessageW(nullptr, nullptr, 0, 0, PM_REMOVE); }));
+    EXPECT_TRUE(
+        failsWith(-1, ERROR_INVALID_PARAMETER, [] { return GetMessageW(nullptr, nullptr, 0, 0); }));
 }
 
 struct Pump {
@@ -228,12 +243,16 @@ TEST(MessageQueue, ForeignThreadsHaveQueuesToo) {
     SetEvent(posted.handle);
     worker.join();
     EXPECT_EQ(1, calls.load());
-    EXPECT_FALSE(PostThreadMessageW(id, WM_USER, 0, 0));
+    // The thread has ended: its id names no thread any more.
+    EXPECT_TRUE(failsWith(FALSE, ERROR_INVALID_THREAD_ID,
+                          [&] { return PostThreadMessageW(id, WM_USER, 0, 0); }));
 }
 
 TEST(MessageQueue, UnknownThreadAndPlainMessagesAreHarmless) {
-    EXPECT_FALSE(PostThreadMessageW(0, WM_USER, 0, 0));
-    EXPECT_FALSE(PostThreadMessageW(0xFFFFFFF0u, WM_USER, 0, 0));
+    for (DWORD id : {0u, 0xFFFFFFF0u}) {
+        EXPECT_TRUE(failsWith(FALSE, ERROR_INVALID_THREAD_ID,
+                              [&] { return PostThreadMessageW(id, WM_USER, 0, 0); }));
+    }
     MSG plain{};
     plain.message = WM_USER;
     EXPECT_EQ(0, DispatchMessageW(&plain));

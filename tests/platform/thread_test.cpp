@@ -1,3 +1,4 @@
+#include "lasterrortesting.h"
 #include "win/event.h"
 #include "win/thread.h"
 #include "win/threadlocale.h"
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using zxtest::failsWith;
 
 HANDLE startThread(_beginthreadex_proc_type start, void* argument, unsigned flags = 0,
                    unsigned* id = nullptr) {
@@ -145,13 +148,23 @@ TEST(Thread, StackSizeIsHonouredOrRaisedToTheMinimum) {
 }
 
 TEST(Thread, BadArgumentsAreRefused) {
-    EXPECT_EQ(0u, _beginthreadex(nullptr, 0, nullptr, nullptr, 0, nullptr));
+    EXPECT_TRUE(failsWith(0u, ERROR_INVALID_PARAMETER,
+                          [] { return _beginthreadex(nullptr, 0, nullptr, nullptr, 0, nullptr); }));
+    // An event handle is not a thread handle.
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     DWORD code = 0;
-    EXPECT_EQ(DWORD(-1), ResumeThread(event));
-    EXPECT_FALSE(GetExitCodeThread(event, &code));
-    EXPECT_FALSE(GetExitCodeThread(nullptr, &code));
+    EXPECT_TRUE(failsWith(DWORD(-1), ERROR_INVALID_HANDLE, [&] { return ResumeThread(event); }));
+    EXPECT_TRUE(
+        failsWith(FALSE, ERROR_INVALID_HANDLE, [&] { return GetExitCodeThread(event, &code); }));
+    EXPECT_TRUE(
+        failsWith(FALSE, ERROR_INVALID_HANDLE, [&] { return GetExitCodeThread(nullptr, &code); }));
     CloseHandle(event);
+    HANDLE thread = startThread(returnArgument, nullptr);
+    ASSERT_NE(nullptr, thread);
+    EXPECT_TRUE(failsWith(FALSE, ERROR_INVALID_PARAMETER,
+                          [&] { return GetExitCodeThread(thread, nullptr); }));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, INFINITE));
+    CloseHandle(thread);
 }
 
 TEST(ThreadLocale, DefaultsTo1033AndIsSetPerThread) {

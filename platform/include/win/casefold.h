@@ -1,6 +1,7 @@
 // Case-insensitive comparison of UTF-16 names by the simple (one-to-one) Unicode case folding of
 // the Basic Multilingual Plane. Used where the platform compares names without regard to case
-// (registry keys and values, module names); independent of the C locale.
+// (registry keys and values, module names); independent of the C locale. The folding comes from
+// the same table as the case mappings and white space of win/casemap.h.
 #ifndef ZX_WIN_CASEFOLD_H
 #define ZX_WIN_CASEFOLD_H
 

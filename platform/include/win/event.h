@@ -8,7 +8,7 @@
 ZX_EXTERN_C_BEGIN
 
 /* Security attributes are ignored. Events are unnamed within the process: a non-null name is
-   refused (null result). */
+   refused (null result, last error ERROR_NOT_SUPPORTED). */
 ZX_PLATFORM_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset,
                                     BOOL initialState, LPCWSTR name);
 ZX_PLATFORM_API BOOL SetEvent(HANDLE event);

@@ -81,7 +81,7 @@
 #define STG_E_READFAULT ZX_HR(0x8003001Eu)
 #define STG_E_WRITEFAULT ZX_HR(0x8003001Du)
 
-/* Win32 error codes used by the registry, module and file calls. */
+/* Win32 error codes used by the registry, module, file and kernel calls. */
 #define ERROR_SUCCESS 0L
 #define NO_ERROR 0L
 #define ERROR_INVALID_FUNCTION 1L
@@ -92,6 +92,7 @@
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #define ERROR_BAD_FORMAT 11L
 #define ERROR_OUTOFMEMORY 14L
+#define ERROR_NOT_SUPPORTED 50L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_MOD_NOT_FOUND 126L
@@ -107,8 +108,9 @@
 #define ERROR_CANTREAD 1012L
 #define ERROR_CANTWRITE 1013L
 #define ERROR_KEY_DELETED 1018L
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_INVALID_THREAD_ID 1444L
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
-#define WAIT_TIMEOUT 258L
 
 #endif

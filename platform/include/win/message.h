@@ -49,13 +49,17 @@ static_assert(sizeof(MSG) == 48, "MSG has the 64-bit Windows layout");
 
 ZX_EXTERN_C_BEGIN
 
-/* FALSE for an id that names no live thread (see above). */
+/* FALSE for an id that names no live thread (see above; last error ERROR_INVALID_THREAD_ID) or
+   when the message cannot be stored (ERROR_NOT_ENOUGH_MEMORY). */
 ZX_PLATFORM_API BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 /* The oldest message with min <= message <= max (both 0: any message). window null or
-   (HWND)-1 takes thread messages; any other window has no messages. TRUE when a message was
-   copied out; with PM_REMOVE it also leaves the queue. */
+   (HWND)-1 takes thread messages; there are no other windows, so any other window fails with
+   ERROR_INVALID_WINDOW_HANDLE (and a null message with ERROR_INVALID_PARAMETER). TRUE when a
+   message was copied out; with PM_REMOVE it also leaves the queue. FALSE without a message
+   leaves the last error as it was. */
 ZX_PLATFORM_API BOOL PeekMessageW(LPMSG message, HWND window, UINT min, UINT max, UINT remove);
-/* As PeekMessageW with PM_REMOVE, waiting until a message arrives. 0 for WM_QUIT, else TRUE. */
+/* As PeekMessageW with PM_REMOVE, waiting until a message arrives. 0 for WM_QUIT, else TRUE;
+   -1 for the failures of PeekMessageW, with the same last errors. */
 ZX_PLATFORM_API BOOL GetMessageW(LPMSG message, HWND window, UINT min, UINT max);
 /* There are no keyboard messages to translate: FALSE. */
 ZX_PLATFORM_API BOOL TranslateMessage(const MSG* message);

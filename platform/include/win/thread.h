@@ -16,7 +16,9 @@ typedef unsigned (*_beginthreadex_proc_type)(void* argument);
 ZX_EXTERN_C_BEGIN
 
 /* Security is ignored; a stack size of 0 takes the default. With CREATE_SUSPENDED the thread
-   does not run its start routine before ResumeThread. The id goes to *threadId when given. */
+   does not run its start routine before ResumeThread. The id goes to *threadId when given. On
+   failure the last error is ERROR_INVALID_PARAMETER (no start routine, a stack size the system
+   refuses) or ERROR_NOT_ENOUGH_MEMORY (no memory or no more threads). */
 ZX_PLATFORM_API uintptr_t _beginthreadex(void* security, unsigned stackSize,
                                          _beginthreadex_proc_type start, void* argument,
                                          unsigned flags, unsigned* threadId);
@@ -24,7 +26,8 @@ ZX_PLATFORM_API uintptr_t _beginthreadex(void* security, unsigned stackSize,
    Returns the previous count (0 for a running thread), (DWORD)-1 for a bad handle. Running
    threads cannot be suspended. */
 ZX_PLATFORM_API DWORD ResumeThread(HANDLE thread);
-/* STILL_ACTIVE until the thread has ended, then the value its start routine returned. */
+/* STILL_ACTIVE until the thread has ended, then the value its start routine returned. A null
+   exitCode fails with ERROR_INVALID_PARAMETER. */
 ZX_PLATFORM_API BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 ZX_PLATFORM_API DWORD GetCurrentThreadId(void);
 

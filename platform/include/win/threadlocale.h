@@ -5,11 +5,7 @@
 #ifndef ZX_WIN_THREADLOCALE_H
 #define ZX_WIN_THREADLOCALE_H
 
-#include "win/wintypes.h"
-
-#define LOCALE_SYSTEM_DEFAULT 0x0800u
-#define LOCALE_USER_DEFAULT 0x0400u
-#define LOCALE_NEUTRAL 0x0000u
+#include "win/winnls.h"
 
 ZX_EXTERN_C_BEGIN
 

@@ -37,7 +37,10 @@
 
 ZX_EXTERN_C_BEGIN
 
-/* WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED for a bad handle. */
+/* WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED for a bad handle. WAIT_FAILED sets the last
+   error: ERROR_INVALID_HANDLE for a bad handle, ERROR_INVALID_PARAMETER for a bad count, a
+   missing handle array or a repeated handle, ERROR_NOT_ENOUGH_MEMORY when the message queue
+   cannot be made. */
 ZX_PLATFORM_API DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 /* 1 to MAXIMUM_WAIT_OBJECTS distinct handles. Waiting for any: WAIT_OBJECT_0 + the lowest index
    of a signalled object; waiting for all: WAIT_OBJECT_0 once all are signalled together, taken

@@ -6,21 +6,11 @@
 
 #include "win/wintypes.h"
 
-#ifndef LOCALE_SYSTEM_DEFAULT
 #define LOCALE_SYSTEM_DEFAULT 0x0800u
-#endif
-#ifndef LOCALE_USER_DEFAULT
 #define LOCALE_USER_DEFAULT 0x0400u
-#endif
-#ifndef LOCALE_NEUTRAL
 #define LOCALE_NEUTRAL 0x0000u
-#endif
-#ifndef LOCALE_INVARIANT
 #define LOCALE_INVARIANT 0x007Fu
-#endif
-#ifndef LOCALE_NOUSEROVERRIDE
 #define LOCALE_NOUSEROVERRIDE 0x80000000u
-#endif
 
 /* Comparison flags (VarCmp, VarBstrCmp). */
 #define NORM_IGNORECASE 0x00000001u

@@ -1,6 +1,7 @@
 #include "nqlib/slocale.h"
 
 #include "nqlib/swcharstringconv.h"
+#include "win/winnls.h"
 
 #include <ctime>
 
@@ -31,8 +32,6 @@ constexpr LocaleEntry kLocales[] = {
 };
 
 // The user's and the system's default locale are the fixed locale of this system.
-constexpr LCID kLocaleUserDefault = 0x0400;
-constexpr LCID kLocaleSystemDefault = 0x0800;
 constexpr LCID kDefaultLcid = 1033;
 
 std::u16string_view languagePart(std::u16string_view tag) {
@@ -70,7 +69,7 @@ LCID SLocale::Rfc1766ToLcid(std::u16string_view tag) {
 }
 
 SWCharString SLocale::LCIDToLanguageId(LCID lcid) {
-    if (lcid == kLocaleUserDefault || lcid == kLocaleSystemDefault) {
+    if (lcid == LOCALE_USER_DEFAULT || lcid == LOCALE_SYSTEM_DEFAULT) {
         lcid = kDefaultLcid;
     }
     for (const LocaleEntry& e : kLocales) {

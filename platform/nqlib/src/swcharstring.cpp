@@ -1,6 +1,7 @@
 #include "nqlib/swcharstring.h"
 
-#include "casetable.h"
+#include "win/casefold.h"
+#include "win/casemap.h"
 #include "win/utf.h"
 
 #include <algorithm>
@@ -10,19 +11,8 @@ namespace NQLib500 {
 namespace {
 
 int compareFolded(std::u16string_view a, std::u16string_view b) noexcept {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t x = casetable::fold(a[i]);
-        const char16_t y = casetable::fold(b[i]);
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-bool equalFolded(std::u16string_view a, std::u16string_view b) noexcept {
-    return a.size() == b.size() && compareFolded(a, b) == 0;
+    const std::strong_ordering order = zx::compareFolded(a, b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 } // namespace
@@ -56,7 +46,7 @@ int SWCharString::compareNoCase(std::u16string_view other) const noexcept {
 }
 
 bool SWCharString::equalsNoCase(std::u16string_view other) const noexcept {
-    return equalFolded(view(), other);
+    return zx::equalsFolded(view(), other);
 }
 
 int SWCharString::compareNoCase(std::u16string_view a, std::u16string_view b) noexcept {
@@ -64,7 +54,7 @@ int SWCharString::compareNoCase(std::u16string_view a, std::u16string_view b) no
 }
 
 bool SWCharString::equalsNoCase(std::u16string_view a, std::u16string_view b) noexcept {
-    return equalFolded(a, b);
+    return zx::equalsFolded(a, b);
 }
 
 size_t SWCharString::findNoCase(std::u16string_view text, size_t from) const noexcept {
@@ -73,7 +63,7 @@ size_t SWCharString::findNoCase(std::u16string_view text, size_t from) const noe
         return npos;
     }
     for (size_t i = from; i + text.size() <= self.size(); ++i) {
-        if (equalFolded(self.substr(i, text.size()), text)) {
+        if (zx::equalsFolded(self.substr(i, text.size()), text)) {
             return i;
         }
     }
@@ -81,12 +71,12 @@ size_t SWCharString::findNoCase(std::u16string_view text, size_t from) const noe
 }
 
 bool SWCharString::startsWithNoCase(std::u16string_view text) const noexcept {
-    return text.size() <= m_text.size() && equalFolded(view().substr(0, text.size()), text);
+    return text.size() <= m_text.size() && zx::equalsFolded(view().substr(0, text.size()), text);
 }
 
 bool SWCharString::endsWithNoCase(std::u16string_view text) const noexcept {
     return text.size() <= m_text.size() &&
-           equalFolded(view().substr(m_text.size() - text.size()), text);
+           zx::equalsFolded(view().substr(m_text.size() - text.size()), text);
 }
 
 SWCharString& SWCharString::trim() {
@@ -95,7 +85,7 @@ SWCharString& SWCharString::trim() {
 
 SWCharString& SWCharString::trimLeft() {
     size_t i = 0;
-    while (i < m_text.size() && casetable::isSpace(m_text[i])) {
+    while (i < m_text.size() && zx::isWhiteSpace(m_text[i])) {
         ++i;
     }
     m_text.erase(0, i);
@@ -104,7 +94,7 @@ SWCharString& SWCharString::trimLeft() {
 
 SWCharString& SWCharString::trimRight() {
     size_t n = m_text.size();
-    while (n > 0 && casetable::isSpace(m_text[n - 1])) {
+    while (n > 0 && zx::isWhiteSpace(m_text[n - 1])) {
         --n;
     }
     m_text.resize(n);
@@ -113,14 +103,14 @@ SWCharString& SWCharString::trimRight() {
 
 SWCharString& SWCharString::toLower() {
     for (char16_t& c : m_text) {
-        c = casetable::toLower(c);
+        c = zx::lowerCase(c);
     }
     return *this;
 }
 
 SWCharString& SWCharString::toUpper() {
     for (char16_t& c : m_text) {
-        c = casetable::toUpper(c);
+        c = zx::upperCase(c);
     }
     return *this;
 }
@@ -159,16 +149,16 @@ std::vector<SWCharString> SWCharString::split(char16_t separator) const {
 }
 
 char16_t SWCharString::lowerChar(char16_t c) noexcept {
-    return casetable::toLower(c);
+    return zx::lowerCase(c);
 }
 char16_t SWCharString::upperChar(char16_t c) noexcept {
-    return casetable::toUpper(c);
+    return zx::upperCase(c);
 }
 char16_t SWCharString::foldChar(char16_t c) noexcept {
-    return casetable::fold(c);
+    return zx::foldCase(c);
 }
 bool SWCharString::isSpaceChar(char16_t c) noexcept {
-    return casetable::isSpace(c);
+    return zx::isWhiteSpace(c);
 }
 
 } // namespace NQLib500

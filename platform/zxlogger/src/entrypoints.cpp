@@ -22,6 +22,16 @@ void guarded(F&& work) noexcept {
     }
 }
 
+// Writes a line of the level when that level is logged; the text is made only then.
+template <class MakeText>
+void writeAtLevel(LogKind kind, int32_t level, const char* sourceFile, int32_t line,
+                  MakeText&& makeText) {
+    Logger& logger = Logger::instance();
+    if (!logger.enabled(level))
+        return;
+    guarded([&] { logger.write(kind, level, sourceFile, line, makeText()); });
+}
+
 } // namespace
 
 ZXLOGGER_EXPORT void InitializeLogger(uint8_t* assertionsEnabled, int32_t level, int64_t) {
@@ -40,45 +50,27 @@ ZXLOGGER_EXPORT void AssertToLogfile(const char* sourceFile, int32_t line, const
 
 ZXLOGGER_EXPORT void RuntimeInfoToLogfile(const char* sourceFile, int32_t line,
                                           const char16_t* message, int32_t level) {
-    Logger& logger = Logger::instance();
-    if (!logger.enabled(level))
-        return;
-    guarded([&] {
-        logger.write(LogKind::Text, level, sourceFile, line,
-                     message ? zx::toUtf8(message) : std::string("(null)"));
-    });
+    writeAtLevel(LogKind::Text, level, sourceFile, line,
+                 [&] { return message ? zx::toUtf8(message) : std::string("(null)"); });
 }
 
 ZXLOGGER_EXPORT void RuntimeInfoToLogfileA(const char* sourceFile, int32_t line,
                                            const char* message, int32_t level) {
-    Logger& logger = Logger::instance();
-    if (!logger.enabled(level))
-        return;
-    guarded([&] {
-        logger.write(LogKind::Text, level, sourceFile, line, message ? message : "(null)");
-    });
+    writeAtLevel(LogKind::Text, level, sourceFile, line,
+                 [&] { return std::string(message ? message : "(null)"); });
 }
 
 ZXLOGGER_EXPORT void RuntimeInfoToLogfileBinary(const char* sourceFile, int32_t line,
                                                 const void* data, uint32_t length, int32_t level) {
-    Logger& logger = Logger::instance();
-    if (!logger.enabled(level))
-        return;
-    guarded([&] {
-        logger.write(LogKind::Binary, level, sourceFile, line, zxlogger::binaryDump(data, length));
-    });
+    writeAtLevel(LogKind::Binary, level, sourceFile, line,
+                 [&] { return zxlogger::binaryDump(data, length); });
 }
 
 ZXLOGGER_EXPORT void RuntimeInfoToLogfileArglist(const char* sourceFile, int32_t line,
                                                  const char16_t* format, int32_t level,
                                                  va_list arguments) {
-    Logger& logger = Logger::instance();
-    if (!logger.enabled(level))
-        return;
-    guarded([&] {
-        logger.write(LogKind::Text, level, sourceFile, line,
-                     zxlogger::formatWide(format, arguments));
-    });
+    writeAtLevel(LogKind::Text, level, sourceFile, line,
+                 [&] { return zxlogger::formatWide(format, arguments); });
 }
 
 ZXLOGGER_EXPORT int32_t GetLoggingLevel(void) {

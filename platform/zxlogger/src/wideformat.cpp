@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace zxlogger {
 
@@ -120,46 +121,32 @@ void appendPadded(std::string& out, std::string_view text, const Directive& dire
         out.append(padding, ' ');
 }
 
-void appendSigned(std::string& out, const Directive& directive, Arguments& args) {
-    long long value;
+// Reads an integer argument of the directive's size, as Value (long long or unsigned long long);
+// arguments narrower than int arrive promoted to int and are cut back to their size.
+template <class Value>
+Value readInteger(const Directive& directive, Arguments& args) {
+    constexpr bool isSigned = std::is_signed_v<Value>;
+    using Int = std::conditional_t<isSigned, int, unsigned>;
+    using Char = std::conditional_t<isSigned, signed char, unsigned char>;
+    using Short = std::conditional_t<isSigned, short, unsigned short>;
+    using Pointer = std::conditional_t<isSigned, ptrdiff_t, size_t>;
     switch (directive.size) {
     case Size::Char:
-        value = static_cast<signed char>(va_arg(args.list, int));
-        break;
+        return static_cast<Char>(va_arg(args.list, Int));
     case Size::Short:
-        value = static_cast<short>(va_arg(args.list, int));
-        break;
+        return static_cast<Short>(va_arg(args.list, Int));
     case Size::Int64:
-        value = va_arg(args.list, long long);
-        break;
+        return va_arg(args.list, Value);
     case Size::Pointer:
-        value = va_arg(args.list, ptrdiff_t);
-        break;
+        return va_arg(args.list, Pointer);
     default:
-        value = va_arg(args.list, int);
+        return va_arg(args.list, Int);
     }
-    appendPrintf(out, numericFormat(directive, "ll"), value);
 }
 
-void appendUnsigned(std::string& out, const Directive& directive, Arguments& args) {
-    unsigned long long value;
-    switch (directive.size) {
-    case Size::Char:
-        value = static_cast<unsigned char>(va_arg(args.list, unsigned));
-        break;
-    case Size::Short:
-        value = static_cast<unsigned short>(va_arg(args.list, unsigned));
-        break;
-    case Size::Int64:
-        value = va_arg(args.list, unsigned long long);
-        break;
-    case Size::Pointer:
-        value = va_arg(args.list, size_t);
-        break;
-    default:
-        value = va_arg(args.list, unsigned);
-    }
-    appendPrintf(out, numericFormat(directive, "ll"), value);
+template <class Value>
+void appendInteger(std::string& out, const Directive& directive, Arguments& args) {
+    appendPrintf(out, numericFormat(directive, "ll"), readInteger<Value>(directive, args));
 }
 
 void appendFloating(std::string& out, const Directive& directive, Arguments& args) {
@@ -226,13 +213,13 @@ bool appendConversion(std::string& out, const char16_t*& p, Arguments& args) {
     switch (directive.conversion) {
     case u'd':
     case u'i':
-        appendSigned(out, directive, args);
+        appendInteger<long long>(out, directive, args);
         return true;
     case u'u':
     case u'o':
     case u'x':
     case u'X':
-        appendUnsigned(out, directive, args);
+        appendInteger<unsigned long long>(out, directive, args);
         return true;
     case u'f':
     case u'F':

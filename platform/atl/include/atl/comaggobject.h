@@ -9,8 +9,7 @@
 #include "atl/commodule.h"
 #include "atl/comobjectrootex.h"
 #include "atl/finalconstruct.h"
-
-#include <new>
+#include "atl/objectlifetime.h"
 
 template <class contained>
 class CComAggObject : public IUnknown,
@@ -18,8 +17,7 @@ class CComAggObject : public IUnknown,
 public:
     explicit CComAggObject(void* pv) noexcept : m_contained(pv) { g_AtlModule.Lock(); }
     ~CComAggObject() override {
-        this->m_dwRef.store(CComObjectRootBase::DestroyedRefCount, std::memory_order_relaxed);
-        FinalRelease();
+        zx::atl::beginDestruction(this);
         g_AtlModule.Unlock();
     }
 
@@ -27,12 +25,7 @@ public:
     void FinalRelease() { m_contained.FinalRelease(); }
 
     ULONG STDMETHODCALLTYPE AddRef() override { return this->InternalAddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG count = this->InternalRelease();
-        if (count == 0)
-            delete this;
-        return count;
-    }
+    ULONG STDMETHODCALLTYPE Release() override { return zx::atl::releaseAndDelete(this); }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv)
             return E_POINTER;
@@ -53,16 +46,7 @@ public:
         *pp = nullptr;
         if (!outer)
             return E_INVALIDARG;
-        auto* p = new (std::nothrow) CComAggObject<contained>(outer);
-        if (!p)
-            return E_OUTOFMEMORY;
-        HRESULT hr = zx::atl::runFinalConstruct(p);
-        if (FAILED(hr)) {
-            delete p;
-            return hr;
-        }
-        *pp = p;
-        return hr;
+        return zx::atl::createObject(outer, *pp);
     }
 
     CComContainedObject<contained> m_contained;

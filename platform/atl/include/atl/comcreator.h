@@ -7,8 +7,6 @@
 #include "atl/finalconstruct.h"
 #include "win/unknwn.h"
 
-#include <new>
-
 using AtlCreatorFunc = HRESULT(void* pv, REFIID riid, void** ppv);
 
 // Allocates T1 (given the argument), runs its final construction and asks it for the
@@ -20,14 +18,9 @@ public:
         if (!ppv)
             return E_POINTER;
         *ppv = nullptr;
-        T1* p = new (std::nothrow) T1(pv);
-        if (!p)
-            return E_OUTOFMEMORY;
-        p->SetVoid(pv);
-        HRESULT hr = zx::atl::runFinalConstruct(p);
-        if (SUCCEEDED(hr))
-            hr = p->QueryInterface(riid, ppv);
-        if (FAILED(hr))
+        T1* p = nullptr;
+        HRESULT hr = zx::atl::createObject(pv, p);
+        if (SUCCEEDED(hr) && FAILED(hr = p->QueryInterface(riid, ppv)))
             delete p;
         return hr;
     }

@@ -6,8 +6,7 @@
 #include "atl/commodule.h"
 #include "atl/comobjectrootbase.h"
 #include "atl/finalconstruct.h"
-
-#include <new>
+#include "atl/objectlifetime.h"
 
 template <class Base>
 class CComObject : public Base {
@@ -17,18 +16,12 @@ public:
     // The argument is the creators' (an outer unknown, which this form does not take).
     explicit CComObject(void* = nullptr) noexcept { g_AtlModule.Lock(); }
     ~CComObject() override {
-        this->m_dwRef.store(CComObjectRootBase::DestroyedRefCount, std::memory_order_relaxed);
-        this->FinalRelease();
+        zx::atl::beginDestruction(this);
         g_AtlModule.Unlock();
     }
 
     ULONG STDMETHODCALLTYPE AddRef() override { return this->InternalAddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG count = this->InternalRelease();
-        if (count == 0)
-            delete this;
-        return count;
-    }
+    ULONG STDMETHODCALLTYPE Release() override { return zx::atl::releaseAndDelete(this); }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         return this->ComMapQueryInterface(riid, ppv);
     }
@@ -39,18 +32,7 @@ public:
     static HRESULT CreateInstance(CComObject<Base>** pp) {
         if (!pp)
             return E_POINTER;
-        *pp = nullptr;
-        auto* p = new (std::nothrow) CComObject<Base>();
-        if (!p)
-            return E_OUTOFMEMORY;
-        p->SetVoid(nullptr);
-        HRESULT hr = zx::atl::runFinalConstruct(p);
-        if (FAILED(hr)) {
-            delete p;
-            return hr;
-        }
-        *pp = p;
-        return hr;
+        return zx::atl::createObject(nullptr, *pp);
     }
 };
 

@@ -5,15 +5,13 @@
 #define ZX_ATL_COMOBJECTCACHED_H
 
 #include "atl/commodule.h"
+#include "atl/objectlifetime.h"
 
 template <class Base>
 class CComObjectCached : public Base {
 public:
     explicit CComObjectCached(void* = nullptr) noexcept {}
-    ~CComObjectCached() override {
-        this->m_dwRef.store(CComObjectRootBase::DestroyedRefCount, std::memory_order_relaxed);
-        this->FinalRelease();
-    }
+    ~CComObjectCached() override { zx::atl::beginDestruction(this); }
 
     ULONG STDMETHODCALLTYPE AddRef() override {
         ULONG count = this->InternalAddRef();
@@ -22,10 +20,8 @@ public:
         return count;
     }
     ULONG STDMETHODCALLTYPE Release() override {
-        ULONG count = this->InternalRelease();
-        if (count == 0)
-            delete this;
-        else if (count == 1)
+        const ULONG count = zx::atl::releaseAndDelete(this);
+        if (count == 1)
             g_AtlModule.Unlock();
         return count;
     }

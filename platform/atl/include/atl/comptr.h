@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 template <class T>
 class CComPtr {
@@ -27,21 +28,13 @@ public:
     CComPtr& operator=(T* lp) noexcept {
         if (lp)
             lp->AddRef();
-        T* old = p;
-        p = lp;
-        if (old)
-            old->Release();
+        Attach(lp);
         return *this;
     }
     CComPtr& operator=(const CComPtr& other) noexcept { return *this = other.p; }
     CComPtr& operator=(CComPtr&& other) noexcept {
-        if (this != std::addressof(other)) {
-            T* old = p;
-            p = other.p;
-            other.p = nullptr;
-            if (old)
-                old->Release();
-        }
+        if (this != std::addressof(other))
+            Attach(std::exchange(other.p, nullptr));
         return *this;
     }
     CComPtr& operator=(std::nullptr_t) noexcept {
@@ -61,25 +54,15 @@ public:
         return &p;
     }
 
-    void Release() noexcept {
-        if (T* old = p) {
-            p = nullptr;
-            old->Release();
-        }
-    }
-    // Takes over a reference the caller owns.
+    void Release() noexcept { Attach(nullptr); }
+    // Takes over a reference the caller owns; the pointer held before is released after the
+    // new one is in place.
     void Attach(T* lp) noexcept {
-        T* old = p;
-        p = lp;
-        if (old)
+        if (T* old = std::exchange(p, lp))
             old->Release();
     }
     // Hands the reference over to the caller.
-    T* Detach() noexcept {
-        T* held = p;
-        p = nullptr;
-        return held;
-    }
+    T* Detach() noexcept { return std::exchange(p, nullptr); }
     HRESULT CopyTo(T** pp) const noexcept {
         if (!pp)
             return E_POINTER;

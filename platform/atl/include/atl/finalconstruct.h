@@ -1,4 +1,5 @@
-// The second phase of creating an object, shared by every creator.
+// Creating an object in its two phases (allocation, then FinalConstruct), shared by every
+// creator and object form.
 #ifndef ZX_ATL_FINALCONSTRUCT_H
 #define ZX_ATL_FINALCONSTRUCT_H
 
@@ -23,6 +24,25 @@ HRESULT runFinalConstruct(T* p) {
         hr = E_OUTOFMEMORY;
     }
     p->InternalRelease();
+    return hr;
+}
+
+// Allocates T with the creator's argument (an outer unknown or an instance creator), hands
+// the argument to SetVoid and runs the final construction; a failure destroys the object and
+// is returned. The new object (in out) holds no reference for the caller.
+template <class T>
+HRESULT createObject(void* pv, T*& out) {
+    out = nullptr;
+    T* p = new (std::nothrow) T(pv);
+    if (!p)
+        return E_OUTOFMEMORY;
+    p->SetVoid(pv);
+    const HRESULT hr = runFinalConstruct(p);
+    if (FAILED(hr)) {
+        delete p;
+        return hr;
+    }
+    out = p;
     return hr;
 }
 
