@@ -53,6 +53,34 @@ concept HasInterfaceAdd = requires {
     &I::Add;
 };
 
+// The position an integer index VARIANT names, as the 32 bits of its value: a negative number
+// is a position far beyond any collection, never the first element (which a conversion to an
+// unsigned number that fails and answers 0 would make of it).
+inline uint32_t PositionOf(const VARIANT& index) noexcept {
+    const VARIANT value = VariantViewValue(index);
+    switch (value.vt) {
+    case VT_I1:
+        return uint32_t(int32_t(value.cVal));
+    case VT_UI1:
+        return value.bVal;
+    case VT_I2:
+        return uint32_t(int32_t(value.iVal));
+    case VT_UI2:
+        return value.uiVal;
+    case VT_I4:
+    case VT_INT:
+        return uint32_t(value.lVal);
+    case VT_UI4:
+    case VT_UINT:
+        return value.ulVal;
+    case VT_I8:
+    case VT_UI8:
+        return uint32_t(value.ullVal);
+    default:
+        return VariantGetULong(index);
+    }
+}
+
 } // namespace zx::qe
 
 template <class I, class T, class B = QEBase>
@@ -131,7 +159,7 @@ public:
         if (readOnly)
             return refuseReadOnly("qecollection:Remove");
         if (VariantIsInteger(index))
-            return removeAt(VariantGetULong(index));
+            return removeAt(zx::qe::PositionOf(index));
         if (VariantIsObject(index))
             return removeObject(VariantGetInterface(index));
         return E_INVALIDARG;

@@ -63,7 +63,7 @@ public:
             return S_OK;
         }
         if (VariantIsInteger(index))
-            return Base::get_Item(LONG(VariantGetULong(index)), ppItem);
+            return Base::get_Item(LONG(zx::qe::PositionOf(index)), ppItem);
         if (VariantIsObject(index)) {
             const size_t position = this->find(VariantGetInterface(index));
             if (position == Base::npos)
@@ -102,7 +102,7 @@ public:
             }
         }
         if (VariantIsInteger(index))
-            return this->removeAt(VariantGetULong(index));
+            return this->removeAt(zx::qe::PositionOf(index));
         if (VariantIsObject(index))
             return this->removeObject(VariantGetInterface(index));
         return E_INVALIDARG;
