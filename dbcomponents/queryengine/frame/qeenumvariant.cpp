@@ -39,15 +39,16 @@ private:
     size_t count = 0;
 };
 
-HRESULT QEEnumVariant::Create(std::span<IDispatch* const> elements, IUnknown** ppEnum) noexcept {
+HRESULT QEEnumVariant::Create(size_t count, ElementAt elementAt, const void* source,
+                              IUnknown** ppEnum) noexcept {
     if (!ppEnum)
         return E_POINTER;
     *ppEnum = nullptr;
-    std::shared_ptr<Snapshot> snapshot = Snapshot::make(elements.size());
+    std::shared_ptr<Snapshot> snapshot = Snapshot::make(count);
     if (!snapshot)
         return E_OUTOFMEMORY;
-    for (size_t i = 0; i < elements.size(); ++i) {
-        IDispatch* element = elements[i];
+    for (size_t i = 0; i < count; ++i) {
+        IDispatch* element = elementAt(source, i);
         if (!element) {
             QE_ASSERT(false);
             continue;

@@ -10,7 +10,7 @@
 
 #include <cstddef>
 #include <memory>
-#include <span>
+#include <vector>
 
 class QEEnumVariant : public CComObjectRootEx<CComMultiThreadModel>, public IEnumVARIANT {
 public:
@@ -18,10 +18,23 @@ public:
     COM_INTERFACE_ENTRY(IEnumVARIANT)
     END_COM_MAP()
 
-    // A new enumerator over the elements, in order, as IUnknown with one reference. A null
-    // element becomes an empty VARIANT (and is asserted). E_OUTOFMEMORY when it cannot be
-    // made.
-    static HRESULT Create(std::span<IDispatch* const> elements, IUnknown** ppEnum) noexcept;
+    // Element `index` of a snapshot to be made, from whatever list `source` is.
+    using ElementAt = IDispatch* (*)(const void* source, size_t index) noexcept;
+
+    // A new enumerator over `count` elements, in order, as IUnknown with one reference; each
+    // element gets a reference of the enumerator's. A null element becomes an empty VARIANT
+    // (and is asserted). E_OUTOFMEMORY when it cannot be made.
+    static HRESULT Create(size_t count, ElementAt elementAt, const void* source,
+                          IUnknown** ppEnum) noexcept;
+    template <class T>
+    static HRESULT Create(const std::vector<T*>& elements, IUnknown** ppEnum) noexcept {
+        return Create(
+            elements.size(),
+            [](const void* source, size_t index) noexcept -> IDispatch* {
+                return (*static_cast<const std::vector<T*>*>(source))[index];
+            },
+            &elements, ppEnum);
+    }
 
     // IEnumVARIANT
     HRESULT STDMETHODCALLTYPE Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) override;

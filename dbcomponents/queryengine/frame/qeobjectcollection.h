@@ -138,12 +138,7 @@ public:
         if (!ppEnum)
             return E_POINTER;
         *ppEnum = nullptr;
-        try {
-            const std::vector<IDispatch*> elements(items.begin(), items.end());
-            return QEEnumVariant::Create(elements, ppEnum);
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
+        return QEEnumVariant::Create(items, ppEnum);
     }
 
     virtual HRESULT STDMETHODCALLTYPE Add(T* element) {
