@@ -3,10 +3,13 @@
 
 #include "qeassert.h"
 #include "qedatetimetext.h"
+#include "qerangevaluecoercion.h"
 #include "qevaluetypes.h"
 #include "safearrayhelpers.h"
 #include "variantaccessors.h"
 
+#include "atl/comptr.h"
+#include "iqerangevalue.h"
 #include "win/safearray.h"
 #include "win/varconv.h"
 #include "win/variant.h"
@@ -93,11 +96,14 @@ HRESULT coerceScalar(VARIANT& value, VARTYPE target) {
     return hr;
 }
 
-// A range value's bounds are coerced by CoerceRangeValueToQEType (qerangevaluecoercion.h) on
-// the object's IQERangeValue, which comes with the range value's interface header; until that
-// interface is declared, every object stays as it is, as objects other than range values do.
-HRESULT coerceObject(QEValueTypeEnum, IUnknown*) {
-    return S_OK;
+// A range value has both its bounds coerced; any other object (a field, a parameter) stays as
+// it is.
+HRESULT coerceObject(QEValueTypeEnum type, IUnknown* object) {
+    CComPtr<IQERangeValue> range;
+    if (FAILED(object->QueryInterface(IID_IQERangeValue, reinterpret_cast<void**>(&range))) ||
+        !range)
+        return S_OK;
+    return CoerceRangeValueToQEType(type, *range);
 }
 
 HRESULT coerce(QEValueTypeEnum type, VARIANT& value, int depth) {
