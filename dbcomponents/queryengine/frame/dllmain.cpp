@@ -6,6 +6,7 @@
 #include "qeobjectmap.h"
 #include "resdllmgr.h"
 #include "sessionlock.h"
+#include "zxdb_shared/zxdb_assert.h"
 
 #include <new>
 
@@ -15,6 +16,8 @@ namespace {
 
 BOOL processAttach(HINSTANCE hInstance) {
     g_AtlModule.Init(QEObjectMap, hInstance, &LIBID_ZXQUERYENGINE);
+    // The driver-support helpers report through the engine's assertion routine.
+    SetDbAssertionHandler(&AssertToLog);
 
     if (!g_ResDllManager) {
         g_ResDllManager = new (std::nothrow) ResDllManager;
@@ -41,6 +44,7 @@ BOOL processAttach(HINSTANCE hInstance) {
 }
 
 BOOL processDetach() {
+    SetDbAssertionHandler(nullptr);
     if (g_ResDllManager) {
         delete g_ResDllManager;
         g_ResDllManager = nullptr;
