@@ -44,7 +44,8 @@ DbResult DbDll::callDriver(const DbCallRule& rule, DbErrorInfo** err, Direct&& d
         QE_ASSERT(false);
         return DbErr_ModuleNotLoaded;
     }
-    if (((dllModule->*entryPoints == nullptr) && ...))
+    const bool present = (false || ... || (dllModule->*entryPoints != nullptr));
+    if (!present)
         return DbErr_NotImplemented;
     auto call = [this, &rule, &direct](DbErrorInfo** callErr) -> DbResult {
         DbCallLimiterGuard limiter(rule.limited ? dllModule : nullptr);

@@ -288,8 +288,12 @@ DbResult DbDll::checkValidAlias(DbConnectionHandle connection, const DbTableInfo
                 takeText(text, outAlias, false);
                 return code;
             }
-            // The result of handing the text back becomes the result.
-            return takeText(text, outAlias);
+            // The result of handing the text back becomes the result; a driver without the
+            // release entry point keeps its text, and the answer stands.
+            const DbResult freed = takeText(text, outAlias);
+            if (freed == DbErr_NotImplemented && !dllModule->pfnDbFreeString)
+                return DbResult(DbErr_NoError);
+            return freed;
         },
         &DbDllModule::pfnDbCheckValidAlias);
 }

@@ -98,14 +98,21 @@ DbResult DbDllModule::initPerThread() {
         ++threadInitCount;
         return DbErr_NoError;
     }
+    std::map<uint32_t, int32_t>::iterator entry;
     try {
-        auto entry = threadInitCountMap.emplace(thread, 0).first;
-        const int32_t bResult = pfnInitPerThread();
-        QE_ASSERT(bResult);
-        entry->second = 1;
+        entry = threadInitCountMap.emplace(thread, 0).first;
     } catch (const std::bad_alloc&) {
         return DbErr_OutOfMemory;
     }
+    try {
+        const int32_t bResult = pfnInitPerThread();
+        QE_ASSERT(bResult);
+    } catch (...) {
+        // Not initialised after all.
+        threadInitCountMap.erase(entry);
+        throw;
+    }
+    entry->second = 1;
     return DbErr_NoError;
 }
 

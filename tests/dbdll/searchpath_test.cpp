@@ -176,9 +176,7 @@ TEST(SearchPath, SkipsFoldersThatCannotBeListed) {
     EXPECT_EQ(std::vector<SWCharString>{utf16(open.file("zxdb_seen.so"))}, files);
 }
 
-class LoadDriverModuleTest : public ::testing::Test {};
-
-TEST_F(LoadDriverModuleTest, LoadsFromTheFirstFolderThatHoldsTheDriver) {
+TEST(LoadDriverModule, LoadsFromTheFirstFolderThatHoldsTheDriver) {
     zxtest::TempFolder empty;
     const SWCharString emptyFolder = utf16(empty.path());
     HMODULE fromPath =
@@ -193,7 +191,7 @@ TEST_F(LoadDriverModuleTest, LoadsFromTheFirstFolderThatHoldsTheDriver) {
 
 // A driver name is a file name: a name that leads elsewhere loads nothing, also with an empty
 // search path, where the system would otherwise take the folder from the name.
-TEST_F(LoadDriverModuleTest, RefusesNamesThatHoldAFolder) {
+TEST(LoadDriverModule, RefusesNamesThatHoldAFolder) {
     const std::string fullPath = std::string(ZXFAKE_MODULE_DIR) + "/zxdb_fake.so";
     ASSERT_NE(nullptr, LoadDriverModule(u"zxdb_fake.dll", u""));
     for (const SWCharString& name : {utf16(fullPath), SWCharString(u"../bin/zxdb_fake.dll"),
@@ -209,7 +207,7 @@ TEST_F(LoadDriverModuleTest, RefusesNamesThatHoldAFolder) {
 
 // The semantic-layer driver's binaries folder goes in front of PATH once, under any letter
 // case of its name.
-TEST_F(LoadDriverModuleTest, PutsTheSemanticLayerFolderOnPathOnce) {
+TEST(LoadDriverModule, PutsTheSemanticLayerFolderOnPathOnce) {
     const ScopedEnvironment environment({{u"PATH", u"/usr/bin:/bin"}});
     zxtest::setRegistryText(HKEY_CURRENT_USER, kDefaultKey, u"BINDIR", u"/opt/zolvane/bin");
 
