@@ -15,4 +15,93 @@ enum QESaveFormatEnum {
     QESaveFormat_Base64Encode = 0x40000
 };
 
+enum QEConnectionStateEnum {
+    QEConnectionOpen = 0,
+    QEConnectionClosed = 1,
+    QEConnectionOpening = 2,
+    QEConnectionOpenDesignOnly = 3
+};
+
+// Bits of the options of IQEConnection::Open.
+enum QEOpenConnectionOptionEnum {
+    QEOpenConnection_Default = 0,
+    QEOpenConnection_Asynchronous = 1,
+    QEOpenConnection_DesignOnly = 2,
+    QEOpenConnection_InitializeOnly = 4
+};
+
+// Bits of the options with which a rowset is opened.
+enum QEOpenRowsetOptionEnum {
+    QEOpenRowset_Default = 0,
+    QEOpenRowset_Asynchronous = 1,
+    QEOpenRowset_CreateHierarchical = 2,
+    QEOpenRowset_CreateComposite = 4,
+    QEOpenRowset_QueryInfoType = 8,
+    QEOpenRowset_CommandTextType = 16,
+    QEOpenRowset_AttachToRowsetType = 32,
+    QEOpenRowset_ScrollableCursorRequired = 64,
+    QEOpenRowset_BookmarksRequired = 128,
+    QEOpenRowset_CaseSensitiveStringData = 256,
+    QEOpenRowset_ForSchemaOnly = 512
+};
+
+// What a resynchronisation changed, as bits; MinimallyModified never comes with Modified.
+enum QEChangeTypeEnum {
+    QEChange_None = 0,
+    QEChange_Added = 1,
+    QEChange_Removed = 2,
+    QEChange_Modified = 4,
+    QEChange_Reordered = 8,
+    QEChanged_MinimallyModified = 16
+};
+
+// Bits that leave parts of a table out of its resynchronisation.
+enum QEResyncOptionEnum {
+    QEResyncOptions_Default = 0,
+    QEResyncOptions_SkipFields = 1,
+    QEResyncOptions_SkipParameters = 2,
+    QEResyncOptions_SkipIndexes = 4
+};
+
+enum QEDataSourceAvailabilityEnum {
+    QEDataSourceAvailabilityUnknown = 0,
+    QEDataSourceAvailable = 1,
+    QEDataSourceNotAvailable = 2
+};
+
+enum QEExplorerNodeTypeEnum {
+    QEExplorerNode_Root = 0,
+    QEExplorerNode_CurrentConnections = 1,
+    QEExplorerNode_DatabaseType = 2,
+    QEExplorerNode_Connection = 3,
+    QEExplorerNode_Qualifier = 4,
+    QEExplorerNode_Table = 5
+};
+
+// When the user is asked for a parameter's value.
+enum QEParameterPromptingTimeEnum {
+    QEParameterSchemaFetchingPrompting = 0,
+    QEParameterDataFetchingPrompting = 1,
+    QEParameterExternalUsage = 2
+};
+
+// How the default values of a parameter are listed to the user.
+enum QEParameterSortOrderEnum {
+    QEParameterNoSort = 0,
+    QEParameterAlphabeticalAscending = 1,
+    QEParameterAlphabeticalDescending = 2,
+    QEParameterNumericalAscending = 3,
+    QEParameterNumericalDescending = 4
+};
+
+enum QEParameterSortMethodEnum {
+    QEParameterSortBasedOnValue = 0,
+    QEParameterSortBasedOnDescription = 1
+};
+
+enum QEParameterDefaultValueDisplayTypeEnum {
+    QEParameterDescriptionOnly = 0,
+    QEParameterDescriptionAndValue = 1
+};
+
 #endif

@@ -161,11 +161,13 @@ inline std::string describe(const VARIANT& v) {
     case VT_BOOL:
         return s + std::to_string(v.boolVal);
     case VT_BSTR:
-        return s +
-               (v.bstrVal
-                    ? "\"" + zx::toUtf8(std::u16string_view(v.bstrVal, SysStringLen(v.bstrVal))) +
-                          "\""
-                    : "null");
+        // Appended piece by piece: GCC 12 at -O3 takes "\"" + std::string for an overlap.
+        if (!v.bstrVal)
+            return s + "null";
+        s += '"';
+        s += zx::toUtf8(std::u16string_view(v.bstrVal, SysStringLen(v.bstrVal)));
+        s += '"';
+        return s;
     case VT_DECIMAL: {
         char b[80];
         snprintf(b, sizeof b, "hi=%u lo=%llu scale=%u sign=%u", v.decVal.Hi32,

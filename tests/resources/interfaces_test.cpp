@@ -1,26 +1,84 @@
 // The fixed ids of the type library, its classes and its interfaces are distinct: clients and
-// the registry tell them apart.
+// the registry tell them apart. Every interface header compiles on its own.
 #include "ikzxorbitanesessionmanager.h"
 #include "ikzxquerytrimmer.h"
+#include "iqeconnection.h"
+#include "iqeconnections.h"
 #include "iqeerrors.h"
+#include "iqeexplorernode.h"
+#include "iqeexplorernodes.h"
+#include "iqeexpressionfield.h"
+#include "iqefield.h"
+#include "iqefields.h"
+#include "iqeforeignkeyinfo.h"
+#include "iqeforeignkeyinfoitems.h"
+#include "iqeindexes.h"
+#include "iqeparameter.h"
+#include "iqeparameters.h"
+#include "iqeparametervalue.h"
+#include "iqeparametervalues.h"
+#include "iqeproperties.h"
+#include "iqeproperty.h"
+#include "iqerangevalue.h"
+#include "iqeserverfunctioncategories.h"
 #include "iqesession2.h"
+#include "iqetable.h"
+#include "iqetables.h"
 #include "iqeutil.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <type_traits>
 
 TEST(Interfaces, EveryFixedIdIsDistinct) {
     const GUID ids[] = {
-        LIBID_ZXQUERYENGINE,   CLSID_QESession,
-        CLSID_KZXQueryTrimmer, CLSID_KZXOrbitaneSessionManager,
-        CLSID_QEUtil,          IID_IQEBase,
-        IID_IQESession,        IID_IQESession2,
-        IID_IKZXQueryTrimmer,  IID_IKZXOrbitaneSessionManager,
-        IID_IQEUtil,           IID_IQEErrors,
-        IID_IQEError,          IID_IUnknown,
+        LIBID_ZXQUERYENGINE,
+        CLSID_QESession,
+        CLSID_KZXQueryTrimmer,
+        CLSID_KZXOrbitaneSessionManager,
+        CLSID_QEUtil,
+        CLSID_QEErrors,
+        CLSID_QEError,
+        CLSID_QERangeValue,
+        CLSID_QEParameterValues,
+        IID_IQEBase,
+        IID_IQESession,
+        IID_IQESession2,
+        IID_IKZXQueryTrimmer,
+        IID_IKZXOrbitaneSessionManager,
+        IID_IQEUtil,
+        IID_IQEErrors,
+        IID_IQEError,
+        IID_IQEConnection,
+        IID_IQEConnections,
+        IID_IQETable,
+        IID_IQETables,
+        IID_IQEField,
+        IID_IQEExpressionField,
+        IID_IQEFields,
+        IID_IQEProperty,
+        IID_IQEProperties,
+        IID_IQEParameter,
+        IID_IQEParameters,
+        IID_IQEParameterValue,
+        IID_IQEParameterValues,
+        IID_IQERangeValue,
+        IID_IQEExplorerNode,
+        IID_IQEExplorerNodes,
+        IID_IQEForeignKeyInfo,
+        IID_IQEForeignKeyInfoItems,
+        IID_IQEIndexes,
+        IID_IQEServerFunctionCategories,
+        IID_IUnknown,
         IID_IDispatch,
     };
     std::set<GUID> distinct(std::begin(ids), std::end(ids));
     EXPECT_EQ(std::size(ids), distinct.size());
 }
+
+// Parameters and expression fields are fields; every other interface derives from IQEBase.
+static_assert(std::is_base_of_v<IQEField, IQEParameter>);
+static_assert(std::is_base_of_v<IQEField, IQEExpressionField>);
+static_assert(std::is_base_of_v<IQEBase, IQEConnection> && std::is_base_of_v<IQEBase, IQETable> &&
+              std::is_base_of_v<IQEBase, IQEProperty> && std::is_base_of_v<IQEBase, IQERangeValue>);

@@ -1,6 +1,7 @@
 #include "qebase.h"
 
 #include "qeassert.h"
+#include "qemessage.h"
 #include "qesession.h"
 
 namespace {
@@ -53,4 +54,9 @@ HRESULT QEBase::getSessionInterface(IQESession** ppSession) const noexcept {
     session->AddRef();
     *ppSession = session;
     return S_OK;
+}
+
+void QEBase::loadQEMessage(NQLib500::SWCharString& text, uint32_t messageId,
+                           bool inSessionLanguage) const {
+    text = LoadQEMessage(messageId, inSessionLanguage ? qeSession : nullptr);
 }

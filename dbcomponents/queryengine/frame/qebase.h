@@ -4,6 +4,9 @@
 #define ZXQE_QEBASE_H
 
 #include "iqesession.h"
+#include "nqlib/swcharstring.h"
+
+#include <cstdint>
 
 class CQESession;
 
@@ -31,6 +34,11 @@ public:
     // The session's IQESession with one added reference: E_POINTER for a null out pointer,
     // E_UNEXPECTED without a session.
     HRESULT getSessionInterface(IQESession** ppSession) const noexcept;
+
+    // The string-table text of the id: in the language of the object's session when
+    // inSessionLanguage is set (and there is a session), otherwise in the default language.
+    void loadQEMessage(NQLib500::SWCharString& text, uint32_t messageId,
+                       bool inSessionLanguage) const;
 
 protected:
     // Engine objects are never deleted through this base.

@@ -2,6 +2,7 @@
 
 #include "dbdllinstancemap.h"
 #include "dbdllmodulemap.h"
+#include "qeerrors.h"
 
 #include "nqlib/slocale.h"
 #include "win/errorinfo.h"
@@ -47,25 +48,45 @@ SWCharString CQESession::getLanguageId() const {
     return NQLib500::SLocale::LCIDToLanguageId(productLocale);
 }
 
+CComPtr<IQEErrors> CQESession::getErrors() const noexcept {
+    const std::lock_guard<std::mutex> guard(errorsLock);
+    return CComPtr<IQEErrors>(errors);
+}
+
 void CQESession::setErrors(IQEErrors* newErrors) noexcept {
-    if (newErrors)
-        newErrors->AddRef();
-    IQEErrors* previous = errors;
-    errors = newErrors;
+    IQEErrors* previous = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(errorsLock);
+        if (errors == newErrors)
+            return;
+        if (newErrors)
+            newErrors->AddRef();
+        previous = errors;
+        errors = newErrors;
+    }
     if (previous)
         previous->Release();
+}
+
+CQEConnection* CQESession::findConnection(IQEConnection*) const noexcept {
+    // The session's connections are searched here once it keeps them.
+    return nullptr;
 }
 
 HRESULT CQESession::get_Errors(IQEErrors** ppErrors) {
     if (!ppErrors)
         return E_POINTER;
     *ppErrors = nullptr;
-    if (!errors) {
-        // An empty error collection is handed out here once error collections exist.
-        return E_NOTIMPL;
+    if (CComPtr<IQEErrors> kept = getErrors()) {
+        *ppErrors = kept.Detach();
+        return S_OK;
     }
-    errors->AddRef();
-    *ppErrors = errors;
+    // Before the first error: a new empty collection, not kept.
+    CQEErrors* empty = nullptr;
+    const HRESULT hr = CQEErrors::Create(&empty, this, nullptr, 0, S_OK, SWCharString(), false);
+    if (FAILED(hr))
+        return hr;
+    *ppErrors = empty;
     return S_OK;
 }
 

@@ -7,6 +7,7 @@
 
 #include "atl/comcoclass.h"
 #include "atl/comobjectrootex.h"
+#include "atl/comptr.h"
 #include "atl/isupporterrorinfoimpl.h"
 #include "iqeerrors.h"
 #include "iqesession2.h"
@@ -16,8 +17,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
+class CQEConnection;
 class DbDll;
 
 class CQESession : public CComObjectRootEx<CComMultiThreadModel>,
@@ -99,12 +102,18 @@ public:
     // The product locale's language as an RFC 1766 tag ("en-US").
     NQLib500::SWCharString getLanguageId() const;
 
-    // The error collection of the most recent error raised with this session as owner (no
-    // reference added; null before the first).
-    IQEErrors* getErrors() const noexcept { return errors; }
-    // Keeps a new most recent error: the new collection is referenced before the previous one
-    // is released.
+    // The error collection of the most recent error raised with this session as owner, with a
+    // reference for the caller; null before the first. The slot is read and replaced under a
+    // lock of its own: threads raising on one session at once never release one collection
+    // twice, and a reader never takes a collection that another thread is releasing.
+    CComPtr<IQEErrors> getErrors() const noexcept;
+    // Keeps a new most recent error, with one reference; the previous one is released (after
+    // the lock). Nothing changes when the slot holds that collection already.
     void setErrors(IQEErrors* newErrors) noexcept;
+
+    // The session's own connection whose IQEConnection is the same COM object as the argument;
+    // null for null or when no connection of the session matches. No reference is added.
+    CQEConnection* findConnection(IQEConnection* connection) const noexcept;
 
     // The anchor that objects outliving the session hold; it answers this session until the
     // session's destruction begins, null after.
@@ -163,6 +172,7 @@ private:
     LCID productLocale = 0;
     LCID preferredViewLocale = 0;
     LCID processLocale = 0;
+    mutable std::mutex errorsLock;
     IQEErrors* errors = nullptr;
     std::shared_ptr<QESessionAnchor> anchor;
 };

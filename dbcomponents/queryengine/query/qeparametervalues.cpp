@@ -1,0 +1,163 @@
+#include "qeparametervalues.h"
+
+#include "comidentity.h"
+#include "iqeparameter.h"
+#include "qestringreaders.h"
+#include "variantaccessors.h"
+
+#include "atl/comobject.h"
+#include "atl/comptr.h"
+#include "atl/comvariant.h"
+#include "win/oleauto.h"
+#include "win/variant.h"
+
+#include <new>
+
+using NQLib500::SWCharString;
+
+namespace {
+
+constexpr const char* kSourceFile = "QEParameterValues.cpp";
+
+} // namespace
+
+HRESULT CQEParameterValues::CreateInstance(CQEParameterValues** ppValues,
+                                           CQESession* session) noexcept {
+    if (!ppValues)
+        return E_POINTER;
+    *ppValues = nullptr;
+    CComObject<CQEParameterValues>* values = nullptr;
+    HRESULT hr = CComObject<CQEParameterValues>::CreateInstance(&values);
+    if (FAILED(hr))
+        return SetQEError(kSourceFile, 0, hr, 0, session);
+    values->AddRef();
+    hr = values->initWithDuplicates(session);
+    if (FAILED(hr)) {
+        values->Release();
+        return hr;
+    }
+    *ppValues = values;
+    return S_OK;
+}
+
+IQEParameterValue* CQEParameterValues::findEntryOf(IUnknown* parameter) const noexcept {
+    for (IQEParameterValue* entry : items) {
+        CComPtr<IQEParameter> entryParameter;
+        if (entry && SUCCEEDED(entry->get_Parameter(&entryParameter)) &&
+            IsSameObject(entryParameter, parameter))
+            return entry;
+    }
+    return nullptr;
+}
+
+HRESULT CQEParameterValues::findValueItem(VARIANT index, IQEParameterValue** ppValue) {
+    if (!ppValue)
+        return SetQEError(kSourceFile, 0, E_POINTER, 0, getQESession());
+    *ppValue = nullptr;
+    CComPtr<IQEParameterValue> found;
+    if (VariantSupportsInterface(index, IID_IQEParameter)) {
+        found = findEntryOf(VariantGetInterface(index));
+    } else {
+        get_Item(index, &found);
+    }
+    if (!found)
+        return SetQEError(kSourceFile, 0, DISP_E_BADINDEX, 0, getQESession());
+    if (FAILED(found->QueryInterface(IID_IQEParameterValue, reinterpret_cast<void**>(ppValue))))
+        return SetQEError(kSourceFile, 0, E_UNEXPECTED, 0, getQESession());
+    return S_OK;
+}
+
+HRESULT CQEParameterValues::GetNthParameter(LONG index, IQEParameter** ppParameter) {
+    if (!ppParameter)
+        return E_POINTER;
+    CComPtr<IQEParameterValue> entry;
+    const HRESULT hr = Base::get_Item(index, &entry);
+    if (FAILED(hr))
+        return hr;
+    return entry ? entry->get_Parameter(ppParameter) : E_UNEXPECTED;
+}
+
+HRESULT CQEParameterValues::Add(IQEParameter* pParameter, VARIANT newValue) {
+    if (!pParameter)
+        return E_POINTER;
+    if (IQEParameterValue* entry = findEntryOf(pParameter))
+        return entry->put_Value(newValue);
+    // A new entry for the parameter is made here once parameter value objects exist.
+    return E_NOTIMPL;
+}
+
+HRESULT CQEParameterValues::Remove(VARIANT pParameter) {
+    const HRESULT hr = Base::Remove(pParameter);
+    if (SUCCEEDED(hr) || !VariantSupportsInterface(pParameter, IID_IQEParameter))
+        return hr;
+    IQEParameterValue* entry = findEntryOf(VariantGetInterface(pParameter));
+    if (!entry)
+        return DISP_E_BADINDEX;
+    CComVariant byEntry(static_cast<IUnknown*>(entry));
+    return Base::Remove(byEntry);
+}
+
+HRESULT CQEParameterValues::get_Value(VARIANT index, VARIANT* pValue) {
+    if (!pValue)
+        return E_POINTER;
+    CComPtr<IQEParameterValue> entry;
+    if (VariantSupportsInterface(index, IID_IQEParameter)) {
+        entry = findEntryOf(VariantGetInterface(index));
+        if (!entry)
+            return DISP_E_BADINDEX;
+    } else {
+        const HRESULT hr = get_Item(index, &entry);
+        if (FAILED(hr))
+            return hr;
+    }
+    return entry->get_Value(pValue);
+}
+
+SWCharString CQEParameterValues::getName(IQEParameterValue* element) {
+    if (!element)
+        return SWCharString();
+    CComPtr<IQEParameter> parameter;
+    if (FAILED(element->get_Parameter(&parameter)))
+        return SWCharString();
+    return GetNameString(parameter.p);
+}
+
+HRESULT CQEParameterValues::describeSchema(SWCharString& tableName,
+                                           std::vector<SWCharString>& fieldNames,
+                                           std::vector<QEValueTypeEnum>& fieldTypes) {
+    try {
+        tableName = u"QEParameterValues";
+        fieldNames = {u"ParameterName", u"Value"};
+        fieldTypes = {QEStringValue, QEStringValue};
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CQEParameterValues::getRowValue(IQEParameterValue* element, uint32_t column,
+                                        uint32_t rowNForObject, VARIANT* value) {
+    if (!element)
+        return SetQEError(kSourceFile, 0, E_POINTER, 0, getQESession());
+    QE_ASSERT(rowNForObject == 0);
+    switch (column) {
+    case 1: {
+        CComPtr<IQEParameter> parameter;
+        element->get_Parameter(&parameter);
+        const SWCharString name = GetNameString(parameter.p);
+        value->vt = VT_BSTR;
+        value->bstrVal = SysAllocStringLen(name.data(), UINT(name.length()));
+        if (!value->bstrVal) {
+            value->vt = VT_EMPTY;
+            return E_OUTOFMEMORY;
+        }
+        return S_OK;
+    }
+    case 2:
+        element->get_Value(value);
+        return S_OK;
+    default:
+        QE_ASSERT(false);
+        return S_OK;
+    }
+}

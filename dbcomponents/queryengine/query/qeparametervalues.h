@@ -1,0 +1,63 @@
+// CQEParameterValues: the values given for parameters, one entry (an IQEParameterValue) per
+// parameter, over the name-lookup collection template: writable, holding a reference on each
+// entry, duplicates allowed; the lookup name of an entry is the Name of its parameter. An entry
+// is also found by its parameter, comparing COM identity over the entries in order.
+#ifndef ZXQE_QUERY_QEPARAMETERVALUES_H
+#define ZXQE_QUERY_QEPARAMETERVALUES_H
+
+#include "atl/comcoclass.h"
+#include "atl/comobjectrootex.h"
+#include "atl/isupporterrorinfoimpl.h"
+#include "iqeparametervalues.h"
+#include "qeobjectcollectionwithnamelookup.h"
+
+class CQEParameterValues
+    : public CComObjectRootEx<CComMultiThreadModel>,
+      public CComCoClass<CQEParameterValues, &CLSID_QEParameterValues>,
+      public ISupportErrorInfoImpl<&IID_IQEParameterValues>,
+      public QEObjectCollectionWithNameLookup<IQEParameterValues, IQEParameterValue> {
+    using Base = QEObjectCollectionWithNameLookup<IQEParameterValues, IQEParameterValue>;
+
+public:
+    BEGIN_COM_MAP(CQEParameterValues)
+    COM_INTERFACE_ENTRY(IQEParameterValues)
+    COM_INTERFACE_ENTRY2(IQEBase, IQEParameterValues)
+    COM_INTERFACE_ENTRY2(IDispatch, IQEParameterValues)
+    COM_INTERFACE_ENTRY(ISupportErrorInfo)
+    END_COM_MAP()
+
+    using Base::Add;
+    using Base::get_Item;
+
+    // A new, empty collection of the session (held with a reference), with one reference for
+    // the caller.
+    static HRESULT CreateInstance(CQEParameterValues** ppValues, CQESession* session) noexcept;
+
+    // The entry for an index: an object answering IQEParameter finds that parameter's entry,
+    // any other index goes through Item. Raises DISP_E_BADINDEX when there is none.
+    virtual HRESULT findValueItem(VARIANT index, IQEParameterValue** ppValue);
+
+    // IQEParameterValues, beyond the template's Item, Count, _NewEnum and BuildSchemaRowset.
+    HRESULT STDMETHODCALLTYPE GetNthParameter(LONG index, IQEParameter** ppParameter) override;
+    HRESULT STDMETHODCALLTYPE Add(IQEParameter* pParameter, VARIANT newValue) override;
+    HRESULT STDMETHODCALLTYPE Remove(VARIANT pParameter) override;
+    HRESULT STDMETHODCALLTYPE get_Value(VARIANT index, VARIANT* pValue) override;
+
+    // The template's hooks.
+    NQLib500::SWCharString getName(IQEParameterValue* element) override;
+    HRESULT describeSchema(NQLib500::SWCharString& tableName,
+                           std::vector<NQLib500::SWCharString>& fieldNames,
+                           std::vector<QEValueTypeEnum>& fieldTypes) override;
+    HRESULT getRowValue(IQEParameterValue* element, uint32_t column, uint32_t rowNForObject,
+                        VARIANT* value) override;
+
+protected:
+    CQEParameterValues() noexcept = default;
+    ~CQEParameterValues() override = default;
+
+private:
+    // The first entry whose parameter is the same COM object as the given one; null for none.
+    IQEParameterValue* findEntryOf(IUnknown* parameter) const noexcept;
+};
+
+#endif
