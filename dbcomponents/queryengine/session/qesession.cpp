@@ -1,5 +1,7 @@
 #include "qesession.h"
 
+#include "dbdllinstancemap.h"
+#include "dbdllmodulemap.h"
 #include "qeerrors.h"
 
 #include "nqlib/slocale.h"
@@ -89,13 +91,14 @@ HRESULT CQESession::get_Errors(IQEErrors** ppErrors) {
 }
 
 HRESULT CQESession::NewDatabaseDllInstalled() {
-    // The driver instances of the session's connections are reset here, and the record of
-    // failed driver modules is cleared, once connections and the driver layer exist.
+    // The driver instance of each of the session's connections is reset here
+    // (DbDll::resetIfNotLoaded) once the session keeps its connections.
+    ClearFailedDriverModules();
     return S_OK;
 }
 
 HRESULT CQESession::Tidy() {
-    // The keep-alive driver instances are terminated here once the driver layer exists.
+    DeleteKeepAliveDbDlls();
     return S_OK;
 }
 

@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class CQEConnection;
+class DbDll;
 
 class CQESession : public CComObjectRootEx<CComMultiThreadModel>,
                    public CComCoClass<CQESession, &CLSID_QESession>,
@@ -117,8 +119,32 @@ public:
     // session's destruction begins, null after.
     QESessionAnchorPtr getAnchor() const noexcept { return anchor; }
 
-    // The driver instances of the session's connections (createDbDll) and the settings they
-    // are made with join here with the driver layer.
+    // A new driver instance (count 0, not initialised) for the driver file name, made with the
+    // session's locales and driver settings; null when it cannot be allocated.
+    DbDll* createDbDll(const NQLib500::SWCharString& driverFileName);
+
+    // The session's driver settings, each with its default when the session has no value:
+    // "DLL Search Path" (the default search path of the program's and the engine's folders),
+    // "Temp Path" (the system's temporary folder, with its trailing separator), "ThreadSafe
+    // Mode" (on), "Runtime Location" (0) and "Record Pool Size" (0; a negative value gives 0).
+    NQLib500::SWCharString getDllSearchPath() const;
+    NQLib500::SWCharString getTempPath() const;
+    bool getThreadSafeMode() const noexcept;
+    int32_t getRuntimeLocation() const noexcept;
+    uint32_t getRecordPoolSize() const noexcept;
+    // The values the session properties of those names hold; set directly until the session
+    // has its property collection.
+    void setDllSearchPath(const NQLib500::SWCharString& searchPath) { dllSearchPath = searchPath; }
+    void setTempPath(const NQLib500::SWCharString& path) { tempPath = path; }
+    void setThreadSafeMode(bool on) noexcept { threadSafeMode = on; }
+    void setRuntimeLocation(int32_t location) noexcept { runtimeLocation = location; }
+    void setRecordPoolSize(int32_t size) noexcept { recordPoolSize = size; }
+
+    // The service callback every driver receives at its initialisation: 1 writes the engine
+    // module's file version (major * 65536 + minor), 2 the host's "DTE Object" and 3 its "DTE
+    // Project" pointer (no reference added; null when there is none), each answering 0; any
+    // other code writes nothing and answers 100.
+    static uint32_t driverServiceCallback(uint32_t code, uint64_t* out);
 
     // The process-wide start-up and shut-down, run under the session lock by the first and
     // the last session of the process.
@@ -138,6 +164,11 @@ private:
     static void countSessionIn() noexcept;
     static void countSessionOut() noexcept;
 
+    NQLib500::SWCharString dllSearchPath;
+    NQLib500::SWCharString tempPath;
+    std::optional<bool> threadSafeMode;
+    std::optional<int32_t> runtimeLocation;
+    std::optional<int32_t> recordPoolSize;
     LCID productLocale = 0;
     LCID preferredViewLocale = 0;
     LCID processLocale = 0;

@@ -6,6 +6,7 @@
 #include "configkeys.h"
 #include "configregistry.h"
 #include "configxmlreader.h"
+#include "dbdllinstancemap.h"
 #include "qeassert.h"
 #include "qelogging.h"
 #include "sessionlock.h"
@@ -118,9 +119,11 @@ HRESULT CQESession::globalTerminate() noexcept {
     // The process-wide DTE Object and DTE Project pointers are released here once sessions
     // cache them.
 
-    // The driver layer stops here once it exists: the keep-alive driver instances are
-    // destroyed under the driver-instance map lock, the driver thread pool is stopped and its
-    // threads joined (TermDbThreadPool), and the driver-threading marker is freed.
+    // The keep-alive driver instances go first, each terminating its driver, while the
+    // driver threads that may serve them still run.
+    DeleteKeepAliveDbDlls();
+    // The driver thread pool is stopped here and its threads joined (TermDbThreadPool), and the
+    // driver-threading marker freed, once the pool exists.
 
     LogRuntimeInfo("QESession", __LINE__, u"Process shut-down", kStateChangeLevel);
     UnloadLogger();

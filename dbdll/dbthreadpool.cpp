@@ -1,0 +1,3 @@
+#include "dbthreadpool.h"
+
+constinit DbThreadPool* g_DbThreadPool = nullptr;
