@@ -86,7 +86,16 @@ bool Rowset::stepStatement() {
     if (statementDone_)
         return false;
     DbMutexLock lock(connection_->db());
-    if (statement_->step(&cancelled_)) {
+    bool row = false;
+    try {
+        row = statement_->step(&cancelled_);
+    } catch (...) {
+        // SQLite starts a failed statement over at its next step: count from the start again,
+        // so that a later read steps to its record anew.
+        restartStatement();
+        throw;
+    }
+    if (row) {
         ++statementRow_;
         statementHasRow_ = true;
         if (keepRows_ && size_t(statementRow_) > rows_.size())
@@ -255,11 +264,14 @@ size_t Rowset::bindColumn(const DbClientBinding& binding) const {
                       u"The rowset has no column named '" + Text(name) + u"'.");
 }
 
-Cell Rowset::currentCell(size_t column) const {
+Cell Rowset::currentCell(size_t column) {
     if (position_ < 1 || afterEnd_)
         fail(DbErr_InvalidArgument, u"There is no current record.");
     if (keepRows_)
         return rows_.cell(size_t(position_ - 1), int(column));
+    // The statement left the record after a failure: run it again to the record.
+    if ((statementRow_ != position_ || !statementHasRow_) && !moveTo(position_))
+        fail(DbErr_Unexpected, u"The current record can no longer be read.");
     return Cell::ofColumn(statement_->handle(), int(column));
 }
 

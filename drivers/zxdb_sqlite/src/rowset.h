@@ -67,7 +67,7 @@ private:
     void restartStatement();
     bool moveTo(int64_t row);
     int64_t rowTotal();
-    Cell currentCell(size_t column) const;
+    Cell currentCell(size_t column);
 
     static constexpr uint32_t kMagic = 0x52535152; // "RQSR"
     uint32_t magic_ = kMagic;

@@ -207,8 +207,6 @@ std::optional<Text> textOf(const Cell& cell) {
         return decimalText(cell.integer);
     case SQLITE_FLOAT:
         return realText(cell.real);
-    case SQLITE_TEXT:
-        return Text(cell.text);
     default:
         return std::nullopt;
     }
@@ -329,6 +327,10 @@ bool storeConverted(const Cell& cell, uint32_t valueType, const FieldValueOut& o
         return storeDate(cell, valueType, out);
     case QEStringValue:
     case QEMemoValue: {
+        if (cell.storageClass == SQLITE_TEXT) {
+            storeText(cell.text, out); // straight from SQLite's UTF-16, without a copy
+            return true;
+        }
         auto text = textOf(cell);
         if (text)
             storeText(*text, out);

@@ -86,15 +86,12 @@ std::function<void(QueryBuilder&)> customersJoinOrders(uint32_t joinType) {
 }
 
 // Orders grouped by customer with one summary of their amount.
-std::function<void(QueryBuilder&)> summaryByCustomer(uint32_t summary, uint32_t type,
-                                                     const char16_t* field = u"amount",
-                                                     uint32_t fieldType = kMoney) {
+std::function<void(QueryBuilder&)> summaryByCustomer(uint32_t summary, uint32_t type) {
     return [=](QueryBuilder& q) {
         DbTableInfo* o = q.table(u"orders", u"o");
         q.require(newField(o, u"customer_id", kInt))
-            .require(newField(o, field, type, summary))
+            .require(newField(o, u"amount", type, summary))
             .groupBy(newField(o, u"customer_id", kInt));
-        (void)fieldType;
     };
 }
 
@@ -111,8 +108,6 @@ void ordersByCustomer(QueryBuilder& q, DbTableInfo*& o, uint32_t summary, uint32
         .require(newField(o, summarised, summaryType, summary))
         .groupBy(newField(o, u"customer_id", kInt));
 }
-
-const char* const kVariance = "(sum(x * x) - sum(x) * sum(x) / count(x)) / (count(x) - 1)";
 
 const QueryCase kCases[] = {
     // ---- Range operators with single values ----

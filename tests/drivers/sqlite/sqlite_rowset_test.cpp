@@ -138,6 +138,33 @@ TEST_P(SqliteRowsetTest, CountsRecords) {
     EXPECT_EQ(9, count(pragma));
 }
 
+TEST_P(SqliteRowsetTest, AFailedStepLeavesTheRowsetUsable) {
+    // The third row overflows an integer; SQLite then starts the statement over.
+    QueryBuilder query;
+    query.parameter(u"unused", integerValue(0));
+    if (GetParam())
+        query.scrollable(true);
+    Rowset rowset = commandRowset(connection,
+                                  u"SELECT CASE WHEN id = 3 THEN abs(-9223372036854775807 - 1) "
+                                  u"ELSE id END FROM customers ORDER BY id",
+                                  query.definition(), query.options());
+    DbFieldBinding id = rowset.bind(1);
+    ASSERT_EQ(DbErr_NoError, rowset.read(DbRead_First).code);
+    ASSERT_EQ(DbErr_NoError, rowset.read(DbRead_Next).code);
+    EXPECT_EQ("2", currentId(rowset, id));
+    Outcome failed = rowset.read(DbRead_Next);
+    EXPECT_EQ(DbErr_Unexpected, failed.code);
+    EXPECT_NE(std::string::npos, u8(failed.message).find("integer overflow")) << u8(failed.message);
+    EXPECT_EQ("2", currentId(rowset, id)) << "the record before the failure stays current";
+    EXPECT_EQ(DbErr_NoError, rowset.read(DbRead_Previous).code);
+    EXPECT_EQ("1", currentId(rowset, id));
+    EXPECT_EQ(DbErr_NoError, rowset.read(DbRead_Next).code);
+    EXPECT_EQ("2", currentId(rowset, id));
+    EXPECT_EQ(DbErr_Unexpected, rowset.read(DbRead_Next).code) << "the same row fails again";
+    EXPECT_EQ(DbErr_NoError, rowset.read(DbRead_First).code);
+    EXPECT_EQ("1", currentId(rowset, id));
+}
+
 INSTANTIATE_TEST_SUITE_P(KeptRowsOrNot, SqliteRowsetTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& param) {
                              return param.param ? "Scrollable" : "ForwardOnly";
