@@ -47,6 +47,10 @@ CommandGenerator::CommandGenerator(const Catalog& catalog, const DbQueryDefiniti
     writeOptions(options);
 }
 
+SqlText CommandGenerator::groupKey(const DbFieldInfo& field) const {
+    return FieldWriter::dateKey(fields_.column(field), field.valueType);
+}
+
 SqlText CommandGenerator::selection(const DbRangeInfo* node) const {
     return SelectionWriter(fields_, parameters_, display_).write(node);
 }
@@ -72,7 +76,7 @@ void CommandGenerator::writeGrouping(const DbQueryDefinition& definition) {
         const DbGroupField* group = definition.groupFields[i];
         if (!group || !group->field)
             fail(DbErr_InvalidArgument, u"A group field of the query is missing.");
-        groups.push_back(fields_.column(*group->field));
+        groups.push_back(groupKey(*group->field));
     }
     template_.groupBy_ = joined(groups, u", ");
     template_.having_ = selection(definition.groupSelection);
@@ -84,8 +88,10 @@ void CommandGenerator::writeSorting(const DbQueryDefinition& definition) {
         const DbSortField* sort = definition.sortFields[i];
         if (!sort || !sort->field)
             fail(DbErr_InvalidArgument, u"A sort field of the query is missing.");
-        SqlText text = fields_.value(*sort->field);
-        if (fields_.ignoresCase() && FieldWriter::isText(sort->field->valueType))
+        const DbFieldInfo& field = *sort->field;
+        SqlText text =
+            field.summaryOperation == QESummaryOp_None ? groupKey(field) : fields_.value(field);
+        if (fields_.ignoresCase() && FieldWriter::isText(field.valueType))
             text.append(u" COLLATE NOCASE");
         text.append(sort->ascending == 0 ? u" DESC" : u" ASC");
         sorts.push_back(std::move(text));
@@ -118,7 +124,7 @@ void CommandGenerator::writeTopN(const DbQueryDefinition& definition) {
                                         u"' is not a group field of the query.");
     TopNRanking ranking;
     for (size_t i = 0; i <= level; ++i)
-        ranking.keys.push_back(fields_.column(*definition.groupFields[i]->field));
+        ranking.keys.push_back(groupKey(*definition.groupFields[i]->field));
     ranking.rankBy =
         hasName(topN->summaryField) ? fields_.value(*topN->summaryField) : ranking.keys.back();
     ranking.descending = topN->doTopN == 1;

@@ -34,6 +34,9 @@ public:
     CommandGenerator& operator=(const CommandGenerator&) = delete;
 
 private:
+    // A field as it groups and sorts: a date or time by its date key, so that one date stored
+    // in two forms is one group and dates sort in their order.
+    SqlText groupKey(const DbFieldInfo& field) const;
     void writeColumns(const DbQueryDefinition& definition);
     void writeGrouping(const DbQueryDefinition& definition);
     void writeSorting(const DbQueryDefinition& definition);

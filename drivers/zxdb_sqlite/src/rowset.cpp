@@ -60,6 +60,11 @@ void Rowset::prepare(const SqlText& sql) {
     statement->bindRendered(rendered.values);
     if (generator_ && !statement->readOnly())
         fail(DbErr_InvalidArgument, u"The query's command would change the database.");
+    // SQLite refuses changes to a read-only database itself, but not every write: VACUUM INTO
+    // creates a file, and temporary tables change the connection.
+    if (connection_->settings().readOnly && !statement->readOnly())
+        fail(DbErr_InvalidArgument,
+             u"The logon is read-only, and the command would change data or write files.");
     std::vector<RowsetColumn> columns;
     for (int i = 0; i < statement->columnCount(); ++i) {
         RowsetColumn column;

@@ -105,18 +105,27 @@ TEST_F(SqliteLogonTest, ReadOnlyByDefaultRefusesWrites) {
     std::string path = folder.file("copy.sqlite");
     std::filesystem::copy_file(samplePath(), path);
     auto before = std::filesystem::last_write_time(path);
+    std::string vacuumed = folder.file("vacuumed.sqlite");
     {
         Connection connection{Logon(path)};
         ASSERT_TRUE(connection.ok());
-        for (const char16_t* write : {u"DELETE FROM orders", u"UPDATE customers SET name = 'x'",
-                                      u"CREATE TABLE t (x)", u"DROP TABLE order_lines"}) {
-            Rowset rowset = commandRowset(connection, write);
-            Outcome outcome = rowset.ok() ? rowset.read(DbRead_First) : rowset.outcome();
-            EXPECT_NE(DbErr_NoError, outcome.code) << u8(write);
-            EXPECT_NE(std::string::npos, u8(outcome.message).find("readonly"))
-                << u8(outcome.message);
+        for (const std::u16string& write :
+             {std::u16string(u"DELETE FROM orders"),
+              std::u16string(u"UPDATE customers SET name = 'x'"),
+              std::u16string(u"CREATE TABLE t (x)"), std::u16string(u"DROP TABLE order_lines"),
+              std::u16string(u"CREATE TEMP TABLE t (x)"),
+              u"VACUUM INTO '" + u16(vacuumed) + u"'"}) {
+            SCOPED_TRACE(u8(write));
+            Rowset rowset = commandRowset(connection, write.c_str());
+            EXPECT_EQ(DbErr_InvalidArgument, rowset.outcome().code);
+            EXPECT_NE(std::string::npos, u8(rowset.outcome().message).find("read-only"))
+                << u8(rowset.outcome().message);
         }
+        // Reading, and attaching another database to read it, are no writes.
+        Rowset reading = commandRowset(connection, u"SELECT count(*) FROM customers");
+        EXPECT_EQ((Rows{{"6"}}), reading.rows({QEInt32sValue}));
     }
+    EXPECT_FALSE(std::filesystem::exists(vacuumed));
     EXPECT_EQ((Rows{{"8"}}), handRows("SELECT count(*) FROM orders", path));
     EXPECT_EQ(before, std::filesystem::last_write_time(path));
 }

@@ -593,6 +593,21 @@ const QueryCase kCases[] = {
          q.sortBy(newField(o, u"amount", kMoney, QESummaryOp_Sum), false);
      },
      "SELECT customer_id, sum(amount) FROM orders GROUP BY customer_id ORDER BY 2 DESC", true},
+    {"sorted by a date in mixed storage",
+     [](QueryBuilder& q) {
+         DbTableInfo* o = q.table(u"orders", u"o");
+         q.require(newField(o, u"id", kInt)).require(newField(o, u"order_date", kDate));
+         q.sortBy(newField(o, u"order_date", kDate)).sortBy(newField(o, u"id", kInt));
+     },
+     "SELECT id, date(order_date) FROM orders ORDER BY date(order_date), id", true},
+    {"grouped by a date in mixed storage",
+     [](QueryBuilder& q) {
+         DbTableInfo* c = q.table(u"customers", u"c");
+         q.require(newField(c, u"joined", kDate))
+             .require(newField(c, u"id", kInt, QESummaryOp_Count))
+             .groupBy(newField(c, u"joined", kDate));
+     },
+     "SELECT date(joined), count(id) FROM customers GROUP BY date(joined)"},
     {"distinct",
      [](QueryBuilder& q) {
          DbTableInfo* c = q.table(u"customers");
