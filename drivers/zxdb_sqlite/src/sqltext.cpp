@@ -31,28 +31,28 @@ Text quoteIdentifier(TextView name) {
 SqlText& SqlText::append(TextView text) {
     if (text.empty())
         return *this;
-    if (!pieces_.empty()) {
-        if (auto* last = std::get_if<Text>(&pieces_.back())) {
+    if (!segments_.empty()) {
+        if (auto* last = std::get_if<Text>(&segments_.back())) {
             last->append(text);
             return *this;
         }
     }
-    pieces_.emplace_back(Text(text));
+    segments_.emplace_back(Text(text));
     return *this;
 }
 
 SqlText& SqlText::append(const SqlText& other) {
-    for (const auto& piece : other.pieces_) {
-        if (auto* text = std::get_if<Text>(&piece))
+    for (const auto& segment : other.segments_) {
+        if (auto* text = std::get_if<Text>(&segment))
             append(*text);
         else
-            pieces_.push_back(piece);
+            segments_.push_back(segment);
     }
     return *this;
 }
 
 SqlText& SqlText::appendValue(BoundValue value) {
-    pieces_.emplace_back(std::move(value));
+    segments_.emplace_back(std::move(value));
     return *this;
 }
 
@@ -61,9 +61,9 @@ Text SqlText::parameterName(size_t index) {
 }
 
 bool SqlText::is(TextView text) const {
-    if (pieces_.size() != 1)
-        return text.empty() && pieces_.empty();
-    auto* only = std::get_if<Text>(&pieces_[0]);
+    if (segments_.size() != 1)
+        return text.empty() && segments_.empty();
+    auto* only = std::get_if<Text>(&segments_[0]);
     return only && *only == text;
 }
 
@@ -81,8 +81,8 @@ bool continuesToken(const Text& text) {
 SqlText::Rendered SqlText::render() const {
     Rendered rendered;
     bool afterValue = false;
-    for (const auto& piece : pieces_) {
-        if (auto* text = std::get_if<Text>(&piece)) {
+    for (const auto& segment : segments_) {
+        if (auto* text = std::get_if<Text>(&segment)) {
             if (afterValue && continuesToken(*text))
                 rendered.sql.push_back(u' ');
             rendered.sql.append(*text);
@@ -90,7 +90,7 @@ SqlText::Rendered SqlText::render() const {
             continue;
         }
         rendered.sql.append(parameterName(rendered.values.size()));
-        rendered.values.push_back(std::get<BoundValue>(piece));
+        rendered.values.push_back(std::get<BoundValue>(segment));
         afterValue = true;
     }
     return rendered;
@@ -98,24 +98,24 @@ SqlText::Rendered SqlText::render() const {
 
 Text SqlText::renderForDisplay() const {
     Text sql;
-    for (const auto& piece : pieces_) {
-        if (auto* text = std::get_if<Text>(&piece))
+    for (const auto& segment : segments_) {
+        if (auto* text = std::get_if<Text>(&segment))
             sql.append(*text);
         else
-            sql.append(literalOf(std::get<BoundValue>(piece)));
+            sql.append(literalOf(std::get<BoundValue>(segment)));
     }
     return sql;
 }
 
-SqlText joined(const std::vector<SqlText>& pieces, TextView separator) {
+SqlText joined(const std::vector<SqlText>& segments, TextView separator) {
     SqlText result;
     bool first = true;
-    for (const auto& piece : pieces) {
-        if (piece.empty())
+    for (const auto& segment : segments) {
+        if (segment.empty())
             continue;
         if (!first)
             result.append(separator);
-        result.append(piece);
+        result.append(segment);
         first = false;
     }
     return result;

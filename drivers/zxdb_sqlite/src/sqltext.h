@@ -1,4 +1,4 @@
-// SQL being written: text pieces and the values that go between them. Rendering gives the text
+// SQL being written: text segments and the values that go between them. Rendering gives the text
 // with a named parameter ":zxN" for each value together with the values in that order, or, for
 // display, the text with each value written as a literal. Named parameters keep every value at
 // its place whatever a spliced fragment holds: a "?" there takes a number of its own (and stays
@@ -26,12 +26,12 @@ public:
     SqlText& append(const SqlText& other);
     SqlText& appendValue(BoundValue value);
     SqlText& appendIdentifier(TextView name) { return append(quoteIdentifier(name)); }
-    template <class Piece>
-    SqlText& operator<<(const Piece& piece) {
-        return append(piece);
+    template <class Segment>
+    SqlText& operator<<(const Segment& segment) {
+        return append(segment);
     }
 
-    bool empty() const { return pieces_.empty(); }
+    bool empty() const { return segments_.empty(); }
     // Whether it is exactly this text, without values.
     bool is(TextView text) const;
 
@@ -44,11 +44,11 @@ public:
     Text renderForDisplay() const;
 
 private:
-    std::vector<std::variant<Text, BoundValue>> pieces_;
+    std::vector<std::variant<Text, BoundValue>> segments_;
 };
 
-// The pieces joined with `separator`; empty pieces are left out.
-SqlText joined(const std::vector<SqlText>& pieces, TextView separator);
+// The segments joined with `separator`; empty segments are left out.
+SqlText joined(const std::vector<SqlText>& segments, TextView separator);
 
 } // namespace zxsqlite
 

@@ -1,4 +1,4 @@
-// Inner pieces of the SQLite driver that need no database: date and time texts and numbers,
+// Inner classes of the SQLite driver that need no database: date and time texts and numbers,
 // declared types, table names and identifiers, and the rendering of SQL with its values.
 #include "columntype.h"
 #include "datetimetext.h"
