@@ -1,0 +1,40 @@
+// One SQLite value as the driver reads it, from a column of the current row or from a copied
+// value: its storage class and content. Text is UTF-16 and, like bytes, stays valid until the
+// source moves on.
+#ifndef ZXDB_SQLITE_CELL_H
+#define ZXDB_SQLITE_CELL_H
+
+#include "text16.h"
+
+#include "zxdb_shared/zxdb_dates.h"
+
+#include <optional>
+
+struct sqlite3_stmt;
+struct sqlite3_value;
+
+namespace zxsqlite {
+
+struct Cell {
+    int storageClass = 5; // SQLITE_NULL
+    int64_t integer = 0;
+    double real = 0;
+    TextView text;
+    const uint8_t* bytes = nullptr;
+    size_t byteCount = 0;
+
+    static Cell ofColumn(sqlite3_stmt* statement, int column);
+    static Cell ofValue(sqlite3_value* value);
+
+    bool isNull() const { return storageClass == 5; }
+};
+
+// The date, time or date-time (valueType 9, 10 or 15) a cell holds: Unix seconds when it is
+// an integer, a Julian day number when it is real, ISO-8601 text (datetimetext.h). A date has
+// no time part, a time no date part; a date-only text is a time of midnight, a time-only text
+// is no date. Null when the cell holds no such value.
+std::optional<DbDateTime> dateTimeOfCell(const Cell& cell, uint32_t valueType);
+
+} // namespace zxsqlite
+
+#endif

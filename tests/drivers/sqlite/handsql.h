@@ -1,0 +1,19 @@
+// Queries written by hand in SQL, run with libsqlite3 directly on a database, their rows as the
+// comparable texts of sqlitedriver.h.
+#ifndef ZXDB_TESTS_HANDSQL_H
+#define ZXDB_TESTS_HANDSQL_H
+
+#include <string>
+#include <vector>
+
+namespace sqlitetest {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows handRows(const std::string& sql, const std::string& database);
+// Runs statements that change a database (to prepare a test's own database file).
+void handExecute(const std::string& sql, const std::string& database);
+
+} // namespace sqlitetest
+
+#endif
