@@ -1,15 +1,22 @@
-// The example client: loads the engine module zxqe.so by path, gets the QESession class object
-// through the module's DllGetClassObject, creates a session, prints the engine's version and a
-// message of its string table, and releases everything again.
+// The example client: registers the engine module with the regsvr32 tool, in a registry of its
+// own, creates a session by the ProgID "QueryEngine.QESession.13" through CoCreateInstance,
+// prints the engine's version and a message of its string table, and releases everything again.
 //
 //     qeclient [path of zxqe.so]      (default: zxqe.so beside this program)
+//
+// The registry is the folder that ZX_REGISTRY_DIR names; when it is not set, the folder
+// "registry" beside this program (in the build tree), so the example never writes to the
+// registry of the user or of the machine.
 #include "iqesession.h"
 
 #include "atl/comptr.h"
 #include "nqlib/sfilesys.h"
 #include "nqlib/sresmanager.h"
 #include "nqlib/swcharstring.h"
+#include "win/environment.h"
 #include "win/module.h"
+#include "win/objbase.h"
+#include "win/program.h"
 #include "win/version.h"
 
 #include <cstdio>
@@ -19,26 +26,55 @@ using NQLib500::SWCharString;
 
 namespace {
 
-using DllGetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 using DllCanUnloadNowFn = HRESULT (*)();
 
 constexpr uint32_t kQueryEngineVersionText = 132; // "Query Engine Version"
 constexpr LCID kEnglish = 1033;
+constexpr const char16_t* kSessionProgId = u"QueryEngine.QESession.13";
 
 int fail(const char* what, HRESULT hr = E_FAIL) {
     std::fprintf(stderr, "qeclient: %s (0x%08X)\n", what, unsigned(hr));
     return 1;
 }
 
-SWCharString defaultModulePath() {
+// The folder of this program, with a trailing separator; empty when it cannot be read.
+SWCharString programFolder() {
     std::vector<char16_t> buffer(4096);
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
     if (length == 0 || length >= buffer.size())
-        return SWCharString(u"zxqe.so");
-    SWCharString folder =
-        NQLib500::SFileSys::getDirectory(std::u16string_view(buffer.data(), length));
-    folder += u"zxqe.so";
-    return folder;
+        return {};
+    return NQLib500::SFileSys::getDirectory(std::u16string_view(buffer.data(), length));
+}
+
+SWCharString defaultModulePath() {
+    SWCharString path = programFolder();
+    path += u"zxqe.so";
+    return path;
+}
+
+void useOwnRegistry() {
+    if (GetEnvironmentVariableW(u"ZX_REGISTRY_DIR", nullptr, 0) != 0)
+        return;
+    SWCharString folder = programFolder();
+    folder += u"registry";
+    SetEnvironmentVariableW(u"ZX_REGISTRY_DIR", folder.c_str());
+}
+
+// Runs "regsvr32 /s <module>" and waits for it.
+bool registerEngine(const SWCharString& path) {
+    const LPCWSTR arguments[] = {u"/s", path.c_str()};
+    DWORD exitCode = 0;
+    const DWORD error = ZxStartProgram(u"REGSVR32.EXE", arguments, 2, nullptr, &exitCode);
+    if (error != ERROR_SUCCESS) {
+        fail("cannot start the regsvr32 tool", HRESULT_FROM_WIN32(error));
+        return false;
+    }
+    if (exitCode != 0) {
+        std::fprintf(stderr, "qeclient: regsvr32 could not register %s (exit code %u)\n",
+                     path.toUtf8().c_str(), unsigned(exitCode));
+        return false;
+    }
+    return true;
 }
 
 // "major.minor.build.revision" from the module file's version block.
@@ -73,41 +109,41 @@ SWCharString versionLabel(HMODULE module, const SWCharString& path) {
     return text;
 }
 
-int run(const SWCharString& path) {
-    HMODULE module = LoadLibraryW(path.c_str());
-    if (!module)
-        return fail(("cannot load " + path.toUtf8()).c_str());
-    const auto getClassObject =
-        reinterpret_cast<DllGetClassObjectFn>(GetProcAddress(module, "DllGetClassObject"));
-    const auto canUnloadNow =
-        reinterpret_cast<DllCanUnloadNowFn>(GetProcAddress(module, "DllCanUnloadNow"));
-    if (!getClassObject || !canUnloadNow) {
-        FreeLibrary(module);
-        return fail("the module does not export its entry points");
-    }
-
-    int result = 0;
+int useSession(const SWCharString& path) {
+    CLSID clsid{};
+    HRESULT hr = CLSIDFromProgID(kSessionProgId, &clsid);
+    if (FAILED(hr))
+        return fail("the session's ProgID is not registered", hr);
     {
-        CComPtr<IClassFactory> factory;
-        HRESULT hr =
-            getClassObject(CLSID_QESession, IID_IClassFactory, reinterpret_cast<void**>(&factory));
         CComPtr<IQESession> session;
-        if (SUCCEEDED(hr))
-            hr = factory->CreateInstance(nullptr, IID_IQESession,
-                                         reinterpret_cast<void**>(&session));
-        if (FAILED(hr)) {
-            result = fail("cannot create a session", hr);
-        } else {
-            std::printf("Engine module: %s\n", path.toUtf8().c_str());
-            std::printf("%s: %s\n", versionLabel(module, path).toUtf8().c_str(),
-                        versionOf(path).toUtf8().c_str());
-            std::printf("Session created.\n");
-        }
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IQESession,
+                              reinterpret_cast<void**>(&session));
+        if (FAILED(hr))
+            return fail("cannot create a session", hr);
+        std::printf("Engine module: %s\n", path.toUtf8().c_str());
+        std::printf("%s: %s\n", versionLabel(GetModuleHandleW(path.c_str()), path).toUtf8().c_str(),
+                    versionOf(path).toUtf8().c_str());
+        std::printf("Session created.\n");
     }
-    // Every object and factory is released: the engine may go.
-    if (canUnloadNow() != S_OK && result == 0)
-        result = fail("the engine still holds objects");
-    FreeLibrary(module);
+    // Every object is released: the engine may go.
+    const auto canUnloadNow = reinterpret_cast<DllCanUnloadNowFn>(
+        GetProcAddress(GetModuleHandleW(path.c_str()), "DllCanUnloadNow"));
+    if (!canUnloadNow)
+        return fail("the module does not export DllCanUnloadNow");
+    if (canUnloadNow() != S_OK)
+        return fail("the engine still holds objects");
+    return 0;
+}
+
+int run(const SWCharString& path) {
+    useOwnRegistry();
+    if (!registerEngine(path))
+        return 1;
+    const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(hr))
+        return fail("cannot start the component library", hr);
+    const int result = useSession(path);
+    CoUninitialize();
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zx::processenvironment {
 
@@ -12,6 +13,8 @@ namespace zx::processenvironment {
 std::optional<std::string> get(const std::string& name);
 /// Sets the variable, or removes it for a null value. False when the C library refuses.
 bool set(const std::string& name, const char* value);
+/// Every "NAME=value" entry of the environment, for a program started from this process.
+std::vector<std::string> snapshot();
 
 } // namespace zx::processenvironment
 

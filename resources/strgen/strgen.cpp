@@ -2,16 +2,13 @@
 // string table as one constant array sorted by language and id.
 //   zxstrgen <output.cpp> <string file>...
 #include "cppliteral.h"
+#include "generatorfiles.h"
 #include "stringfile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -25,43 +22,15 @@ struct TableEntry {
     std::string origin; // file:line, for fault messages
 };
 
-// The language comes from the file name: the digits after the last '_' of "<module>_<lcid>.txt".
-bool lcidFromFileName(const std::filesystem::path& path, uint32_t& lcid) {
-    const std::string stem = path.stem().string();
-    const size_t underscore = stem.rfind('_');
-    if (path.extension() != ".txt" || underscore == std::string::npos ||
-        underscore + 1 == stem.size() || stem.size() - underscore - 1 > 5) {
-        return false;
-    }
-    lcid = 0;
-    for (size_t i = underscore + 1; i < stem.size(); ++i) {
-        if (stem[i] < '0' || stem[i] > '9') {
-            return false;
-        }
-        lcid = lcid * 10 + uint32_t(stem[i] - '0');
-    }
-    return lcid != 0 && lcid <= 0xFFFF;
-}
-
-bool readFile(const std::filesystem::path& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    content = std::move(buffer).str();
-    return !in.bad();
-}
-
 bool readStringFile(const std::filesystem::path& path, std::vector<TableEntry>& table) {
+    // The language comes from the file name: "<module>_<lcid>.txt".
     uint32_t lcid = 0;
-    if (!lcidFromFileName(path, lcid)) {
+    if (!zx::strgen::numberFromFileName(path, ".txt", 0xFFFF, lcid)) {
         std::fprintf(stderr, "%s: file name must end in _<lcid>.txt\n", path.c_str());
         return false;
     }
     std::string content;
-    if (!readFile(path, content)) {
+    if (!zx::strgen::readFile(path, content)) {
         std::fprintf(stderr, "%s: cannot read the file\n", path.c_str());
         return false;
     }
@@ -98,28 +67,6 @@ std::string generate(const std::vector<TableEntry>& table) {
     return out;
 }
 
-// Writes beside the target and renames, so an interrupted build never leaves half a source.
-bool writeFile(const std::filesystem::path& path, const std::string& content) {
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "%s: cannot write the file\n", temp.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), ec.message().c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,5 +96,5 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    return writeFile(argv[1], generate(table)) ? 0 : 1;
+    return zx::strgen::writeFile(argv[1], generate(table)) ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "iqesession2.h"
 #include "nqlib/swcharstring.h"
 #include "qebasewithdependenciesimpl.h"
+#include "qeclassregistration.h"
 #include "qesessionanchor.h"
 
 #include <cstdint>
@@ -29,6 +30,7 @@ class CQESession : public CComObjectRootEx<CComMultiThreadModel>,
                    public QEBaseWithDependenciesImpl<IQESession2> {
 public:
     DECLARE_AGGREGATABLE(CQESession)
+    DECLARE_QE_REGISTRY(u"QESession")
 
     BEGIN_COM_MAP(CQESession)
     COM_INTERFACE_ENTRY(IQESession2)

@@ -9,6 +9,7 @@
 #include "atl/idispatchimpl.h"
 #include "atl/isupporterrorinfoimpl.h"
 #include "ikzxorbitanesessionmanager.h"
+#include "qeclassregistration.h"
 
 class CKZXOrbitaneSessionManager
     : public CComObjectRootEx<CComMultiThreadModel>,
@@ -18,6 +19,7 @@ class CKZXOrbitaneSessionManager
                            &LIBID_ZXQUERYENGINE, ZXQE_TYPELIB_MAJOR, ZXQE_TYPELIB_MINOR> {
 public:
     DECLARE_AGGREGATABLE(CKZXOrbitaneSessionManager)
+    DECLARE_QE_REGISTRY(u"KZXOrbitaneSessionManager")
 
     BEGIN_COM_MAP(CKZXOrbitaneSessionManager)
     COM_INTERFACE_ENTRY(IKZXOrbitaneSessionManager)

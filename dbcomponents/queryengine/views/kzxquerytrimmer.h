@@ -8,6 +8,7 @@
 #include "atl/idispatchimpl.h"
 #include "atl/isupporterrorinfoimpl.h"
 #include "ikzxquerytrimmer.h"
+#include "qeclassregistration.h"
 
 class CKZXQueryTrimmer
     : public CComObjectRootEx<CComMultiThreadModel>,
@@ -17,6 +18,7 @@ class CKZXQueryTrimmer
                            ZXQE_TYPELIB_MAJOR, ZXQE_TYPELIB_MINOR> {
 public:
     DECLARE_AGGREGATABLE(CKZXQueryTrimmer)
+    DECLARE_QE_REGISTRY(u"KZXQueryTrimmer")
 
     BEGIN_COM_MAP(CKZXQueryTrimmer)
     COM_INTERFACE_ENTRY(IKZXQueryTrimmer)

@@ -6,12 +6,14 @@
 #include "atl/comcoclass.h"
 #include "atl/comobjectrootex.h"
 #include "iqeutil.h"
+#include "qeclassregistration.h"
 
 class CQEUtil : public CComObjectRootEx<CComMultiThreadModel>,
                 public CComCoClass<CQEUtil, &CLSID_QEUtil>,
                 public IQEUtil {
 public:
     DECLARE_NOT_AGGREGATABLE(CQEUtil)
+    DECLARE_QE_REGISTRY(u"QEUtil")
 
     BEGIN_COM_MAP(CQEUtil)
     COM_INTERFACE_ENTRY(IQEUtil)

@@ -1,4 +1,5 @@
-/* COM apartments. Each thread counts its own CoInitializeEx calls: the first one fixes the
+/* COM apartments, and (in C++) the creation of objects by class id (win/comactivation.h).
+   Each thread counts its own CoInitializeEx calls: the first one fixes the
    thread's concurrency model and answers S_OK, later ones with the same model answer S_FALSE,
    and one asking for the other model answers RPC_E_CHANGED_MODE and is not counted. Each
    successful call is balanced by one CoUninitialize; the last one leaves the thread without an
@@ -7,6 +8,10 @@
 #define ZX_WIN_OBJBASE_H
 
 #include "win/hresult.h"
+
+#ifdef __cplusplus
+#include "win/comactivation.h"
+#endif
 
 #define COINIT_MULTITHREADED 0x0u
 #define COINIT_APARTMENTTHREADED 0x2u

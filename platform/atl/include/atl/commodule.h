@@ -9,8 +9,13 @@
 #include "atl/atlobjectmap.h"
 #include "atl/comcriticalsection.h"
 #include "atl/comcritseclock.h"
+#include "atl/registrar.h"
+#include "win/environment.h"
+#include "win/module.h"
 
 #include <atomic>
+#include <new>
+#include <string>
 
 class CComModule {
 public:
@@ -90,9 +95,81 @@ public:
         return hr;
     }
 
+    // Registers every class of the map (only the one with class id *pCLSID when given) through
+    // its registration routine, in map order; the first failure ends the walk and is returned.
+    // Then the type library, when asked for.
+    HRESULT RegisterServer(BOOL bRegTypeLib = FALSE, const CLSID* pCLSID = nullptr) {
+        HRESULT hr = updateClasses(TRUE, pCLSID);
+        if (SUCCEEDED(hr) && bRegTypeLib)
+            hr = RegisterTypeLib();
+        return hr;
+    }
+    // The same in the unregister direction.
+    HRESULT UnregisterServer(BOOL bUnRegTypeLib, const CLSID* pCLSID = nullptr) {
+        HRESULT hr = updateClasses(FALSE, pCLSID);
+        if (SUCCEEDED(hr) && bUnRegTypeLib)
+            hr = UnRegisterTypeLib();
+        return hr;
+    }
+
+    // There is no type-library file on this platform (interfaces are not described for late
+    // binding), so the type library's registration writes and removes nothing.
+    HRESULT RegisterTypeLib() noexcept { return S_OK; }
+    HRESULT UnRegisterTypeLib() noexcept { return S_OK; }
+
+    // Runs a registry script (atl/registrar.h) in the given direction, with the replacements of
+    // pMapEntries (ended by an entry without key) and the module's full path as Module and
+    // Module_Raw.
+    HRESULT UpdateRegistryFromScript(LPCOLESTR script, BOOL bRegister,
+                                     const AtlRegMapEntry* pMapEntries = nullptr) {
+        std::u16string path;
+        if (HRESULT hr = modulePath(path); FAILED(hr))
+            return hr;
+        CRegObject registrar;
+        HRESULT hr = registrar.AddReplacement(u"Module", path.c_str());
+        if (SUCCEEDED(hr))
+            hr = registrar.AddReplacement(u"Module_Raw", path.c_str());
+        for (const AtlRegMapEntry* e = pMapEntries; SUCCEEDED(hr) && e && e->szKey; ++e)
+            hr = registrar.AddReplacement(e->szKey, e->szData);
+        if (FAILED(hr))
+            return hr;
+        return bRegister ? registrar.StringRegister(script) : registrar.StringUnregister(script);
+    }
+
     CComCriticalSection m_csObjMap;
 
 private:
+    HRESULT updateClasses(BOOL bRegister, const CLSID* pCLSID) {
+        for (AtlObjMapEntry* e = m_pObjMap; e && e->pclsid; ++e) {
+            if ((pCLSID && *e->pclsid != *pCLSID) || !e->pfnUpdateRegistry)
+                continue;
+            if (HRESULT hr = e->pfnUpdateRegistry(bRegister); FAILED(hr))
+                return hr;
+        }
+        return S_OK;
+    }
+
+    // The module file's full path, however long it is.
+    HRESULT modulePath(std::u16string& path) const {
+        try {
+            path.assign(MAX_PATH, u'\0');
+            for (;;) {
+                const DWORD length = GetModuleFileNameW(m_hInst, path.data(), DWORD(path.size()));
+                if (length == 0) {
+                    const DWORD error = GetLastError();
+                    return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
+                }
+                if (length < path.size()) {
+                    path.resize(length);
+                    return S_OK;
+                }
+                path.assign(path.size() * 2, u'\0');
+            }
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+    }
+
     AtlObjMapEntry* m_pObjMap = nullptr;
     HINSTANCE m_hInst = nullptr;
     const GUID* m_pLibId = nullptr;
