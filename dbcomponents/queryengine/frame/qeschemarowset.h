@@ -87,6 +87,9 @@ public:
         } catch (const CAtlException&) {
             VariantClear(value);
             return S_OK;
+        } catch (const std::bad_alloc&) {
+            VariantClear(value);
+            return E_OUTOFMEMORY;
         }
     }
 

@@ -10,6 +10,8 @@
 #include "atl/comvariant.h"
 #include "win/oleauto.h"
 
+#include <new>
+
 using NQLib500::SWCharString;
 
 namespace {
@@ -122,21 +124,25 @@ HRESULT CQERowsetBase::move(QEMoveTypeEnum moveType) {
         return E_NOTIMPL;
     fireWillMove(moveType);
     HRESULT hr = E_INVALIDARG;
-    switch (moveType) {
-    case QEMoveFirst:
-        hr = readFirstRecord();
-        break;
-    case QEMoveNext:
-        hr = readNextRecord(true);
-        break;
-    case QEMovePrevious:
-        hr = readNextRecord(false);
-        break;
-    case QEMoveLast:
-        hr = readLastRecord();
-        break;
-    case QEMoveToBookmark:
-        break;
+    try {
+        switch (moveType) {
+        case QEMoveFirst:
+            hr = readFirstRecord();
+            break;
+        case QEMoveNext:
+            hr = readNextRecord(true);
+            break;
+        case QEMovePrevious:
+            hr = readNextRecord(false);
+            break;
+        case QEMoveLast:
+            hr = readLastRecord();
+            break;
+        case QEMoveToBookmark:
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
     }
     if (hr == S_FALSE && (moveType == QEMoveFirst || moveType == QEMoveLast))
         hr = raise(kRowsetEmpty, kRowsetEmptyMessage, __LINE__);

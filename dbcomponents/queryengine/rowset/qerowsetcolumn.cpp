@@ -9,6 +9,8 @@
 #include "win/oleauto.h"
 #include "win/variant.h"
 
+#include <new>
+
 using NQLib500::SWCharString;
 
 namespace {
@@ -90,7 +92,12 @@ HRESULT CQERowsetColumn::get_Field(IQEField** ppField) {
 HRESULT CQERowsetColumn::get_Value(VARIANT* pValue) {
     if (!pValue)
         return raise(E_POINTER, 291);
-    return getValue(pValue);
+    try {
+        return getValue(pValue);
+    } catch (const std::bad_alloc&) {
+        VariantClear(pValue);
+        return E_OUTOFMEMORY;
+    }
 }
 
 HRESULT CQERowsetColumn::get_UsingClientBindingInfo(VARIANT_BOOL* pUsing) {

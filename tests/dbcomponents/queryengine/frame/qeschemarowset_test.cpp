@@ -495,6 +495,23 @@ TEST_F(SchemaRowsetTest, ACellIsAskedForOncePerRowUntilInvalidate) {
     EXPECT_EQ(list_->asked[0], list_->asked[1]) << "the same element and row again";
 }
 
+TEST_F(SchemaRowsetTest, AfterInvalidateOnALaterRowAValueReadStartsAgainFromTheFirst) {
+    // An invalidated rowset is not positioned, and a column positions a rowset that is not on
+    // its first record before it reads.
+    add(u"a");
+    add(u"b");
+    CComPtr<IQERowset> rowset = build();
+    ASSERT_EQ(S_OK, rowset->MoveNext());
+    CComPtr<IQERowsetColumn> first = column(rowset, 0);
+    CComPtr<EventSink> sink = advise(rowset);
+    CComQIPtr<IQERowsetHierarchy> hierarchy(rowset.p);
+    ASSERT_EQ(S_OK, hierarchy->Invalidate());
+    CComVariant v;
+    ASSERT_EQ(S_OK, first->get_Value(&v));
+    EXPECT_EQ(u"a", std::u16string(v.bstrVal));
+    EXPECT_EQ((std::vector<std::string>{"WillMove 0", "MoveComplete 0 0"}), sink->events);
+}
+
 TEST_F(SchemaRowsetTest, AValueFirstReadAfterTheLastRowHasNoElement) {
     add(u"a");
     CComPtr<IQERowset> rowset = build();
