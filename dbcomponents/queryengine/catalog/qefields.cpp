@@ -155,7 +155,7 @@ HRESULT CQEFields::getRowValue(IQEField* element, uint32_t column, uint32_t rowN
     }
     case kSummaryOperation:
     case kSummarizedField:
-        // Only summary fields fill these; they come with the query specification.
+        // Only summary fields fill these; they come with the summary fields themselves.
         return S_OK;
     default:
         QE_ASSERT(false);
