@@ -78,8 +78,7 @@ public:
 
     explicit CComObject(void* = nullptr) noexcept { g_AtlModule.Lock(); }
     ~CComObject() override {
-        this->m_dwRef.store(CComObjectRootBase::DestroyedRefCount, std::memory_order_relaxed);
-        this->FinalRelease();
+        zx::atl::beginDestruction(this);
         g_AtlModule.Unlock();
     }
 
@@ -104,18 +103,7 @@ public:
     static HRESULT CreateInstance(CComObject<Base>** pp) {
         if (!pp)
             return E_POINTER;
-        *pp = nullptr;
-        auto* p = new (std::nothrow) CComObject<Base>();
-        if (!p)
-            return E_OUTOFMEMORY;
-        p->SetVoid(nullptr);
-        HRESULT hr = zx::atl::runFinalConstruct(p);
-        if (FAILED(hr)) {
-            delete p;
-            return hr;
-        }
-        *pp = p;
-        return hr;
+        return zx::atl::createObject(nullptr, *pp);
     }
 };
 

@@ -1,7 +1,12 @@
 #include "environmentsettings.h"
 
+#include "win/environment.h"
+#include "win/utf.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <strings.h>
 
 namespace zxlogger {
@@ -30,13 +35,32 @@ bool parseSwitch(const char* text) {
     return false;
 }
 
+// A variable of the process environment, read through the platform layer so that it is never
+// read while another thread sets the environment.
+std::optional<std::string> environmentText(const char16_t* name) {
+    std::u16string buffer(64, u'\0');
+    for (;;) {
+        const DWORD length = GetEnvironmentVariableW(name, buffer.data(), DWORD(buffer.size()));
+        if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+            return std::nullopt;
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return zx::toUtf8(buffer);
+        }
+        buffer.assign(length, u'\0'); // length counts the terminator when the buffer is short
+    }
+}
+
+const char* orNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
+
 } // namespace
 
 EnvironmentSettings readEnvironmentSettings() {
-    const char* file = std::getenv("ZXLOGGER_FILE");
-    return EnvironmentSettings{
-        file ? file : "",
-        {parseLevel(std::getenv("ZXLOGGER_LEVEL")), parseSwitch(std::getenv("ZXLOGGER_ASSERTS"))}};
+    const std::optional<std::string> file = environmentText(u"ZXLOGGER_FILE");
+    const std::optional<std::string> level = environmentText(u"ZXLOGGER_LEVEL");
+    const std::optional<std::string> asserts = environmentText(u"ZXLOGGER_ASSERTS");
+    return EnvironmentSettings{file.value_or(std::string()),
+                               {parseLevel(orNull(level)), parseSwitch(orNull(asserts))}};
 }
 
 } // namespace zxlogger
