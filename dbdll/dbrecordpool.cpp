@@ -56,27 +56,19 @@ HRESULT DbRecordPool::takeWriteRecord() noexcept {
             return S_OK;
         }
     }
-    if (allocated >= capacity)
+    if (allocated.load(std::memory_order_relaxed) >= capacity)
         return kPoolFull;
     try {
         writeRecord = new DbRecordPoolRecord(this, columnBindings.size());
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    ++allocated;
+    allocated.fetch_add(1, std::memory_order_relaxed);
     return S_OK;
 }
 
-void DbRecordPool::setFinished() noexcept {
-    {
-        DbLockGuard lock(validLock);
-        finished.store(true, std::memory_order_release);
-    }
-    // The consumer learns of the end at once rather than at its next look.
-    signalRecord();
-}
-
-HRESULT DbRecordPool::readOne() noexcept {
+HRESULT DbRecordPool::readOne(bool& endsReading) noexcept {
+    endsReading = false;
     const HRESULT taken = takeWriteRecord();
     if (taken != S_OK)
         return taken;
@@ -91,13 +83,13 @@ HRESULT DbRecordPool::readOne() noexcept {
         // The record holds nothing; it waits in the free list for the next reading.
         freeRecord(writeRecord);
         writeRecord = nullptr;
-        setFinished();
+        endsReading = true;
         return S_OK;
     }
     started = true;
     if (code != DbErr_NoError) {
         writeRecord->setError(code, chain);
-        setFinished();
+        endsReading = true;
         return S_OK;
     }
     const HRESULT hr = writeRecord->readColumns(columnBindings);
@@ -108,13 +100,19 @@ HRESULT DbRecordPool::fill() noexcept {
     // The reads are the driver calls of the worker itself.
     DbInRequestMark mark(dbDll.get());
     for (uint32_t count = 0; !isFinished() && count < kRecordsPerFill; ++count) {
-        const HRESULT hr = readOne();
+        bool endsReading = false;
+        const HRESULT hr = readOne(endsReading);
         if (hr == kPoolFull)
             return kPoolFull;
-        if (writeRecord) {
+        if (writeRecord || endsReading) {
+            // The record that carries a failure is queued before the end becomes visible, so
+            // the consumer cannot take the end for all there is.
             {
                 DbLockGuard lock(validLock);
-                validRecords.push(writeRecord);
+                if (writeRecord)
+                    validRecords.push(writeRecord);
+                if (endsReading)
+                    finished.store(true, std::memory_order_release);
             }
             writeRecord = nullptr;
             signalRecord();
@@ -202,5 +200,9 @@ DbResult DbRecordPool::restart() noexcept {
 }
 
 void DbRecordPool::abandon() noexcept {
-    setFinished();
+    {
+        DbLockGuard lock(validLock);
+        finished.store(true, std::memory_order_release);
+    }
+    signalRecord();
 }

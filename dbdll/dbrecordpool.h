@@ -69,14 +69,16 @@ public:
 
     DbBackgroundThread* getWorker() const noexcept { return worker.get(); }
     uint32_t getCapacity() const noexcept { return capacity; }
-    // The records created so far.
-    uint32_t getAllocatedCount() const noexcept { return allocated; }
+    // The records created so far (by the worker; any thread may look).
+    uint32_t getAllocatedCount() const noexcept {
+        return allocated.load(std::memory_order_relaxed);
+    }
 
 private:
     HRESULT takeWriteRecord() noexcept;
-    HRESULT readOne() noexcept;
-    // Marks the reading as ended and wakes the consumer.
-    void setFinished() noexcept;
+    // Reads the next record into the write record; endsReading tells that the reading has
+    // ended with it (end of data, or the driver's failure, which the record then carries).
+    HRESULT readOne(bool& endsReading) noexcept;
     void waitForRecord(DWORD milliseconds) noexcept { recordEvent.wait(milliseconds, true); }
     void signalRecord() noexcept { recordEvent.set(); }
     void freeRecord(DbRecordPoolRecord* record) noexcept;
@@ -88,7 +90,7 @@ private:
     std::atomic<bool> finished{false};
     bool restarted = false;
     uint32_t capacity;
-    uint32_t allocated = 0;
+    std::atomic<uint32_t> allocated{0};
     DbEvent recordEvent;
     CRITICAL_SECTION validLock;
     DbIntrusiveQueue<DbRecordPoolRecord> validRecords;

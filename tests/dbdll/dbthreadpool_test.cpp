@@ -5,6 +5,7 @@
 #include "pooltesting.h"
 
 #include "win/message.h"
+#include "win/objbase.h"
 #include "win/thread.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,18 @@ TEST_F(ThreadPoolTest, WithoutThreadSafeModeAPoolingInstanceHasOneWorker) {
         instance->getInfo(nullptr, 1, &value, nullptr);
     EXPECT_EQ(threads, pool.getThreadCount());
     expectOnWorker("DbGetInfo", own);
+}
+
+uint32_t apartmentHere(uint64_t) {
+    return uint32_t(ZxGetThreadApartment());
+}
+
+// Each worker lives in a single-threaded apartment.
+TEST_F(ThreadPoolTest, WorkersLiveInASingleThreadedApartment) {
+    ASSERT_NO_FATAL_FAILURE(makeInstance());
+    uint32_t apartment = 0;
+    EXPECT_EQ(DbErr_NoError, instance->marshalCallback(&apartmentHere, 0, &apartment, nullptr));
+    EXPECT_EQ(uint32_t(ZX_APARTMENT_STA), apartment);
 }
 
 // Sixteen threads calling one driver that is not thread-safe: every call arrives, one at a
