@@ -8,6 +8,7 @@ BackgroundThread::BackgroundThread() noexcept {
 }
 
 BackgroundThread::~BackgroundThread() {
+    cancelQueuedRequests();
     DeleteCriticalSection(&queueLock);
 }
 

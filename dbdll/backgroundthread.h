@@ -23,7 +23,7 @@ public:
     static constexpr DWORD kIdleWaitMilliseconds = 1000;
 
     BackgroundThread() noexcept;
-    // Frees the queue, not the requests.
+    // Cancels what is still queued (the requests belong to their posters).
     ~BackgroundThread() override;
 
     // Queues the request and wakes the thread; a null request is ignored. On a closed queue the
@@ -33,6 +33,8 @@ public:
     // Asks the thread to end at its next look at its state.
     void stop() noexcept;
 
+    // Whether the thread can sleep and be woken (its wake event could be created).
+    bool canWait() const noexcept { return wakeEvent.handle() != nullptr; }
     // Whether the thread has been asked to end.
     bool isStopping() const noexcept { return stopFlag.load(std::memory_order_acquire); }
     // Whether the thread accepts no more requests (its set-up failed, or it has stopped).

@@ -22,6 +22,9 @@ public:
 
     // True until the worker stores the outcome.
     bool getResult() const noexcept { return result; }
+    // Whether the request has its done event (it could not be created otherwise): only then can
+    // its poster wait for it.
+    bool canBeWaitedFor() const noexcept { return doneEvent.handle() != nullptr; }
     // Waits for the done event; the posting thread keeps its messages flowing meanwhile.
     void waitUntilDone() noexcept { doneEvent.wait(INFINITE, true); }
 

@@ -50,8 +50,11 @@ void DbThreadPool::reapFinishedThreads() {
 
 DbResult DbThreadPool::createThread(DbRefPtr<DbBackgroundThread>& outWorker) {
     outWorker.reset(workerFactory());
-    if (!outWorker)
+    // A worker without its wake event could never sleep.
+    if (!outWorker || !outWorker->canWait()) {
+        outWorker.reset();
         return DbErr_OutOfMemory;
+    }
     try {
         threadList.push_back(outWorker);
     } catch (const std::bad_alloc&) {
@@ -115,6 +118,9 @@ DbResult DbThreadPool::postAndWait(DbDllThreadRequest& request) {
     DbDll* dbDll = request.getDbDll();
     if (!dbDll)
         return DbErr_Unexpected;
+    // Without its done event the request could not be waited for.
+    if (!request.canBeWaitedFor())
+        return DbErr_OutOfMemory;
     DbRefPtr<DbBackgroundThread> worker;
     const DbResult found = getThread(dbDll, worker);
     if (found != DbErr_NoError)

@@ -51,8 +51,8 @@ public:
     uint32_t getThreadId(const DbDll& dbDll);
     // Posts the request to the worker of its instance and waits for it without a time limit,
     // keeping the caller's messages flowing: 0 once it has run (or been cancelled); 10 or 11
-    // when no worker could be had (the request did not run). On the worker itself the request
-    // runs at once.
+    // when no worker could be had, 10 when the request has no done event to wait on (the
+    // request did not run then). On the worker itself the request runs at once.
     DbResult postAndWait(DbDllThreadRequest& request);
     // postAndWait, then the request's own result (DbDllThreadRequest::takeResult).
     DbResult execute(DbDllThreadRequest& request, DbErrorInfo** err);

@@ -352,13 +352,33 @@ TEST_F(CarriedCallTest, TheThreadSafeConnectionCheckMovesTheInstance) {
     EXPECT_EQ(0u, driver.stats().perThreadMismatches);
 }
 
-// Instances released on another thread than the one that initialised them cannot undo that
-// thread's per-thread initialisation (UninitPerThread must run on the thread that ran
-// InitPerThread); the fake may see a thread initialised again later. Nothing else may go wrong.
+// Thread-safe instances (no worker) released on another thread than the one that initialised
+// them cannot undo that thread's per-thread initialisation (UninitPerThread must run on the
+// thread that ran InitPerThread): they leave it in place, and never undo another thread's
+// instead. The fake may see a thread initialised again later, once the module was made anew.
+// Nothing else may go wrong.
 void expectNoViolationButPerThread(const FakeDriver& driver) {
     const ZxFakeStats stats = driver.stats();
     EXPECT_EQ(stats.perThreadMismatches, stats.violations)
         << ::testing::PrintToString(driver.violations());
+}
+
+// A thread-safe instance released on another thread leaves that other thread's per-thread
+// initialisation, which belongs to the instances made there, alone.
+TEST_F(CarriedCallTest, AnInstanceNeverUndoesAnotherThreadsInitialisation) {
+    driver.setThreadSafety(1);
+    DbRefPtr<DbDll> madeElsewhere;
+    std::thread([&] { madeElsewhere = initialised(); }).join();
+    DbRefPtr<DbDll> madeHere = initialised();
+    const uint32_t self = driver.currentThreadId();
+    ASSERT_EQ(2u, countCalls(driver, "InitPerThread"));
+    madeElsewhere.reset();
+    EXPECT_EQ(0u, countCalls(driver, "UninitPerThread")) << "this thread still has madeHere";
+    madeHere.reset();
+    const auto uninit = driver.callsTo("UninitPerThread");
+    ASSERT_EQ(1u, uninit.size());
+    EXPECT_EQ(self, uninit[0].threadId);
+    EXPECT_EQ(0u, driver.stats().perThreadMismatches);
 }
 
 // Two threads asking for the same new name at once get one module, loaded once.
