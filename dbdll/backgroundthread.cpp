@@ -32,6 +32,16 @@ void BackgroundThread::post(BackgroundThreadRequest* request) noexcept {
         request->cancelNow();
 }
 
+void BackgroundThread::wake() noexcept {
+    // Noted under the queue lock, so that the loop cannot reset the wake event between its
+    // last look for work and its sleep, which would sleep over this wake.
+    {
+        DbLockGuard lock(queueLock);
+        wakeRequested.store(true, std::memory_order_relaxed);
+    }
+    wakeEvent.set();
+}
+
 void BackgroundThread::stop() noexcept {
     stopFlag.store(true, std::memory_order_release);
     wake();
@@ -89,6 +99,8 @@ void BackgroundThread::run() {
         if (executeNextRequest())
             continue;
         requestPending.store(0, std::memory_order_relaxed);
+        // A wake from now on asks for another pass.
+        wakeRequested.store(false, std::memory_order_relaxed);
         bool progress = false;
         try {
             progress = idleWork();
@@ -97,10 +109,11 @@ void BackgroundThread::run() {
         }
         if (progress)
             continue;
-        // The event is reset only with the queue empty and under its lock, and post sets it
-        // after queueing under the same lock: no request is slept over.
+        // The event is reset only with the queue empty and no wake noted since the pass began,
+        // under the queue lock; post and wake set it after changing those under the same lock:
+        // no request, wake or stop is slept over.
         DbLockGuard lock(queueLock);
-        if (requestQueue.empty()) {
+        if (requestQueue.empty() && !wakeRequested.load(std::memory_order_relaxed)) {
             wakeEvent.reset();
             waitMark = true;
         }

@@ -29,7 +29,9 @@ public:
     // Queues the request and wakes the thread; a null request is ignored. On a closed queue the
     // request is cancelled at once.
     void post(BackgroundThreadRequest* request) noexcept;
-    void wake() noexcept { wakeEvent.set(); }
+    // Asks the thread for another pass of its loop (idle work included), now or, when it is
+    // busy, right after what it does.
+    void wake() noexcept;
     // Asks the thread to end at its next look at its state.
     void stop() noexcept;
 
@@ -72,6 +74,8 @@ private:
     CRITICAL_SECTION queueLock;
     DbIntrusiveQueue<BackgroundThreadRequest> requestQueue;
     std::atomic<uint32_t> requestPending{0};
+    // Set under the queue lock by wake; cleared by the thread as each idle pass begins.
+    std::atomic<bool> wakeRequested{false};
     // Written under the queue lock.
     std::atomic<bool> closed{false};
 };

@@ -1,22 +1,14 @@
 // The column bindings a record pool reads through: the rowset's list of bound columns, in
 // binding order. The list belongs to the rowset; the pool reads it on the worker thread for as
-// long as it exists. Each column gives its current value of the driver's current record.
+// long as it exists, asking each column for its value of the driver's current record
+// (CQERowsetColumn::fetchValue).
 #ifndef ZXQE_DBDLL_DBRECORDPOOLCOLUMNS_H
 #define ZXQE_DBDLL_DBRECORDPOOLCOLUMNS_H
 
-#include "win/oaidl.h"
-
 #include <vector>
 
-class DbRecordPoolColumn {
-public:
-    // The column's value of the driver's current record, into an empty VARIANT.
-    virtual HRESULT fetchValue(VARIANT* value) = 0;
+class CQERowsetColumn;
 
-protected:
-    ~DbRecordPoolColumn() = default;
-};
-
-using DbRecordPoolColumns = std::vector<DbRecordPoolColumn*>;
+using DbRecordPoolColumns = std::vector<CQERowsetColumn*>;
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "dberrorinfo.h"
 #include "qeassert.h"
+#include "qerowsetcolumn.h"
 
 #include "win/oleauto.h"
 #include "win/variant.h"
@@ -32,7 +33,7 @@ HRESULT DbRecordPoolRecord::readColumns(const DbRecordPoolColumns& columnBinding
         return E_UNEXPECTED;
     }
     for (size_t i = 0; i < columnValues.size(); ++i) {
-        DbRecordPoolColumn* column = columnBindings[i];
+        CQERowsetColumn* column = columnBindings[i];
         if (!column) {
             QE_ASSERT(false);
             return E_UNEXPECTED;

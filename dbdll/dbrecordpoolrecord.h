@@ -7,6 +7,7 @@
 
 #include "dbrecordpoolcolumns.h"
 
+#include "win/oaidl.h"
 #include "zxdb_shared/zxdb_records.h"
 
 #include <cstddef>

@@ -15,7 +15,6 @@ struct IQELinkNode;
 struct IQELocaleChangeResult;
 struct IQEQueryInfo;
 struct IQERangeInfoNode;
-struct IQERowset;
 struct IQEServerFunctionCategory;
 struct IQESessionLoader;
 struct IQESessionLoaderCallback;

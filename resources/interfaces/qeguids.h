@@ -25,6 +25,15 @@ inline constexpr CLSID CLSID_QEError = zx::makeGuid("07F9B94D-1A8C-4794-AEF1-99F
 inline constexpr CLSID CLSID_QERangeValue = zx::makeGuid("430FAB19-7BF9-4E96-8869-A06423DDACDD");
 inline constexpr CLSID CLSID_QEParameterValues =
     zx::makeGuid("B0E6FAEE-3B03-4CC8-8AE8-CF0BFEB29EFA");
+inline constexpr CLSID CLSID_QERowset = zx::makeGuid("E84F9D3B-38D7-4753-AF61-BEFDAE8276D5");
+inline constexpr CLSID CLSID_QERowsetColumn = zx::makeGuid("5FF1F649-148B-4855-B237-7B3A397428BA");
+inline constexpr CLSID CLSID_QERowsetColumns = zx::makeGuid("C5F7D3A1-9EBF-41F5-B555-3DEF482EB566");
+inline constexpr CLSID CLSID_QERowsets = zx::makeGuid("F914C4A6-DAC2-4DED-B9D9-DDD6DEA6D31D");
+inline constexpr CLSID CLSID_QETable = zx::makeGuid("8262D56A-2DFF-42D0-9F01-845629622448");
+inline constexpr CLSID CLSID_QEFields = zx::makeGuid("82C21B55-46E2-4F09-9420-4BE244AF954F");
+inline constexpr CLSID CLSID_QEDatabaseField = zx::makeGuid("7D6820DC-0394-4608-B743-7B6246962E39");
+// Never registered nor created by class id.
+inline constexpr CLSID CLSID_QEConnection = zx::makeGuid("1A748BBC-01A6-4854-B675-256550B8F4F7");
 
 struct IQEBase;
 struct IQESession;
@@ -54,6 +63,15 @@ struct IQEForeignKeyInfo;
 struct IQEForeignKeyInfoItems;
 struct IQEIndexes;
 struct IQEServerFunctionCategories;
+struct IQEDatabaseField;
+struct IQERowset;
+struct IQERowsetHierarchy;
+struct IQERowsetColumn;
+struct IQERowsetColumns;
+struct IQERowsets;
+struct _IQERowsetEvents;
+struct _IQERowsetColumnEvents;
+struct _IQEConnectionEvents;
 
 ZX_DECLARE_IID(IQEBase, "DA7B2B72-61E0-42B2-A0F5-3E75581D2503")
 ZX_DECLARE_IID(IQESession, "2DE7AEC1-A139-4367-8296-E74704E91850")
@@ -83,5 +101,15 @@ ZX_DECLARE_IID(IQEForeignKeyInfo, "C634D5A9-E893-45FA-96E4-198F34BC3E60")
 ZX_DECLARE_IID(IQEForeignKeyInfoItems, "FC2EBE02-A165-4F12-B7CF-B934DAEE1AEC")
 ZX_DECLARE_IID(IQEIndexes, "A7CCA635-FE50-4A2A-AF68-67476AA7DA1A")
 ZX_DECLARE_IID(IQEServerFunctionCategories, "109A9E47-6965-45BD-8BDB-6F18A68527CC")
+ZX_DECLARE_IID(IQEDatabaseField, "6EF78ED5-4712-4EFE-992D-2924C93A93E6")
+ZX_DECLARE_IID(IQERowset, "468EBDD1-2E80-470B-8023-6250A3E66232")
+ZX_DECLARE_IID(IQERowsetHierarchy, "73951623-4F4F-4ECF-943D-5A19910A5915")
+ZX_DECLARE_IID(IQERowsetColumn, "74878CA2-4619-4640-ABF2-B0E84703E9CC")
+ZX_DECLARE_IID(IQERowsetColumns, "775F7789-FBF1-46DB-8D70-57228DFC0284")
+ZX_DECLARE_IID(IQERowsets, "ED437602-386B-4163-801D-2B56F1579A39")
+// The outgoing interfaces (vtable interfaces on IUnknown, not dispinterfaces).
+ZX_DECLARE_IID(_IQERowsetEvents, "FF1CD4E8-B81A-46BB-B32A-13D55D6B4823")
+ZX_DECLARE_IID(_IQERowsetColumnEvents, "F4D48A5E-EDCF-4A03-9667-6B195DAD2F3F")
+ZX_DECLARE_IID(_IQEConnectionEvents, "BBCC92AD-66D3-4625-8D83-1FCC3653BBF8")
 
 #endif

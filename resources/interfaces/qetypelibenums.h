@@ -30,6 +30,49 @@ enum QEOpenConnectionOptionEnum {
     QEOpenConnection_InitializeOnly = 4
 };
 
+// The outcome an event reports.
+enum QEEventStatusEnum {
+    QEEventStatus_Ok = 0,
+    QEEventStatus_Error = 1,
+    QEEventStatus_Canceled = 2
+};
+
+enum QERowsetStateEnum { QERowsetOpen = 0, QERowsetClosed = 1, QERowsetOpening = 2 };
+
+// The move a rowset's move events announce.
+enum QEMoveTypeEnum {
+    QEMoveFirst = 0,
+    QEMoveNext = 1,
+    QEMovePrevious = 2,
+    QEMoveLast = 3,
+    QEMoveToBookmark = 4
+};
+
+// How a parent in a rowset hierarchy combines the rows of its child rowsets.
+enum QEChildLookupOrderEnum {
+    QEChildLookup_AllCombinations = 1,
+    QEChildLookup_AllAtOnce = 2,
+    QEChildLookup_OneAtATime = 3,
+    QEChildLookup_AllAtOnce_BackwardCompatible = 4
+};
+
+// Bits of what a rowset's XML export writes.
+enum QERowsetXmlOptionEnum {
+    QERowsetXml_IncludeSchema = 1,
+    QERowsetXml_IncludeData = 2,
+    QERowsetXml_IncludeRowNumbers = 4,
+    QERowsetXml_IncludeChildRowsets = 8
+};
+
+// Bits of what saving a rowset writes: those of the XML export, and the export itself.
+enum QEEncapsulateRowsetOptionEnum {
+    QEEncapsulateRowset_IncludeSchema = 1,
+    QEEncapsulateRowset_IncludeData = 2,
+    QEEncapsulateRowset_IncludeRowNumbers = 4,
+    QEEncapsulateRowset_IncludeChildRowsets = 8,
+    QEEncapsulateRowset_DynamicXmlSchema = 16
+};
+
 // Bits of the options with which a rowset is opened.
 enum QEOpenRowsetOptionEnum {
     QEOpenRowset_Default = 0,

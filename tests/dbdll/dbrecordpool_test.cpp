@@ -1,8 +1,15 @@
 // The record pool against the fake driver: a small rowset of the test's own (a logged-on
-// connection, a command-text rowset over a scripted table, and columns that read their value of
-// the driver's current record) is read ahead on the driver's worker and consumed here.
+// connection, a command-text rowset over a scripted table, and rowset columns that read their
+// value of the driver's current record) is read ahead on the driver's worker and consumed here.
 #include "dbrecordpool.h"
+#include "mockcatalog.h"
 #include "pooltesting.h"
+#include "qerowsetbase.h"
+#include "qerowsetcolumn.h"
+
+#include "atl/comobject.h"
+#include "atl/comobjectrootex.h"
+#include "atl/comptr.h"
 
 #include "win/errorinfo.h"
 #include "win/oleauto.h"
@@ -12,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -22,26 +30,64 @@ using namespace dbdlltest;
 const ZxFakeField kNumberFields[] = {{u"Id", QEInt32sValue, 4, 0, 0},
                                      {u"Square", QEInt32sValue, 4, 0, 0}};
 
-// A bound column of the test's rowset: its value of the driver's current record.
-class BoundColumn final : public DbRecordPoolColumn {
+// The test's rowset over a driver rowset: a column's value of the driver's current record is
+// read through the driver instance with the column's binding; the column whose binding is
+// `failingBinding` cannot give its value.
+class DriverRowset : public CComObjectRootEx<CComMultiThreadModel>, public CQERowsetBase {
 public:
-    BoundColumn(DbDll& dll, DbRowsetHandle rowset, DbFieldBinding binding, bool fails = false)
-        : dll_(dll), rowset_(rowset), binding_(binding), fails_(fails) {}
-    HRESULT fetchValue(VARIANT* value) override {
-        if (fails_)
+    BEGIN_COM_MAP(DriverRowset)
+    COM_INTERFACE_ENTRY(IQERowset)
+    COM_INTERFACE_ENTRY2(IQEBase, IQERowset)
+    COM_INTERFACE_ENTRY2(IDispatch, IQERowset)
+    COM_INTERFACE_ENTRY(IQERowsetHierarchy)
+    COM_INTERFACE_ENTRY(ISupportErrorInfo)
+    END_COM_MAP()
+
+    HRESULT fetchColumnValue(CQERowsetColumn* column, VARIANT* value) override {
+        const uintptr_t binding = column->getBindingHandle();
+        if (binding == failingBinding)
             return E_FAIL;
-        return dll_.readVariantColumnValue(rowset_, binding_, QEInt32sValue, 4, value, nullptr) ==
-                       DbErr_NoError
+        return dll->readVariantColumnValue(handle, reinterpret_cast<DbFieldBinding>(binding),
+                                           column->getValueType(), 4, value,
+                                           nullptr) == DbErr_NoError
                    ? S_OK
                    : E_FAIL;
     }
+    HRESULT closeRowset() override { return S_OK; }
+    bool canMoveBackward() override { return false; }
+    bool supportsBookmarks() override { return false; }
+    HRESULT readFirstRecord() override { return E_NOTIMPL; }
+    HRESULT readNextRecord(bool) override { return E_NOTIMPL; }
+    HRESULT readLastRecord() override { return E_NOTIMPL; }
+    HRESULT fireWillMove(QEMoveTypeEnum) override { return S_OK; }
+    HRESULT fireMoveComplete(QEMoveTypeEnum, bool) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Cancel() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_State(QERowsetStateEnum* pState) override {
+        *pState = QERowsetOpen;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Columns(IQERowsetColumns**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Name(BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Name(BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BuildTableForRowset(IQETable**) override { return E_NOTIMPL; }
 
-private:
-    DbDll& dll_;
-    DbRowsetHandle rowset_;
-    DbFieldBinding binding_;
-    bool fails_;
+    DbDll* dll = nullptr;
+    DbRowsetHandle handle = nullptr;
+    uintptr_t failingBinding = 0;
 };
+
+using ColumnPtr = CComPtr<CComObject<CQERowsetColumn>>;
+
+CComPtr<zxtest::MockField> numberField() {
+    using ::testing::_;
+    using ::testing::DoAll;
+    using ::testing::Return;
+    using ::testing::SetArgPointee;
+    CComPtr<zxtest::MockField> field(new ::testing::NiceMock<zxtest::MockField>);
+    ON_CALL(*field, get_DataType(_))
+        .WillByDefault(DoAll(SetArgPointee<0>(QEInt32sValue), Return(S_OK)));
+    return field;
+}
 
 class RecordPoolTest : public PooledDriverTest {
 protected:
@@ -74,6 +120,11 @@ protected:
         ASSERT_EQ(DbErr_NoError,
                   instance->executeQuery(connection, QueryType_CommandText, nullptr, nullptr,
                                          u"Numbers", 0, 0, nullptr, &rowset, nullptr, nullptr));
+        CComObject<DriverRowset>* made = nullptr;
+        ASSERT_EQ(S_OK, CComObject<DriverRowset>::CreateInstance(&made));
+        rowsetObject = made;
+        rowsetObject->dll = instance.get();
+        rowsetObject->handle = rowset;
         for (uint32_t ordinal : {1u, 2u}) {
             DbClientBinding field;
             field.bindingKind = DbBinding_ByOrdinal;
@@ -83,9 +134,15 @@ protected:
             ASSERT_EQ(DbErr_NoError,
                       instance->bindToField(rowset, &field, &usesClientBuffer, &binding, nullptr));
             bindings.push_back(binding);
-            columnObjects.push_back(std::make_unique<BoundColumn>(
-                *instance, rowset, binding, secondColumnFails && ordinal == 2));
-            columns.push_back(columnObjects.back().get());
+            if (secondColumnFails && ordinal == 2)
+                rowsetObject->failingBinding = reinterpret_cast<uintptr_t>(binding);
+            fields.push_back(numberField());
+            CQERowsetColumn* column = nullptr;
+            ASSERT_EQ(S_OK, CQERowsetColumn::CreateInstance(&column, nullptr, rowsetObject,
+                                                            fields.back()));
+            columnObjects.push_back(ColumnPtr(static_cast<CComObject<CQERowsetColumn>*>(column)));
+            columnObjects.back()->setBindingHandle(reinterpret_cast<uintptr_t>(binding));
+            columns.push_back(column);
         }
         ASSERT_EQ(DbErr_NoError, instance->createRecordPool(nullptr, rowset, columns, &recordPool));
         ASSERT_NE(nullptr, recordPool);
@@ -125,6 +182,8 @@ protected:
         }
         columns.clear();
         columnObjects.clear();
+        fields.clear();
+        rowsetObject = nullptr;
         for (DbFieldBinding binding : bindings)
             instance->freeFieldBinding(binding);
         bindings.clear();
@@ -142,7 +201,9 @@ protected:
     DbConnectionHandle connection = nullptr;
     DbRowsetHandle rowset = nullptr;
     std::vector<DbFieldBinding> bindings;
-    std::vector<std::unique_ptr<BoundColumn>> columnObjects;
+    CComPtr<CComObject<DriverRowset>> rowsetObject;
+    std::vector<CComPtr<zxtest::MockField>> fields;
+    std::vector<ColumnPtr> columnObjects;
     DbRecordPoolColumns columns;
     DbRecordPool* recordPool = nullptr;
 };
@@ -293,6 +354,31 @@ TEST_F(RecordPoolTest, RequestsInterleaveWithTheFilling) {
     EXPECT_EQ(upTo(500), ids);
     EXPECT_EQ(1u, driver.stats().maxCallsInside);
     expectNoViolation();
+}
+
+// The worker is woken at once by a new pool and by each record the consumer hands back, also
+// when it was just going to sleep: no record waits for its next look a second later. (The
+// first wake comes right after the last carried call of the opening, while the worker is on
+// its way to sleep.)
+TEST_F(RecordPoolTest, NewPoolsAndFreedRecordsWakeTheWorkerAtOnce) {
+    ULONGLONG slowest = 0;
+    for (int round = 0; round < 10; ++round) {
+        driver.reset();
+        ASSERT_NO_FATAL_FAILURE(open(30, 1));
+        size_t count = 0;
+        for (;;) {
+            const ULONGLONG began = GetTickCount64();
+            const HRESULT hr = recordPool->nextRecord();
+            slowest = std::max(slowest, GetTickCount64() - began);
+            if (hr != S_OK)
+                break;
+            ++count;
+        }
+        EXPECT_EQ(30u, count);
+        closeRowset();
+        instance.reset();
+    }
+    EXPECT_LT(slowest, 500u);
 }
 
 // The worker stops while a pool waits for records: the consumer learns of the end instead of

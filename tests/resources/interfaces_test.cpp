@@ -3,7 +3,9 @@
 #include "ikzxorbitanesessionmanager.h"
 #include "ikzxquerytrimmer.h"
 #include "iqeconnection.h"
+#include "iqeconnectionevents.h"
 #include "iqeconnections.h"
+#include "iqedatabasefield.h"
 #include "iqeerrors.h"
 #include "iqeexplorernode.h"
 #include "iqeexplorernodes.h"
@@ -20,6 +22,13 @@
 #include "iqeproperties.h"
 #include "iqeproperty.h"
 #include "iqerangevalue.h"
+#include "iqerowset.h"
+#include "iqerowsetcolumn.h"
+#include "iqerowsetcolumnevents.h"
+#include "iqerowsetcolumns.h"
+#include "iqerowsetevents.h"
+#include "iqerowsethierarchy.h"
+#include "iqerowsets.h"
 #include "iqeserverfunctioncategories.h"
 #include "iqesession2.h"
 #include "iqetable.h"
@@ -42,6 +51,14 @@ TEST(Interfaces, EveryFixedIdIsDistinct) {
         CLSID_QEError,
         CLSID_QERangeValue,
         CLSID_QEParameterValues,
+        CLSID_QERowset,
+        CLSID_QERowsetColumn,
+        CLSID_QERowsetColumns,
+        CLSID_QERowsets,
+        CLSID_QETable,
+        CLSID_QEFields,
+        CLSID_QEDatabaseField,
+        CLSID_QEConnection,
         IID_IQEBase,
         IID_IQESession,
         IID_IQESession2,
@@ -70,6 +87,15 @@ TEST(Interfaces, EveryFixedIdIsDistinct) {
         IID_IQEForeignKeyInfoItems,
         IID_IQEIndexes,
         IID_IQEServerFunctionCategories,
+        IID_IQEDatabaseField,
+        IID_IQERowset,
+        IID_IQERowsetHierarchy,
+        IID_IQERowsetColumn,
+        IID_IQERowsetColumns,
+        IID_IQERowsets,
+        IID__IQERowsetEvents,
+        IID__IQERowsetColumnEvents,
+        IID__IQEConnectionEvents,
         IID_IUnknown,
         IID_IDispatch,
     };
@@ -80,5 +106,15 @@ TEST(Interfaces, EveryFixedIdIsDistinct) {
 // Parameters and expression fields are fields; every other interface derives from IQEBase.
 static_assert(std::is_base_of_v<IQEField, IQEParameter>);
 static_assert(std::is_base_of_v<IQEField, IQEExpressionField>);
+static_assert(std::is_base_of_v<IQEField, IQEDatabaseField>);
+// The hierarchy and the outgoing interfaces are plain interfaces.
+static_assert(!std::is_base_of_v<IDispatch, IQERowsetHierarchy> &&
+              !std::is_base_of_v<IDispatch, _IQERowsetEvents> &&
+              !std::is_base_of_v<IDispatch, _IQERowsetColumnEvents> &&
+              !std::is_base_of_v<IDispatch, _IQEConnectionEvents>);
+static_assert(std::is_base_of_v<IQEBase, IQERowset> &&
+              std::is_base_of_v<IQEBase, IQERowsetColumn> &&
+              std::is_base_of_v<IQEBase, IQERowsetColumns> &&
+              std::is_base_of_v<IQEBase, IQERowsets>);
 static_assert(std::is_base_of_v<IQEBase, IQEConnection> && std::is_base_of_v<IQEBase, IQETable> &&
               std::is_base_of_v<IQEBase, IQEProperty> && std::is_base_of_v<IQEBase, IQERangeValue>);

@@ -51,6 +51,14 @@ public:
 
     const NQLib500::SWCharString& getDescription() const noexcept { return description; }
 
+    // The schema "QEErrors": one row per entry with its ErrorCode, ErrorMessage and
+    // NativeError. A getter of an entry that fails leaves its cell as it was.
+    HRESULT describeSchema(NQLib500::SWCharString& tableName,
+                           std::vector<NQLib500::SWCharString>& fieldNames,
+                           std::vector<QEValueTypeEnum>& fieldTypes) override;
+    HRESULT getRowValue(IQEError* element, uint32_t column, uint32_t rowNForObject,
+                        VARIANT* value) override;
+
 protected:
     CQEErrors() noexcept = default;
     ~CQEErrors() override = default;

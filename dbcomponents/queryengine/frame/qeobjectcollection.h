@@ -18,6 +18,7 @@
 
 #include "comidentity.h"
 #include "iqeconnection.h"
+#include "iqerowset.h"
 #include "nqlib/swcharstring.h"
 #include "qeassert.h"
 #include "qedualbaseimpl.h"
@@ -82,6 +83,9 @@ inline uint32_t PositionOf(const VARIANT& index) noexcept {
 }
 
 } // namespace zx::qe
+
+template <class I, class T, class B>
+class CQESchemaRowset;
 
 template <class I, class T, class B = QEBase>
 requires std::derived_from<T, IDispatch>
@@ -167,19 +171,29 @@ public:
         return S_OK;
     }
 
-    // The collection as a read-only rowset of the connection, which must be one of the
-    // collection's session.
+    // The collection as a read-only rowset (CQESchemaRowset) of the connection, which must be
+    // one of the collection's session, with one reference for the caller. E_UNEXPECTED for
+    // another connection (or when the collection's session is gone), the failure of
+    // describeSchema (E_NOTIMPL: the class has no schema) or of the rowset's initialisation.
     virtual HRESULT STDMETHODCALLTYPE BuildSchemaRowset(IQEConnection* pConnection,
                                                         IQERowset** ppRowset) {
         if (!pConnection || !ppRowset)
             return E_POINTER;
+        *ppRowset = nullptr;
         CQESession* session = this->getQESession();
-        if (!session || !session->findConnection(pConnection)) {
+        CQEConnection* connection = session ? session->findConnection(pConnection) : nullptr;
+        if (!connection) {
             QE_ASSERT(false);
             return E_UNEXPECTED;
         }
-        // The schema rowset over this collection is created here once schema rowsets exist.
-        return E_NOTIMPL;
+        CQESchemaRowset<I, T, B>* rowset = nullptr;
+        const HRESULT hr = CQESchemaRowset<I, T, B>::Create(&rowset, session, connection, this);
+        if (FAILED(hr))
+            return hr;
+        IQERowset* face = rowset->rowsetFace();
+        face->AddRef();
+        *ppRowset = face;
+        return S_OK;
     }
 
     // ---- Internal operations (they do not look at readOnly) -------------------------------
@@ -319,5 +333,8 @@ protected:
     bool readOnly = false;
     bool ownsRefs = true;
 };
+
+// The schema rowset's template, whose Create BuildSchemaRowset calls.
+#include "qeschemarowset.h"
 
 #endif

@@ -68,11 +68,6 @@ void CQESession::setErrors(IQEErrors* newErrors) noexcept {
         previous->Release();
 }
 
-CQEConnection* CQESession::findConnection(IQEConnection*) const noexcept {
-    // The session's connections are searched here once it keeps them.
-    return nullptr;
-}
-
 HRESULT CQESession::get_Errors(IQEErrors** ppErrors) {
     if (!ppErrors)
         return E_POINTER;
@@ -105,10 +100,6 @@ HRESULT CQESession::Tidy() {
 // What later parts of the engine provide answers E_NOTIMPL until then.
 
 HRESULT CQESession::put_OrbitaneSessionManager(IUnknown*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::CreateConnection(IQEConnection**) {
     return E_NOTIMPL;
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class CQEConnection;
 class DbDll;
@@ -114,6 +115,14 @@ public:
     // The session's own connection whose IQEConnection is the same COM object as the argument;
     // null for null or when no connection of the session matches. No reference is added.
     CQEConnection* findConnection(IQEConnection* connection) const noexcept;
+    // Puts a connection made or loaded for the session at the end of its connection list; the
+    // session becomes a dependent of the connection, so that the connection's destruction
+    // takes it off the list. The list holds no references.
+    HRESULT addConnection(CQEConnection* connection) noexcept;
+    // The connections of the session, in the order they joined.
+    std::vector<CQEConnection*> getConnections() const;
+    // A connection that goes away leaves the connection list.
+    void dependencyDestroyed(QEBase* object) override;
 
     // The anchor that objects outliving the session hold; it answers this session until the
     // session's destruction begins, null after.
@@ -175,6 +184,9 @@ private:
     mutable std::mutex errorsLock;
     IQEErrors* errors = nullptr;
     std::shared_ptr<QESessionAnchor> anchor;
+    // Guards the connection list: connections come and go on any thread.
+    mutable std::mutex connectionsLock;
+    std::vector<CQEConnection*> connections;
 };
 
 #endif

@@ -1,18 +1,24 @@
 // The error collection and its entries as objects: what they are made of, what they answer
 // through IQEErrors, IQEError and IErrorInfo, and what they refuse.
 #include "enginemodule.h"
+#include "iqerowsetcolumns.h"
 #include "mockcatalog.h"
 #include "qeerrors.h"
+#include "qeresultmaps.h"
 #include "qesession.h"
 
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
 #include "win/errorinfo.h"
 #include "win/oleauto.h"
+#include "zxdb_shared/zxdb_dbapi.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -162,6 +168,62 @@ TEST_F(ErrorsTest, TheSchemaRowsetNeedsAConnectionOfTheLiveSession) {
     EXPECT_EQ(E_UNEXPECTED, errors->BuildSchemaRowset(stranger, &rowset))
         << "a collection that outlived its session does not reach it";
     EXPECT_EQ(nullptr, rowset);
+}
+
+// A driver error record on the C heap, as the driver layer hands chains over.
+DbErrorInfo* driverError(uint32_t code, const char16_t* message, uint32_t native,
+                         DbErrorInfo* next = nullptr) {
+    auto* record = static_cast<DbErrorInfo*>(std::malloc(sizeof(DbErrorInfo)));
+    InitDbErrorInfo(record, code, message);
+    record->nativeError = native;
+    record->next = next;
+    return record;
+}
+
+TEST_F(ErrorsTest, TheSchemaRowsetListsADriverChainInOrder) {
+    DbErrorInfo* chain =
+        driverError(3, u"first", 11, driverError(5, u"second", 22, driverError(9, u"third", 33)));
+    CQEErrors* created = nullptr;
+    ASSERT_EQ(S_OK, CQEErrors::CreateFromDbError(&created, owner_, "QETest", 4, 3, chain));
+    CComPtr<IQEErrors> errors;
+    errors.Attach(created);
+    FreeDbErrorInfo(chain);
+    std::free(chain);
+
+    CComPtr<IQEConnection> connection;
+    ASSERT_EQ(S_OK, session_->CreateConnection(&connection));
+    CComPtr<IQERowset> rowset;
+    ASSERT_EQ(S_OK, errors->BuildSchemaRowset(connection, &rowset));
+    BSTR name = nullptr;
+    ASSERT_EQ(S_OK, rowset->get_Name(&name));
+    EXPECT_EQ(u"QEErrors", textOf(name));
+
+    CComPtr<IQERowsetColumns> columns;
+    ASSERT_EQ(S_OK, rowset->get_Columns(&columns));
+    std::vector<CComPtr<IQERowsetColumn>> byName;
+    for (const char16_t* column : {u"ErrorCode", u"ErrorMessage", u"NativeError"}) {
+        CComPtr<IQERowsetColumn> found;
+        ASSERT_EQ(S_OK, columns->get_Item(CComVariant(column), &found));
+        byName.push_back(found);
+    }
+    using Row = std::tuple<HRESULT, std::u16string, LONG>;
+    std::vector<Row> rows;
+    VARIANT_BOOL atEnd = VARIANT_FALSE;
+    while (SUCCEEDED(rowset->get_EOF(&atEnd)) && atEnd == VARIANT_FALSE) {
+        CComVariant code, message, native;
+        ASSERT_EQ(S_OK, byName[0]->get_Value(&code));
+        ASSERT_EQ(S_OK, byName[1]->get_Value(&message));
+        ASSERT_EQ(S_OK, byName[2]->get_Value(&native));
+        ASSERT_EQ(VT_I4, code.vt);
+        ASSERT_EQ(VT_BSTR, message.vt);
+        ASSERT_EQ(VT_I4, native.vt);
+        rows.emplace_back(code.lVal, message.bstrVal, native.lVal);
+        ASSERT_EQ(S_OK, rowset->MoveNext());
+    }
+    EXPECT_EQ((std::vector<Row>{{DbErrToHResult(3), u"first", 11},
+                                {DbErrToHResult(5), u"second", 22},
+                                {DbErrToHResult(9), u"third", 33}}),
+              rows);
 }
 
 TEST_F(ErrorsTest, TheSessionHandsOutANewEmptyCollectionBeforeTheFirstError) {

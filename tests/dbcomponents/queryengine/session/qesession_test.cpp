@@ -131,9 +131,9 @@ TEST_F(QESessionTest, WhatComesLaterAnswersNotImplemented) {
     CComPtr<IQESession2> session = newSession();
     EXPECT_EQ(S_OK, session->Tidy()) << "no keep-alive driver instance: nothing to do";
     EXPECT_EQ(S_OK, session->NewDatabaseDllInstalled());
-    IQEConnection* connection = nullptr;
-    EXPECT_EQ(E_NOTIMPL, session->CreateConnection(&connection));
-    EXPECT_EQ(nullptr, connection);
+    IQEConnections* connections = nullptr;
+    EXPECT_EQ(E_NOTIMPL, session->CreateConnections(&connections));
+    EXPECT_EQ(nullptr, connections);
     BSTR language = nullptr;
     EXPECT_EQ(E_NOTIMPL, session->get_LanguageCode(&language));
     ULONG locale = 0;

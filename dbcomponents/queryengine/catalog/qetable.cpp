@@ -1,0 +1,451 @@
+#include "qetable.h"
+
+#include "collectioniter.h"
+#include "iqerowsetcolumns.h"
+#include "qeconnection.h"
+#include "qedatabasefield.h"
+#include "qeerrorraise.h"
+#include "qefields.h"
+#include "qemessage.h"
+#include "qerowsetbase.h"
+#include "variantbytes.h"
+
+#include "atl/comobject.h"
+#include "atl/comptr.h"
+#include "atl/comvariant.h"
+#include "win/oleauto.h"
+#include "zxdb_shared/zxdb_records.h"
+
+#include <cstdlib>
+#include <new>
+
+using NQLib500::SWCharString;
+
+namespace {
+
+constexpr const char* kSourceFile = "QETable";
+// The name of a rowset table whose rowset has none: "Table1".
+constexpr uint32_t kDefaultRowsetTableName = 183;
+
+VARIANT_BOOL toVariantBool(bool value) noexcept {
+    return value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+} // namespace
+
+CQETable::~CQETable() {
+    if (CQEFields* held = fields) {
+        fields = nullptr;
+        static_cast<IQEFields*>(held)->Release();
+    }
+    std::free(binaryData);
+}
+
+HRESULT CQETable::raise(HRESULT hr, uint32_t messageId) const noexcept {
+    return SetQEError(kSourceFile, 0, hr, messageId, getQESession());
+}
+
+HRESULT CQETable::textOut(BSTR* out, const SWCharString& text) const noexcept {
+    if (!out)
+        return raise(E_POINTER);
+    *out = SysAllocStringLen(text.data(), UINT(text.length()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CQETable::textIn(SWCharString& member, BSTR text) noexcept {
+    try {
+        member.assign(text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view());
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+// ---- Rowset tables ------------------------------------------------------------------------
+
+HRESULT CQETable::CreateForRowset(CQETable** ppTable, CQESession* session,
+                                  CQEConnection* connection, IQERowset* rowset,
+                                  const SWCharString& commandText,
+                                  const QEFieldInfoList* fieldInfos) noexcept {
+    if (!ppTable)
+        return E_POINTER;
+    *ppTable = nullptr;
+    CComObject<CQETable>* table = nullptr;
+    if (FAILED(CComObject<CQETable>::CreateInstance(&table)))
+        return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session);
+    // The temporary reference keeps references taken and dropped by the filling from ending
+    // the table; it is dropped without the last-release handling, which would delete it.
+    table->InternalAddRef();
+    HRESULT hr;
+    try {
+        hr = table->initForRowset(session, connection, rowset, commandText, fieldInfos);
+    } catch (const std::bad_alloc&) {
+        hr = SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session);
+    }
+    table->InternalRelease();
+    if (FAILED(hr)) {
+        QEConnectedObject::prepareSubtreeForDeletion(table);
+        QEConnectedObject::deleteSubtree(table);
+        return hr;
+    }
+    *ppTable = table;
+    return S_OK;
+}
+
+HRESULT CQETable::initForRowset(CQESession* session, CQEConnection* owner, IQERowset* rowset,
+                                const SWCharString& text, const QEFieldInfoList* fieldInfos) {
+    setQESession(session, true);
+    if (!rowset)
+        return raise(E_POINTER);
+    connection = owner;
+    attachedRowset = rowset;
+    name = CQERowsetBase::GetRowsetName(rowset);
+    if (name.isEmpty())
+        loadQEMessage(name, kDefaultRowsetTableName, true);
+    qualifiedName = name;
+    alias = name;
+    tableType = QETableType_RowsetTable;
+    isFlat = false;
+    isLinkable = false;
+    commandText = text;
+    if (fieldInfos) {
+        // A failure here leaves the fields made so far: the table is still made.
+        fieldsFromDriverInfo(*fieldInfos);
+    } else {
+        const HRESULT hr = fieldsFromRowset(rowset);
+        if (FAILED(hr))
+            return hr;
+    }
+    return connection ? connection->addTable(this) : S_OK;
+}
+
+HRESULT CQETable::adoptField(CQEDatabaseField* field) {
+    addChild(field);
+    return fields->append(field);
+}
+
+HRESULT CQETable::fieldsFromDriverInfo(const QEFieldInfoList& fieldInfos) {
+    if (fields)
+        return E_UNEXPECTED;
+    HRESULT hr = ensureFields();
+    for (size_t i = 0; SUCCEEDED(hr) && i < fieldInfos.size(); ++i) {
+        CQEDatabaseField* field = nullptr;
+        hr = CQEDatabaseField::CreateFromDriverInfo(&field, getQESession(), this, fieldInfos[i]);
+        if (SUCCEEDED(hr))
+            hr = adoptField(field);
+    }
+    return hr;
+}
+
+HRESULT CQETable::fieldsFromRowset(IQERowset* rowset) {
+    if (fields)
+        return S_OK;
+    if (!rowset)
+        return raise(E_POINTER);
+    HRESULT hr = ensureFields();
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IQERowsetColumns> columns;
+    hr = rowset->get_Columns(&columns);
+    if (FAILED(hr))
+        return hr;
+    for (CollectionIter<IQERowsetColumn> it(columns.p); it.current(); it.next()) {
+        CComPtr<IQEField> source;
+        if (FAILED(it.current()->get_Field(&source)) || !source)
+            continue;
+        CQEDatabaseField* field = nullptr;
+        hr = CQEDatabaseField::CreateCopy(&field, getQESession(), this, source);
+        if (SUCCEEDED(hr))
+            hr = adoptField(field);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CQETable::ensureFields() noexcept {
+    if (fields)
+        return S_OK;
+    const HRESULT hr = CQEFields::Create(&fields, getQESession(), true, false);
+    if (SUCCEEDED(hr))
+        fields->setOwnsRefs(false);
+    return hr;
+}
+
+HRESULT CQETable::fetchFields() {
+    if (fields)
+        return S_OK;
+    if (!connection)
+        return raise(E_UNEXPECTED);
+    // The connection fetches a table's fields from its driver with the table catalog.
+    return E_NOTIMPL;
+}
+
+void CQETable::prepareForDeletion() {
+    if (connection)
+        connection->removeTable(this);
+}
+
+HRESULT CQETable::getRowset(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
+                            IQERowset** ppRowset, bool dataRequested, bool isFromQueryOrZolvane) {
+    if (attachedRowset) {
+        attachedRowset->AddRef();
+        *ppRowset = attachedRowset;
+        return S_OK;
+    }
+    return openRowset(parameterValueInfo, clientBindingInfo, ppRowset, dataRequested,
+                      isFromQueryOrZolvane);
+}
+
+HRESULT CQETable::openRowset(const VARIANT&, const VARIANT&, IQERowset**, bool, bool) {
+    if (commandText.isEmpty() || !connection)
+        return raise(E_FAIL);
+    // Opening a rowset through the connection comes with the connection's rowsets.
+    return E_NOTIMPL;
+}
+
+HRESULT CQETable::rowsetOut(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
+                            IQERowset** ppRowset, bool isFromQueryOrZolvane) {
+    if (!ppRowset)
+        return E_POINTER;
+    *ppRowset = nullptr;
+    const HRESULT hr =
+        getRowset(parameterValueInfo, clientBindingInfo, ppRowset, true, isFromQueryOrZolvane);
+    if (FAILED(hr))
+        return hr;
+    return *ppRowset ? S_OK : raise(E_FAIL);
+}
+
+// ---- IQETable -------------------------------------------------------------------------------
+
+HRESULT CQETable::get_Connection(IQEConnection** ppConnection) {
+    if (!ppConnection)
+        return raise(E_POINTER);
+    *ppConnection = nullptr;
+    if (!connection)
+        return raise(E_FAIL);
+    IQEConnection* face = connection;
+    face->AddRef();
+    *ppConnection = face;
+    return S_OK;
+}
+
+HRESULT CQETable::get_Name(BSTR* pName) {
+    return textOut(pName, name);
+}
+
+HRESULT CQETable::get_QualifiedName(BSTR* pQualifiedName) {
+    return textOut(pQualifiedName, qualifiedName);
+}
+
+HRESULT CQETable::get_NQualifiers(LONG* pCount) {
+    if (!pCount)
+        return raise(E_POINTER);
+    *pCount = LONG(qualifiers.size());
+    return S_OK;
+}
+
+HRESULT CQETable::get_NthQualifier(LONG index, BSTR* pQualifier) {
+    if (!pQualifier)
+        return raise(E_POINTER);
+    *pQualifier = nullptr;
+    if (index < 0 || size_t(index) >= qualifiers.size())
+        return raise(E_INVALIDARG);
+    return textOut(pQualifier, qualifiers[size_t(index)]);
+}
+
+HRESULT CQETable::get_Description(BSTR* pDescription) {
+    return textOut(pDescription, description);
+}
+
+HRESULT CQETable::get_Alias(BSTR* pAlias) {
+    return textOut(pAlias, alias);
+}
+
+HRESULT CQETable::put_Alias(BSTR newAlias) {
+    // The checks of a requested alias (the registry's list of characters, the driver's own
+    // check) join here with the table's driver record.
+    return textIn(alias, newAlias);
+}
+
+HRESULT CQETable::get_Type(QETableTypeEnum* pType) {
+    if (!pType)
+        return raise(E_POINTER);
+    *pType = tableType;
+    return S_OK;
+}
+
+HRESULT CQETable::get_Fields(IQEFields** ppFields) {
+    if (!ppFields)
+        return raise(E_POINTER);
+    *ppFields = nullptr;
+    if (!fields) {
+        const HRESULT hr = tableType == QETableType_RowsetTable ? ensureFields() : fetchFields();
+        if (FAILED(hr))
+            return hr;
+    }
+    IQEFields* face = fields;
+    face->AddRef();
+    *ppFields = face;
+    return S_OK;
+}
+
+HRESULT CQETable::get_CurrentFields(IQEFields** ppFields) {
+    if (!ppFields)
+        return raise(E_POINTER);
+    *ppFields = nullptr;
+    const HRESULT hr = ensureFields();
+    if (FAILED(hr))
+        return hr;
+    IQEFields* face = fields;
+    face->AddRef();
+    *ppFields = face;
+    return S_OK;
+}
+
+HRESULT CQETable::get_IsFlat(VARIANT_BOOL* pIsFlat) {
+    if (!pIsFlat)
+        return raise(E_POINTER);
+    *pIsFlat = toVariantBool(isFlat);
+    return S_OK;
+}
+
+HRESULT CQETable::get_IsLinkable(VARIANT_BOOL* pIsLinkable) {
+    if (!pIsLinkable)
+        return raise(E_POINTER);
+    *pIsLinkable = toVariantBool(isLinkable);
+    return S_OK;
+}
+
+HRESULT CQETable::get_Rowset(VARIANT parameterValueInfo, IQERowset** ppRowset) {
+    const CComVariant noBindings;
+    return rowsetOut(parameterValueInfo, noBindings, ppRowset, false);
+}
+
+HRESULT CQETable::get_RowsetWithBindingInfo(VARIANT vClientInfo, VARIANT parameterValueInfo,
+                                            IQERowset** ppRowset) {
+    return rowsetOut(parameterValueInfo, vClientInfo, ppRowset, false);
+}
+
+HRESULT CQETable::get_RowsetWithBindingInfoEx(VARIANT vClientInfo, VARIANT parameterValueInfo,
+                                              VARIANT_BOOL isFromQueryOrZolvane,
+                                              IQERowset** ppRowset) {
+    return rowsetOut(parameterValueInfo, vClientInfo, ppRowset, isFromQueryOrZolvane != 0);
+}
+
+HRESULT CQETable::get_RowsetCommandText(BSTR* pCommandText) {
+    return textOut(pCommandText, commandText);
+}
+
+HRESULT CQETable::put_RowsetCommandText(BSTR text) {
+    return textIn(commandText, text);
+}
+
+HRESULT CQETable::get_ExternalIndexes(BSTR* pExternalIndexes) {
+    return textOut(pExternalIndexes, externalIndexes);
+}
+
+HRESULT CQETable::put_ExternalIndexes(BSTR indexes) {
+    // A changed value drops the index collection here once tables have one.
+    return textIn(externalIndexes, indexes);
+}
+
+HRESULT CQETable::get_MaintainPre9Behaviour(VARIANT_BOOL* pMaintain) {
+    if (!pMaintain)
+        return raise(E_POINTER);
+    *pMaintain = toVariantBool(maintainPre9Behaviour);
+    return S_OK;
+}
+
+HRESULT CQETable::put_MaintainPre9Behaviour(VARIANT_BOOL maintain) {
+    maintainPre9Behaviour = maintain != 0;
+    return S_OK;
+}
+
+HRESULT CQETable::get_OverriddenQualifiedTableName(BSTR* pName) {
+    return textOut(pName, overriddenQualifiedTableName);
+}
+
+HRESULT CQETable::put_OverriddenQualifiedTableName(BSTR text) {
+    return textIn(overriddenQualifiedTableName, text);
+}
+
+HRESULT CQETable::get_TableId(BSTR* pTableId) {
+    return textOut(pTableId, tableId);
+}
+
+HRESULT CQETable::get_FileName(BSTR* pFileName) {
+    return textOut(pFileName, fileName);
+}
+
+HRESULT CQETable::put_FileName(BSTR text) {
+    return textIn(fileName, text);
+}
+
+HRESULT CQETable::get_BinaryData(VARIANT* pData) {
+    if (!pData)
+        return raise(E_POINTER);
+    return BufferToByteArrayVariant(binaryData, binaryDataLength, pData);
+}
+
+HRESULT CQETable::put_BinaryData(VARIANT data) {
+    return ByteArrayVariantToBuffer(data, &binaryData, &binaryDataLength);
+}
+
+// What later parts of the catalog provide answers E_NOTIMPL until then.
+
+HRESULT CQETable::get_Parameters(IQEParameters**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQETable::get_Indexes(IQEIndexes**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQETable::Resync(IQEParameterValues*, QEChangeTypeEnum*, QEChangeTypeEnum*,
+                         QEChangeTypeEnum*, QEChangeTypeEnum*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQETable::MakeCopy(IQETable**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQETable::MakeField(BSTR, BSTR, QEValueTypeEnum, QEFieldKindEnum, LONG, LONG, IQEField**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQETable::MakeParameter(BSTR, BSTR, QEParameterDirectionEnum, QEValueTypeEnum, LONG, LONG,
+                                VARIANT_BOOL, VARIANT_BOOL, VARIANT_BOOL, VARIANT, IQEParameter**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQETable::ResyncParameters(QEChangeTypeEnum*, QEChangeTypeEnum*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQETable::MakeFieldWithId(BSTR, BSTR, BSTR, QEValueTypeEnum, QEFieldKindEnum, LONG, LONG,
+                                  IQEField**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQETable::ResyncEx(IQEParameterValues*, QEChangeTypeEnum*, QEChangeTypeEnum*,
+                           QEChangeTypeEnum*, QEChangeTypeEnum*, QEResyncOptionEnum) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQETable::ChangeConnection(IQEConnection*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQETable::get_ChildTables(IQETables**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQETable::get_Properties(IQEProperties**) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQETable::UpdateFields(IQEFields*, QEChangeTypeEnum*) {
+    return E_NOTIMPL;
+}

@@ -1,0 +1,185 @@
+// CQETable: one data source object of a connection (a base table, view, synonym, stored
+// procedure, alias, or a rowset presented as a table). It is a connected object: its fields are
+// its children, and it is itself the child of whatever made it (its connection's catalog, or
+// the rowset it stands for). It belongs to the connection's set of table objects from creation
+// until its deletion.
+#ifndef ZXQE_CATALOG_QETABLE_H
+#define ZXQE_CATALOG_QETABLE_H
+
+#include "atl/comcoclass.h"
+#include "atl/comobjectrootex.h"
+#include "atl/isupporterrorinfoimpl.h"
+#include "iqetable.h"
+#include "nqlib/swcharstring.h"
+#include "qebaseimpl.h"
+#include "qeconnectedobject.h"
+#include "zxdb_shared/zxdb_types.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class CQEConnection;
+class CQEDatabaseField;
+class CQEFields;
+
+// Driver field records that a table's fields are made from, in field order.
+using QEFieldInfoList = std::span<const DbFieldInfo* const>;
+
+class CQETable : public CComObjectRootEx<CComMultiThreadModel>,
+                 public CComCoClass<CQETable, &CLSID_QETable>,
+                 public ISupportErrorInfoImpl<&IID_IQETable>,
+                 public QEConnectedObject,
+                 public QEBaseImpl<IQETable> {
+public:
+    BEGIN_COM_MAP(CQETable)
+    COM_INTERFACE_ENTRY(IQETable)
+    COM_INTERFACE_ENTRY2(IQEBase, IQETable)
+    COM_INTERFACE_ENTRY2(IDispatch, IQETable)
+    COM_INTERFACE_ENTRY(ISupportErrorInfo)
+    END_COM_MAP()
+
+    // A table (QETableType_RowsetTable) that presents the rowset: named by the rowset's Name
+    // ("Table1" when it has none), with the command text, its fields made from the driver
+    // records when there are any and else from the rowset's columns, and registered with the
+    // connection when there is one. No reference is held for the caller: the caller registers
+    // the table as its connected child.
+    static HRESULT CreateForRowset(CQETable** ppTable, CQESession* session,
+                                   CQEConnection* connection, IQERowset* rowset,
+                                   const NQLib500::SWCharString& commandText,
+                                   const QEFieldInfoList* fieldInfos) noexcept;
+
+    // Leaves the connection's set of table objects.
+    void prepareForDeletion() override;
+
+    // The texts that the rowset a table stands for sets directly.
+    void setName(const NQLib500::SWCharString& text) { name = text; }
+    void setQualifiedName(const NQLib500::SWCharString& text) { qualifiedName = text; }
+    const NQLib500::SWCharString& getName() const noexcept { return name; }
+    CQEConnection* getConnection() const noexcept { return connection; }
+
+    // The field collection, made empty when there is none; it holds its fields without
+    // references (they are the table's children).
+    HRESULT ensureFields() noexcept;
+    // The rowset a rowset table stands for, with one reference; otherwise a new rowset opened
+    // through the connection.
+    HRESULT getRowset(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
+                      IQERowset** ppRowset, bool dataRequested, bool isFromQueryOrZolvane);
+
+    // IQETable
+    HRESULT STDMETHODCALLTYPE get_Connection(IQEConnection** ppConnection) override;
+    HRESULT STDMETHODCALLTYPE get_Name(BSTR* pName) override;
+    HRESULT STDMETHODCALLTYPE get_QualifiedName(BSTR* pQualifiedName) override;
+    HRESULT STDMETHODCALLTYPE get_NQualifiers(LONG* pCount) override;
+    HRESULT STDMETHODCALLTYPE get_NthQualifier(LONG index, BSTR* pQualifier) override;
+    HRESULT STDMETHODCALLTYPE get_Description(BSTR* pDescription) override;
+    HRESULT STDMETHODCALLTYPE get_Alias(BSTR* pAlias) override;
+    HRESULT STDMETHODCALLTYPE put_Alias(BSTR alias) override;
+    HRESULT STDMETHODCALLTYPE get_Type(QETableTypeEnum* pType) override;
+    HRESULT STDMETHODCALLTYPE get_Fields(IQEFields** ppFields) override;
+    HRESULT STDMETHODCALLTYPE get_Parameters(IQEParameters** ppParameters) override;
+    HRESULT STDMETHODCALLTYPE get_Indexes(IQEIndexes** ppIndexes) override;
+    HRESULT STDMETHODCALLTYPE Resync(IQEParameterValues* parameterValues,
+                                     QEChangeTypeEnum* pTableChanges,
+                                     QEChangeTypeEnum* pFieldChanges,
+                                     QEChangeTypeEnum* pParameterChanges,
+                                     QEChangeTypeEnum* pIndexChanges) override;
+    HRESULT STDMETHODCALLTYPE get_IsFlat(VARIANT_BOOL* pIsFlat) override;
+    HRESULT STDMETHODCALLTYPE get_IsLinkable(VARIANT_BOOL* pIsLinkable) override;
+    HRESULT STDMETHODCALLTYPE get_Rowset(VARIANT parameterValueInfo, IQERowset** ppRowset) override;
+    HRESULT STDMETHODCALLTYPE MakeCopy(IQETable** ppTable) override;
+    HRESULT STDMETHODCALLTYPE MakeField(BSTR name, BSTR description, QEValueTypeEnum dataType,
+                                        QEFieldKindEnum fieldKind, LONG size, LONG attributes,
+                                        IQEField** ppField) override;
+    HRESULT STDMETHODCALLTYPE MakeParameter(BSTR name, BSTR description,
+                                            QEParameterDirectionEnum direction,
+                                            QEValueTypeEnum dataType, LONG size, LONG attributes,
+                                            VARIANT_BOOL nullable, VARIANT_BOOL multipleVals,
+                                            VARIANT_BOOL ranges, VARIANT defValue,
+                                            IQEParameter** ppParameter) override;
+    HRESULT STDMETHODCALLTYPE get_RowsetCommandText(BSTR* pCommandText) override;
+    HRESULT STDMETHODCALLTYPE put_RowsetCommandText(BSTR commandText) override;
+    HRESULT STDMETHODCALLTYPE get_ExternalIndexes(BSTR* pExternalIndexes) override;
+    HRESULT STDMETHODCALLTYPE put_ExternalIndexes(BSTR externalIndexes) override;
+    HRESULT STDMETHODCALLTYPE get_MaintainPre9Behaviour(VARIANT_BOOL* pMaintain) override;
+    HRESULT STDMETHODCALLTYPE put_MaintainPre9Behaviour(VARIANT_BOOL maintain) override;
+    HRESULT STDMETHODCALLTYPE ResyncParameters(QEChangeTypeEnum* pTableChanges,
+                                               QEChangeTypeEnum* pParameterChanges) override;
+    HRESULT STDMETHODCALLTYPE get_OverriddenQualifiedTableName(BSTR* pName) override;
+    HRESULT STDMETHODCALLTYPE put_OverriddenQualifiedTableName(BSTR name) override;
+    HRESULT STDMETHODCALLTYPE MakeFieldWithId(BSTR id, BSTR name, BSTR description,
+                                              QEValueTypeEnum dataType, QEFieldKindEnum fieldKind,
+                                              LONG size, LONG attributes,
+                                              IQEField** ppField) override;
+    HRESULT STDMETHODCALLTYPE get_TableId(BSTR* pTableId) override;
+    HRESULT STDMETHODCALLTYPE get_FileName(BSTR* pFileName) override;
+    HRESULT STDMETHODCALLTYPE put_FileName(BSTR fileName) override;
+    HRESULT STDMETHODCALLTYPE get_BinaryData(VARIANT* pData) override;
+    HRESULT STDMETHODCALLTYPE put_BinaryData(VARIANT data) override;
+    HRESULT STDMETHODCALLTYPE get_CurrentFields(IQEFields** ppFields) override;
+    HRESULT STDMETHODCALLTYPE ResyncEx(IQEParameterValues* parameterValues,
+                                       QEChangeTypeEnum* pTableChanges,
+                                       QEChangeTypeEnum* pFieldChanges,
+                                       QEChangeTypeEnum* pParameterChanges,
+                                       QEChangeTypeEnum* pIndexChanges,
+                                       QEResyncOptionEnum resyncOptions) override;
+    HRESULT STDMETHODCALLTYPE get_RowsetWithBindingInfo(VARIANT vClientInfo,
+                                                        VARIANT parameterValueInfo,
+                                                        IQERowset** ppRowset) override;
+    HRESULT STDMETHODCALLTYPE ChangeConnection(IQEConnection* pConnection) override;
+    HRESULT STDMETHODCALLTYPE get_ChildTables(IQETables** ppTables) override;
+    HRESULT STDMETHODCALLTYPE get_Properties(IQEProperties** ppProperties) override;
+    HRESULT STDMETHODCALLTYPE UpdateFields(IQEFields* pNewFields,
+                                           QEChangeTypeEnum* pFieldChanges) override;
+    HRESULT STDMETHODCALLTYPE get_RowsetWithBindingInfoEx(VARIANT vClientInfo,
+                                                          VARIANT parameterValueInfo,
+                                                          VARIANT_BOOL isFromQueryOrZolvane,
+                                                          IQERowset** ppRowset) override;
+
+protected:
+    CQETable() noexcept = default;
+    ~CQETable() override;
+
+private:
+    HRESULT initForRowset(CQESession* session, CQEConnection* owner, IQERowset* rowset,
+                          const NQLib500::SWCharString& text, const QEFieldInfoList* fieldInfos);
+    HRESULT fieldsFromDriverInfo(const QEFieldInfoList& fieldInfos);
+    HRESULT fieldsFromRowset(IQERowset* rowset);
+    // Appends a new field as the table's child.
+    HRESULT adoptField(CQEDatabaseField* field);
+    HRESULT fetchFields();
+    HRESULT openRowset(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
+                       IQERowset** ppRowset, bool dataRequested, bool isFromQueryOrZolvane);
+    // The outcome shared by the three Rowset getters.
+    HRESULT rowsetOut(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
+                      IQERowset** ppRowset, bool isFromQueryOrZolvane);
+    HRESULT raise(HRESULT hr, uint32_t messageId = 0) const noexcept;
+    HRESULT textOut(BSTR* out, const NQLib500::SWCharString& text) const noexcept;
+    HRESULT textIn(NQLib500::SWCharString& member, BSTR text) noexcept;
+
+    CQEConnection* connection = nullptr;
+    NQLib500::SWCharString name;
+    NQLib500::SWCharString description;
+    NQLib500::SWCharString qualifiedName;
+    std::vector<NQLib500::SWCharString> qualifiers;
+    // 0 while the type is not known.
+    QETableTypeEnum tableType = QETableTypeEnum(0);
+    NQLib500::SWCharString alias;
+    bool isFlat = false;
+    bool isLinkable = false;
+    // One reference; the parameter, index and property collections join here with their
+    // catalog objects.
+    CQEFields* fields = nullptr;
+    IQERowset* attachedRowset = nullptr;
+    NQLib500::SWCharString commandText;
+    NQLib500::SWCharString externalIndexes;
+    bool maintainPre9Behaviour = false;
+    NQLib500::SWCharString overriddenQualifiedTableName;
+    NQLib500::SWCharString tableId;
+    NQLib500::SWCharString fileName;
+    // On the C heap.
+    BYTE* binaryData = nullptr;
+    uint32_t binaryDataLength = 0;
+};
+
+#endif

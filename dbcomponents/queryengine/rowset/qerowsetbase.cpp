@@ -1,0 +1,465 @@
+#include "qerowsetbase.h"
+
+#include "comidentity.h"
+#include "qeerrorraise.h"
+#include "qeparametervalues.h"
+#include "qerowsets.h"
+
+#include "atl/atlexception.h"
+#include "atl/comptr.h"
+#include "atl/comvariant.h"
+#include "win/oleauto.h"
+
+#include <new>
+
+using NQLib500::SWCharString;
+
+namespace {
+
+constexpr const char* kSourceFile = "qerowsetbase";
+
+VARIANT_BOOL toVariantBool(bool value) noexcept {
+    return value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+} // namespace
+
+CQERowsetBase::~CQERowsetBase() {
+    releaseChildRowsets();
+}
+
+HRESULT CQERowsetBase::raise(HRESULT hr, uint32_t messageId, int32_t line) const noexcept {
+    return SetQEError(kSourceFile, line, hr, messageId, getQESession());
+}
+
+void CQERowsetBase::releaseChildRowsets() noexcept {
+    if (CQERowsets* children = childRowsets) {
+        childRowsets = nullptr;
+        static_cast<IQERowsets*>(children)->Release();
+    }
+}
+
+// ---- Internal operations ----------------------------------------------------------------
+
+bool CQERowsetBase::isOpen() {
+    QERowsetStateEnum state = QERowsetClosed;
+    get_State(&state);
+    return state == QERowsetOpen;
+}
+
+bool CQERowsetBase::isClosed() {
+    QERowsetStateEnum state = QERowsetClosed;
+    get_State(&state);
+    return state == QERowsetClosed;
+}
+
+HRESULT CQERowsetBase::getBookmark(VARIANT*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQERowsetBase::moveToBookmark(const VARIANT&) {
+    return E_NOTIMPL;
+}
+
+bool CQERowsetBase::isBOF() {
+    return lookupFoundNoRows || position == ROW_POS_BEFORE_FIRST || !isOpen();
+}
+
+bool CQERowsetBase::isEOF() {
+    return lookupFoundNoRows || position == ROW_POS_PAST_END || !isOpen();
+}
+
+void CQERowsetBase::invalidateRecord() {
+    invalidateChildRowsets();
+}
+
+void CQERowsetBase::prepareForDeletion() {
+    releaseChildRowsets();
+    parentRowset = nullptr;
+    fieldToColumnMap.clear();
+}
+
+HRESULT CQERowsetBase::setClientBindingInfo(const VARIANT&) {
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::attachChildRowset(IQERowset* rowset, IQELinkNode* linkNode) {
+    if (!rowset)
+        return E_POINTER;
+    CComQIPtr<IQERowsetHierarchy> hierarchy(rowset);
+    if (!hierarchy)
+        return E_POINTER;
+    HRESULT hr = ensureChildRowsets();
+    if (FAILED(hr))
+        return hr;
+    bool present = false;
+    for (size_t i = 0; i < childRowsets->size() && !present; ++i)
+        present = IsSameObject(childRowsets->at(i), rowset);
+    if (!present) {
+        hr = childRowsets->append(rowset);
+        if (FAILED(hr))
+            return hr;
+    }
+    hierarchy->put_ParentRowset(rowsetFace());
+    hierarchy->put_ParentRowsetLinks(linkNode);
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::getColumnValues(IQERowsetColumn* column, VARIANT*) {
+    if (column)
+        column->Release();
+    return S_OK;
+}
+
+bool CQERowsetBase::hasMoreLookupBatches(int32_t nBatches) {
+    return getBatchLookupSize() * uint32_t(nBatches) < uint32_t(numRecordsCached);
+}
+
+// ---- Moves ------------------------------------------------------------------------------
+
+HRESULT CQERowsetBase::move(QEMoveTypeEnum moveType) {
+    // A child that looks its rows up by its parent's current row rebuilds its lookup before
+    // each move; child lookups are not there yet.
+    if (parentRowsetLinkTree)
+        return E_NOTIMPL;
+    fireWillMove(moveType);
+    HRESULT hr = E_INVALIDARG;
+    try {
+        switch (moveType) {
+        case QEMoveFirst:
+            hr = readFirstRecord();
+            break;
+        case QEMoveNext:
+            hr = readNextRecord(true);
+            break;
+        case QEMovePrevious:
+            hr = readNextRecord(false);
+            break;
+        case QEMoveLast:
+            hr = readLastRecord();
+            break;
+        case QEMoveToBookmark:
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    }
+    if (hr == S_FALSE && (moveType == QEMoveFirst || moveType == QEMoveLast))
+        hr = raise(kRowsetEmpty, kRowsetEmptyMessage, __LINE__);
+    fireMoveComplete(moveType, SUCCEEDED(hr));
+    return hr;
+}
+
+HRESULT CQERowsetBase::MoveFirst() {
+    if (useNullRecord) {
+        if (position != 1) {
+            invalidateRecord();
+            position = 1;
+        }
+        return S_OK;
+    }
+    // The batch step of child lookups joins here with them.
+    return move(QEMoveFirst);
+}
+
+HRESULT CQERowsetBase::MoveNext() {
+    if (useNullRecord) {
+        switch (position) {
+        case ROW_POS_PAST_END:
+            return raise(kPastEnd, kPastEndMessage, __LINE__);
+        case ROW_POS_INVALID:
+            return raise(E_UNEXPECTED, 0, __LINE__);
+        case ROW_POS_BEFORE_FIRST:
+            position = 1;
+            break;
+        default:
+            position = ROW_POS_PAST_END;
+            break;
+        }
+        clearColumnValues();
+        return S_OK;
+    }
+    if (!isOpen())
+        return raise(kClosedRowset, kClosedRowsetMessage, __LINE__);
+    if (isEOF())
+        return raise(kPastEnd, kPastEndMessage, __LINE__);
+    return move(QEMoveNext);
+}
+
+HRESULT CQERowsetBase::MovePrevious() {
+    if (!canMoveBackward())
+        return raise(kCannotMoveBackward, kCannotMoveBackwardMessage, __LINE__);
+    if (useNullRecord) {
+        switch (position) {
+        case ROW_POS_BEFORE_FIRST:
+            return raise(kPastEnd, kPastEndMessage, __LINE__);
+        case ROW_POS_INVALID:
+            return raise(E_UNEXPECTED, 0, __LINE__);
+        case ROW_POS_PAST_END:
+            position = 1;
+            break;
+        default:
+            position = ROW_POS_BEFORE_FIRST;
+            break;
+        }
+        return S_OK;
+    }
+    if (!isOpen())
+        return raise(kClosedRowset, kClosedRowsetMessage, __LINE__);
+    if (isBOF())
+        return raise(kPastEnd, kPastEndMessage, __LINE__);
+    return move(QEMovePrevious);
+}
+
+HRESULT CQERowsetBase::MoveLast() {
+    if (!canMoveBackward())
+        return raise(kCannotMoveBackward, kCannotMoveBackwardMessage, __LINE__);
+    if (useNullRecord)
+        return MoveFirst();
+    if (!isOpen())
+        return raise(kClosedRowset, kClosedRowsetMessage, __LINE__);
+    return move(QEMoveLast);
+}
+
+// ---- Bookmarks, BOF and EOF ---------------------------------------------------------------
+
+HRESULT CQERowsetBase::get_Bookmark(VARIANT* pBookmark) {
+    if (!pBookmark)
+        return E_POINTER;
+    if (!supportsBookmarks())
+        return E_NOTIMPL;
+    VariantInit(pBookmark);
+    if (useNullRecord) {
+        pBookmark->vt = VT_I4;
+        pBookmark->lVal = 1;
+        return S_OK;
+    }
+    if (!isOpen())
+        return raise(kClosedRowset, kClosedRowsetMessage, __LINE__);
+    return getBookmark(pBookmark);
+}
+
+HRESULT CQERowsetBase::put_Bookmark(VARIANT bookmark) {
+    if (!supportsBookmarks())
+        return E_NOTIMPL;
+    if (useNullRecord)
+        return MoveFirst();
+    if (!isOpen())
+        return raise(kClosedRowset, kClosedRowsetMessage, __LINE__);
+    fireWillMove(QEMoveToBookmark);
+    const HRESULT hr = moveToBookmark(bookmark);
+    fireMoveComplete(QEMoveToBookmark, hr == S_OK);
+    return hr;
+}
+
+HRESULT CQERowsetBase::get_BOF(VARIANT_BOOL* pBOF) {
+    if (!pBOF)
+        return E_POINTER;
+    if (!isOpen() && !useNullRecord)
+        return raise(kClosedRowset, kClosedRowsetMessage, __LINE__);
+    *pBOF = toVariantBool(isBOF());
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::get_EOF(VARIANT_BOOL* pEOF) {
+    if (!pEOF)
+        return E_POINTER;
+    if (!isOpen() && !useNullRecord)
+        return raise(kClosedRowset, kClosedRowsetMessage, __LINE__);
+    *pEOF = toVariantBool(isEOF());
+    return S_OK;
+}
+
+// ---- The other members of IQERowset -------------------------------------------------------
+
+HRESULT CQERowsetBase::get_ParameterOutputValues(IQEParameterValues** ppParameterValues) {
+    if (!ppParameterValues)
+        return E_POINTER;
+    *ppParameterValues = nullptr;
+    CQEParameterValues* values = nullptr;
+    const HRESULT hr = CQEParameterValues::CreateInstance(&values, getQESession());
+    if (FAILED(hr))
+        return hr;
+    if (!values)
+        return E_FAIL;
+    *ppParameterValues = values;
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::get_ParentRowset(IQERowset** ppParentRowset) {
+    if (!ppParentRowset)
+        return E_POINTER;
+    *ppParentRowset = nullptr;
+    if (!parentRowset)
+        return raise(E_FAIL, 0, __LINE__);
+    parentRowset->AddRef();
+    *ppParentRowset = parentRowset;
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::get_ChildRowsets(IQERowsets** ppChildRowsets) {
+    if (!ppChildRowsets)
+        return E_POINTER;
+    *ppChildRowsets = nullptr;
+    const HRESULT hr = ensureChildRowsets();
+    if (FAILED(hr))
+        return hr;
+    if (!childRowsets)
+        return raise(E_FAIL, 0, __LINE__);
+    IQERowsets* children = childRowsets;
+    children->AddRef();
+    *ppChildRowsets = children;
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::get_RowCount(LONG* pRowCount) {
+    if (!pRowCount)
+        return E_POINTER;
+    *pRowCount = 0;
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::get_Xml(QERowsetXmlOptionEnum, LONG, BSTR* pXml) {
+    if (!pXml)
+        return E_POINTER;
+    *pXml = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CQERowsetBase::WriteXml(BSTR, VARIANT_BOOL, QERowsetXmlOptionEnum, LONG) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQERowsetBase::Close() {
+    if (isClosed())
+        return raise(kClosedRowset, kClosedRowsetMessage, __LINE__);
+    HRESULT hr = closeRowset();
+    for (size_t i = 0; childRowsets && i < childRowsets->size(); ++i) {
+        IQERowset* child = childRowsets->at(i);
+        const HRESULT closed = child ? child->Close() : S_OK;
+        if (SUCCEEDED(hr) && FAILED(closed))
+            hr = closed;
+    }
+    return hr;
+}
+
+HRESULT CQERowsetBase::Encapsulate(VARIANT, QESaveFormatEnum, LONG, QEEncapsulateRowsetOptionEnum,
+                                   VARIANT*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQERowsetBase::SetupClientBindingInfo(VARIANT clientBindingInfoArray) {
+    try {
+        const CComVariant copy(clientBindingInfoArray);
+        return setClientBindingInfo(copy);
+    } catch (const CAtlException& e) {
+        return e;
+    }
+}
+
+// ---- IQERowsetHierarchy -------------------------------------------------------------------
+
+HRESULT CQERowsetBase::put_ParentRowset(IQERowset* pParentRowset) {
+    parentRowset = pParentRowset;
+    if (!usesLookupCache())
+        return S_OK;
+    // The configured number of records to cache is read here with child lookups.
+    maxRecordsToCache = 5000;
+    if (useJoinedTableCache())
+        maxRecordsToCache = 0xFFFFFFFFu;
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::get_ParentRowsetLinks(IQELinkNode** ppLinkNode) {
+    if (!ppLinkNode)
+        return S_OK;
+    *ppLinkNode = nullptr;
+    if (!parentRowsetLinkTree)
+        return E_FAIL;
+    // Handing the link tree out comes with the link nodes.
+    return E_NOTIMPL;
+}
+
+HRESULT CQERowsetBase::put_ParentRowsetLinks(IQELinkNode* pLinkNode) {
+    parentRowsetLinkTree = pLinkNode;
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::Invalidate() {
+    lookupFoundNoRows = false;
+    position = ROW_POS_INVALID;
+    CQERowsetBase::invalidateRecord();
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::UseNullRecord() {
+    Invalidate();
+    useNullRecord = true;
+    position = 1;
+    clearColumnValues();
+    for (size_t i = 0; childRowsets && i < childRowsets->size(); ++i)
+        UseNullRecordOnRowset(childRowsets->at(i));
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::AttachChildRowset(IQERowset* pChildRowset, IQELinkNode* pLinkNode) {
+    return attachChildRowset(pChildRowset, pLinkNode);
+}
+
+HRESULT CQERowsetBase::get_ChildLookupOrder(QEChildLookupOrderEnum* pLookupOrder) {
+    if (!pLookupOrder)
+        return E_POINTER;
+    *pLookupOrder = QEChildLookupOrderEnum(ChildLookupOrder);
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::put_ChildLookupOrder(QEChildLookupOrderEnum lookupOrder) {
+    ChildLookupOrder = int32_t(lookupOrder);
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::get_DoOuterJoinWithParent(VARIANT_BOOL* pOuterJoin) {
+    if (!pOuterJoin)
+        return E_POINTER;
+    *pOuterJoin = toVariantBool(DoOuterJoinWithParent);
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::put_DoOuterJoinWithParent(VARIANT_BOOL outerJoin) {
+    DoOuterJoinWithParent = outerJoin != 0;
+    return S_OK;
+}
+
+// ---- Operations for the rowset classes ----------------------------------------------------
+
+HRESULT CQERowsetBase::ensureChildRowsets() {
+    if (childRowsets)
+        return S_OK;
+    return CQERowsets::CreateInstance(&childRowsets, getQESession());
+}
+
+void CQERowsetBase::invalidateChildRowsets() {
+    for (size_t i = 0; childRowsets && i < childRowsets->size(); ++i)
+        InvalidateRowsetHierarchy(childRowsets->at(i));
+}
+
+HRESULT CQERowsetBase::InvalidateRowsetHierarchy(IUnknown* rowset) {
+    CComQIPtr<IQERowsetHierarchy> hierarchy(rowset);
+    return hierarchy ? hierarchy->Invalidate() : E_POINTER;
+}
+
+HRESULT CQERowsetBase::UseNullRecordOnRowset(IUnknown* rowset) {
+    CComQIPtr<IQERowsetHierarchy> hierarchy(rowset);
+    return hierarchy ? hierarchy->UseNullRecord() : E_POINTER;
+}
+
+SWCharString CQERowsetBase::GetRowsetName(IQERowset* rowset) {
+    SWCharString name;
+    if (!rowset)
+        return name;
+    BSTR text = nullptr;
+    if (SUCCEEDED(rowset->get_Name(&text)) && text)
+        name.assign(std::u16string_view(text, SysStringLen(text)));
+    SysFreeString(text);
+    return name;
+}

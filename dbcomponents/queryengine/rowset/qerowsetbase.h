@@ -1,0 +1,176 @@
+// CQERowsetBase: the abstract base of every rowset the engine hands out. It holds what does not
+// depend on where the rows come from: the position model, the moves with their events, BOF and
+// EOF, bookmarks and closing through the internal operations, the parent and child links of a
+// rowset hierarchy, and the null-record mode of outer joins. Each rowset class fills in the
+// internal operations that read its source.
+//
+// Position (`position`): ROW_POS_INVALID before the first read and after Invalidate,
+// ROW_POS_BEFORE_FIRST before the first record, ROW_POS_PAST_END after the last, otherwise the
+// number of the current record counted from 1 (the derived rowset counts it). In null-record
+// mode the rowset pretends to hold one record of empty values at position 1, and reads
+// nothing.
+#ifndef ZXQE_ROWSET_QEROWSETBASE_H
+#define ZXQE_ROWSET_QEROWSETBASE_H
+
+#include "atl/isupporterrorinfoimpl.h"
+#include "iqerowset.h"
+#include "iqerowsetcolumn.h"
+#include "iqerowsethierarchy.h"
+#include "nqlib/swcharstring.h"
+#include "qebaseimpl.h"
+
+#include <cstdint>
+#include <map>
+
+class CQERowsetColumn;
+class CQERowsets;
+
+class CQERowsetBase : public ISupportErrorInfoImpl<&IID_IQERowset>,
+                      public QEBaseImpl<IQERowset>,
+                      public IQERowsetHierarchy {
+public:
+    static constexpr int32_t ROW_POS_INVALID = -1;
+    static constexpr int32_t ROW_POS_BEFORE_FIRST = 0;
+    static constexpr int32_t ROW_POS_PAST_END = -15;
+
+    // The failures the moves raise.
+    static constexpr HRESULT kRowsetEmpty = ZX_HR(0x80049010u);        // message 128
+    static constexpr HRESULT kPastEnd = ZX_HR(0x80049011u);            // message 129
+    static constexpr HRESULT kLinkValueNull = ZX_HR(0x80049015u);      // message 128
+    static constexpr HRESULT kCannotMoveBackward = ZX_HR(0x80049019u); // message 255
+    static constexpr HRESULT kClosedRowset = E_FAIL;                   // message 213
+    static constexpr uint32_t kRowsetEmptyMessage = 128;
+    static constexpr uint32_t kPastEndMessage = 129;
+    static constexpr uint32_t kClosedRowsetMessage = 213;
+    static constexpr uint32_t kCannotMoveBackwardMessage = 255;
+
+    // ---- Internal operations: what each rowset class supplies ------------------------------
+
+    // The column's value of the current record, into an empty VARIANT.
+    virtual HRESULT fetchColumnValue(CQERowsetColumn* column, VARIANT* value) = 0;
+    virtual HRESULT closeRowset() = 0;
+    virtual void clearColumnValues() {}
+    // From IQERowset's State.
+    virtual bool isOpen();
+    virtual bool isClosed();
+    virtual bool canMoveBackward() = 0;
+    virtual bool supportsBookmarks() = 0;
+    // The reads answer S_FALSE when there is no record to move to.
+    virtual HRESULT readFirstRecord() = 0;
+    virtual HRESULT readNextRecord(bool moveForward) = 0;
+    virtual HRESULT readLastRecord() = 0;
+    virtual HRESULT getBookmark(VARIANT* bookmark);
+    virtual HRESULT moveToBookmark(const VARIANT& bookmark);
+    virtual bool isBOF();
+    virtual bool isEOF();
+    // Invalidates every child rowset.
+    virtual void invalidateRecord();
+    virtual HRESULT fireWillMove(QEMoveTypeEnum moveType) = 0;
+    virtual HRESULT fireMoveComplete(QEMoveTypeEnum moveType, bool succeeded) = 0;
+    // Releases the child rowsets and forgets the parent and the field-to-column map.
+    virtual void prepareForDeletion();
+    virtual HRESULT setClientBindingInfo(const VARIANT& bindingInfo);
+    virtual bool usesLookupCache() { return false; }
+    virtual HRESULT attachChildRowset(IQERowset* rowset, IQELinkNode* linkNode);
+    virtual bool useJoinedTableCache() { return false; }
+    // Releases the column reference it receives.
+    virtual HRESULT getColumnValues(IQERowsetColumn* column, VARIANT* value);
+    virtual bool hasMoreLookupBatches(int32_t nBatches);
+    virtual void traceState() {}
+    virtual bool usesBatchLookup() { return false; }
+    virtual uint32_t getBatchLookupSize() { return 0; }
+
+    // ---- IQERowset: the members that do not depend on the source ---------------------------
+
+    HRESULT STDMETHODCALLTYPE MoveFirst() override;
+    HRESULT STDMETHODCALLTYPE MoveNext() override;
+    HRESULT STDMETHODCALLTYPE MovePrevious() override;
+    HRESULT STDMETHODCALLTYPE MoveLast() override;
+    HRESULT STDMETHODCALLTYPE get_Bookmark(VARIANT* pBookmark) override;
+    HRESULT STDMETHODCALLTYPE put_Bookmark(VARIANT bookmark) override;
+    HRESULT STDMETHODCALLTYPE get_BOF(VARIANT_BOOL* pBOF) override;
+    HRESULT STDMETHODCALLTYPE get_EOF(VARIANT_BOOL* pEOF) override;
+    HRESULT STDMETHODCALLTYPE
+    get_ParameterOutputValues(IQEParameterValues** ppParameterValues) override;
+    HRESULT STDMETHODCALLTYPE get_ParentRowset(IQERowset** ppParentRowset) override;
+    HRESULT STDMETHODCALLTYPE get_ChildRowsets(IQERowsets** ppChildRowsets) override;
+    HRESULT STDMETHODCALLTYPE get_RowCount(LONG* pRowCount) override;
+    // Saving comes with the rowset data: E_NOTIMPL until then.
+    HRESULT STDMETHODCALLTYPE get_Xml(QERowsetXmlOptionEnum xmlOptions, LONG nRows,
+                                      BSTR* pXml) override;
+    HRESULT STDMETHODCALLTYPE WriteXml(BSTR xmlFileName, VARIANT_BOOL overwriteExistingFile,
+                                       QERowsetXmlOptionEnum xmlOptions, LONG nRows) override;
+    HRESULT STDMETHODCALLTYPE Close() override;
+    HRESULT STDMETHODCALLTYPE Encapsulate(VARIANT destination, QESaveFormatEnum saveFormat,
+                                          LONG nRowsToEncapsulate,
+                                          QEEncapsulateRowsetOptionEnum encapOptions,
+                                          VARIANT* pEncapData) override;
+    HRESULT STDMETHODCALLTYPE SetupClientBindingInfo(VARIANT clientBindingInfoArray) override;
+
+    // ---- IQERowsetHierarchy ------------------------------------------------------------------
+
+    HRESULT STDMETHODCALLTYPE put_ParentRowset(IQERowset* pParentRowset) override;
+    HRESULT STDMETHODCALLTYPE get_ParentRowsetLinks(IQELinkNode** ppLinkNode) override;
+    HRESULT STDMETHODCALLTYPE put_ParentRowsetLinks(IQELinkNode* pLinkNode) override;
+    HRESULT STDMETHODCALLTYPE Invalidate() override;
+    HRESULT STDMETHODCALLTYPE UseNullRecord() override;
+    HRESULT STDMETHODCALLTYPE AttachChildRowset(IQERowset* pChildRowset,
+                                                IQELinkNode* pLinkNode) override;
+    HRESULT STDMETHODCALLTYPE get_ChildLookupOrder(QEChildLookupOrderEnum* pLookupOrder) override;
+    HRESULT STDMETHODCALLTYPE put_ChildLookupOrder(QEChildLookupOrderEnum lookupOrder) override;
+    HRESULT STDMETHODCALLTYPE get_DoOuterJoinWithParent(VARIANT_BOOL* pOuterJoin) override;
+    HRESULT STDMETHODCALLTYPE put_DoOuterJoinWithParent(VARIANT_BOOL outerJoin) override;
+
+    // ---- What the columns and the other rowset classes use -----------------------------------
+
+    int32_t getPosition() const noexcept { return position; }
+    bool isUsingNullRecord() const noexcept { return useNullRecord; }
+    bool hasLookupFoundNoRows() const noexcept { return lookupFoundNoRows; }
+    // The rowset's IQERowset face (its COM identity); no reference is added.
+    IQERowset* rowsetFace() noexcept { return this; }
+
+    // The common body of the four moves: WillMove, the read, the error of an empty rowset for
+    // a first or last move, MoveComplete.
+    HRESULT move(QEMoveTypeEnum moveType);
+    // The child-rowset collection, made on first use.
+    HRESULT ensureChildRowsets();
+    void invalidateChildRowsets();
+    // Invalidate and UseNullRecord of any rowset; E_POINTER without one or without
+    // IQERowsetHierarchy.
+    static HRESULT InvalidateRowsetHierarchy(IUnknown* rowset);
+    static HRESULT UseNullRecordOnRowset(IUnknown* rowset);
+    // The rowset's Name; empty on failure.
+    static NQLib500::SWCharString GetRowsetName(IQERowset* rowset);
+
+protected:
+    CQERowsetBase() noexcept = default;
+    ~CQERowsetBase();
+
+    // Raised with this class's source name and the rowset's session.
+    HRESULT raise(HRESULT hr, uint32_t messageId, int32_t line) const noexcept;
+
+    IQERowset* parentRowset = nullptr;
+    CQERowsets* childRowsets = nullptr;
+    std::map<IUnknown*, IQERowsetColumn*> fieldToColumnMap;
+    // A QEChildLookupOrderEnum, stored unchecked.
+    int32_t ChildLookupOrder = QEChildLookup_AllCombinations;
+    bool DoOuterJoinWithParent = true;
+    // No reference is held.
+    IQELinkNode* parentRowsetLinkTree = nullptr;
+    int32_t position = ROW_POS_INVALID;
+    bool lookupFoundNoRows = false;
+    bool useNullRecord = false;
+    bool caseSensitive = false;
+    uint32_t maxRecordsToCache = 0;
+    bool recordSetFullyCached = false;
+    int32_t numRecordsCached = 0;
+    int32_t startCachingPosition = 1;
+    bool preparingBatchLookupValues = false;
+    bool cachingLookupBatches = true;
+    int32_t nBatchesCompleted = 0;
+
+private:
+    void releaseChildRowsets() noexcept;
+};
+
+#endif

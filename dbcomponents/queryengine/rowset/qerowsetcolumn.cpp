@@ -1,0 +1,183 @@
+#include "qerowsetcolumn.h"
+
+#include "convertcolumnvalue.h"
+#include "qeassert.h"
+#include "qeerrorraise.h"
+#include "qerowsetbase.h"
+#include "qestringreaders.h"
+
+#include "win/oleauto.h"
+#include "win/variant.h"
+
+#include <new>
+
+using NQLib500::SWCharString;
+
+namespace {
+
+constexpr const char* kSourceFile = "QERowsetColumn";
+
+} // namespace
+
+CQERowsetColumn::CQERowsetColumn() noexcept {
+    VariantInit(&currentValue);
+}
+
+CQERowsetColumn::~CQERowsetColumn() {
+    VariantClear(&currentValue);
+}
+
+HRESULT CQERowsetColumn::raise(HRESULT hr, int32_t line) const noexcept {
+    return SetQEError(kSourceFile, line, hr, 0, getQESession());
+}
+
+HRESULT CQERowsetColumn::CreateInstance(CQERowsetColumn** ppColumn, CQESession* session,
+                                        CQERowsetBase* rowset, IQEField* field) noexcept {
+    if (!ppColumn)
+        return E_POINTER;
+    *ppColumn = nullptr;
+    CComObject<CQERowsetColumn>* column = nullptr;
+    if (FAILED(CComObject<CQERowsetColumn>::CreateInstance(&column)))
+        return SetQEError(kSourceFile, 361, E_OUTOFMEMORY, 0, session);
+    column->InternalAddRef();
+    const HRESULT hr = column->init(session, rowset, field);
+    column->InternalRelease();
+    if (FAILED(hr)) {
+        delete column;
+        return hr;
+    }
+    *ppColumn = column;
+    return S_OK;
+}
+
+HRESULT CQERowsetColumn::init(CQESession* session, CQERowsetBase* owner,
+                              IQEField* columnField) noexcept {
+    setQESession(session, true);
+    if (!owner || !columnField)
+        return raise(E_POINTER, 387);
+    rowset = owner;
+    field = columnField;
+    QEValueTypeEnum type = QEUnknownValue;
+    if (SUCCEEDED(field->get_DataType(&type)))
+        valueType = type;
+    LONG size = 0;
+    if (SUCCEEDED(field->get_FieldSize(&size)))
+        fieldSize = size;
+    return S_OK;
+}
+
+HRESULT CQERowsetColumn::get_Rowset(IQERowset** ppRowset) {
+    if (!ppRowset)
+        return raise(E_POINTER, 89);
+    *ppRowset = nullptr;
+    if (!rowset)
+        return raise(E_UNEXPECTED, 94);
+    IQERowset* face = rowset->rowsetFace();
+    face->AddRef();
+    *ppRowset = face;
+    return S_OK;
+}
+
+HRESULT CQERowsetColumn::get_Field(IQEField** ppField) {
+    if (!ppField)
+        return raise(E_POINTER, 107);
+    *ppField = nullptr;
+    if (!field)
+        return raise(E_UNEXPECTED, 112);
+    field->AddRef();
+    *ppField = field;
+    return S_OK;
+}
+
+HRESULT CQERowsetColumn::get_Value(VARIANT* pValue) {
+    if (!pValue)
+        return raise(E_POINTER, 291);
+    try {
+        return getValue(pValue);
+    } catch (const std::bad_alloc&) {
+        VariantClear(pValue);
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CQERowsetColumn::get_UsingClientBindingInfo(VARIANT_BOOL* pUsing) {
+    if (!pUsing)
+        return raise(E_POINTER, 334);
+    *pUsing = usesClientBuffer ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CQERowsetColumn::get_IsCurrentValueNull(VARIANT_BOOL* pIsNull) {
+    if (!pIsNull)
+        return raise(E_POINTER, 345);
+    *pIsNull = nullFlag ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CQERowsetColumn::getValue(VARIANT* value) {
+    VariantInit(value);
+    if (!valueRead) {
+        const HRESULT hr = usesClientBuffer ? readClientBufferValue() : readValue();
+        if (FAILED(hr))
+            return hr;
+    }
+    const HRESULT hr = VariantCopy(value, &currentValue);
+    if (FAILED(hr))
+        return hr;
+    // The sinks may change what goes out, never the value kept; their answers do not count.
+    Fire_FetchValue(field, value);
+    return S_OK;
+}
+
+HRESULT CQERowsetColumn::readValue() {
+    valueRequested = true;
+    VariantClear(&currentValue);
+    if (!rowset->isUsingNullRecord()) {
+        if (rowset->getPosition() == CQERowsetBase::ROW_POS_INVALID) {
+            const HRESULT moved = rowset->rowsetFace()->MoveFirst();
+            if (FAILED(moved))
+                return moved;
+        }
+        // A rowset that reads its values with each record has read this one while it moved.
+        if (valueRead)
+            return S_OK;
+        HRESULT hr = rowset->fetchColumnValue(this, &currentValue);
+        if (FAILED(hr))
+            return hr;
+        hr = ConvertColumnValue(&currentValue, valueType);
+        if (FAILED(hr))
+            return hr;
+    }
+    valueRead = true;
+    return S_OK;
+}
+
+HRESULT CQERowsetColumn::readClientBufferValue() {
+    return E_NOTIMPL;
+}
+
+void CQERowsetColumn::clearCachedValue() noexcept {
+    if (currentValue.vt != VT_EMPTY)
+        VariantClear(&currentValue);
+    valueRead = false;
+}
+
+HRESULT CQERowsetColumn::fetchValue(VARIANT* value) {
+    QE_ASSERT(rowset != NULL);
+    return rowset ? rowset->fetchColumnValue(this, value) : E_UNEXPECTED;
+}
+
+SWCharString CQERowsetColumn::getFieldName() const {
+    return GetNameString(field);
+}
+
+SWCharString CQERowsetColumn::getFieldFullName() const {
+    return GetFullNameString(field);
+}
+
+QEFieldKindEnum CQERowsetColumn::getFieldKind() const noexcept {
+    QEFieldKindEnum kind = QEFieldKind_Unknown;
+    if (field && FAILED(field->get_FieldKind(&kind)))
+        kind = QEFieldKind_Unknown;
+    return kind;
+}

@@ -1,0 +1,93 @@
+// The session's list of connections: every live connection of the session in the order it was
+// made or loaded, held without references.
+#include "qesession.h"
+
+#include "qeassert.h"
+#include "qeconnection.h"
+#include "qeerrorraise.h"
+
+#include "atl/comptr.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr const char* kSourceFile = "QESession";
+
+} // namespace
+
+HRESULT CQESession::CreateConnection(IQEConnection** ppConnection) {
+    if (!ppConnection)
+        return SetQEError(kSourceFile, 0, E_POINTER, 0, this);
+    *ppConnection = nullptr;
+    CQEConnection* connection = nullptr;
+    HRESULT hr = CQEConnection::CreateInstance(&connection, this);
+    if (FAILED(hr))
+        return hr;
+    if (!connection)
+        return SetQEError(kSourceFile, 0, E_FAIL, 0, this);
+    IQEConnection* face = connection;
+    face->AddRef();
+    hr = addConnection(connection);
+    if (FAILED(hr)) {
+        face->Release();
+        return hr;
+    }
+    *ppConnection = face;
+    return S_OK;
+}
+
+HRESULT CQESession::addConnection(CQEConnection* connection) noexcept {
+    if (!connection)
+        return E_POINTER;
+    {
+        const std::lock_guard<std::mutex> guard(connectionsLock);
+        try {
+            connections.push_back(connection);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+    }
+    const HRESULT hr = connection->addDependentObject(this);
+    if (FAILED(hr)) {
+        const std::lock_guard<std::mutex> guard(connectionsLock);
+        connections.pop_back();
+    }
+    return hr;
+}
+
+std::vector<CQEConnection*> CQESession::getConnections() const {
+    const std::lock_guard<std::mutex> guard(connectionsLock);
+    return connections;
+}
+
+CQEConnection* CQESession::findConnection(IQEConnection* connection) const noexcept {
+    if (!connection)
+        return nullptr;
+    CComPtr<IUnknown> identity;
+    if (FAILED(connection->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))))
+        return nullptr;
+    const std::lock_guard<std::mutex> guard(connectionsLock);
+    for (CQEConnection* candidate : connections) {
+        if (!candidate) {
+            QE_ASSERT(false);
+            continue;
+        }
+        // The session's own connections answer their identity without a call.
+        if (candidate->GetUnknown() == identity.p)
+            return candidate;
+    }
+    return nullptr;
+}
+
+void CQESession::dependencyDestroyed(QEBase* object) {
+    // Explorers leave their map here once the session keeps them.
+    const std::lock_guard<std::mutex> guard(connectionsLock);
+    const auto found =
+        std::find_if(connections.begin(), connections.end(), [object](CQEConnection* connection) {
+            return static_cast<QEBase*>(connection) == object;
+        });
+    if (found != connections.end())
+        connections.erase(found);
+}
