@@ -6,10 +6,11 @@
 
 #include "dbcalllimiterguard.h"
 #include "dbdll.h"
-#include "dbdllthreadrequest.h"
+#include "dbdllrequests.h"
 #include "qeassert.h"
 
 #include <new>
+#include <type_traits>
 
 // The driver's error chain of one call: its location goes to the entry point; a failure's chain
 // reaches the caller as a copy and goes back to the driver. A chain the driver leaves behind
@@ -32,7 +33,7 @@ private:
     DbErrorInfo* chain_ = nullptr;
 };
 
-template <class Direct, class... EntryPoints>
+template <class Request, class Direct, class... EntryPoints>
 DbResult DbDll::callDriver(const DbCallRule& rule, DbErrorInfo** err, Direct&& direct,
                            EntryPoints... entryPoints) {
     if (rule.initialize) {
@@ -59,14 +60,16 @@ DbResult DbDll::callDriver(const DbCallRule& rule, DbErrorInfo** err, Direct&& d
             return DbErr_Unexpected;
         }
     };
-    return carryOrCall(rule.carried, err, call);
+    return carryOrCall<Request>(rule.carried, err, call);
 }
 
-template <class Call>
+template <class Request, class Call>
 DbResult DbDll::carryOrCall(bool carried, DbErrorInfo** err, Call& call) {
-    if (carried && needsMarshalling()) {
-        DbDllCallRequest<Call> request(this, call);
-        return executeRequest(request, err);
+    if constexpr (!std::is_void_v<Request>) {
+        if (carried && needsMarshalling()) {
+            Request request(this, call);
+            return executeRequest(request, err);
+        }
     }
     return call(err);
 }
