@@ -4,6 +4,7 @@
 #define ZXQE_IQEINDEXES_H
 
 #include "iqebase.h"
+#include "iqeindex.h"
 #include "qeforward.h"
 
 struct IQEIndexes : IQEBase {

@@ -4,6 +4,7 @@
 #define ZXQE_IQESERVERFUNCTIONCATEGORIES_H
 
 #include "iqebase.h"
+#include "iqeserverfunctioncategory.h"
 #include "qeforward.h"
 
 struct IQEServerFunctionCategories : IQEBase {

@@ -8,19 +8,14 @@
 // The engine's type library.
 struct IQEClientBindingInfo;
 struct IQEExplorer;
-struct IQEIndex;
 struct IQEJoinNode;
-struct IQELink;
 struct IQELinkNode;
 struct IQELocaleChangeResult;
 struct IQEQueryInfo;
-struct IQERangeInfoNode;
-struct IQEServerFunctionCategory;
 struct IQESessionLoader;
 struct IQESessionLoaderCallback;
 struct IQESessionSaver;
 struct IQESummaryField;
-struct IQETopNInfo;
 
 // The data-definition objects of the report model.
 struct IKZXConnectionInfo;

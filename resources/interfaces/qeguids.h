@@ -32,6 +32,28 @@ inline constexpr CLSID CLSID_QERowsets = zx::makeGuid("F914C4A6-DAC2-4DED-B9D9-D
 inline constexpr CLSID CLSID_QETable = zx::makeGuid("8262D56A-2DFF-42D0-9F01-845629622448");
 inline constexpr CLSID CLSID_QEFields = zx::makeGuid("82C21B55-46E2-4F09-9420-4BE244AF954F");
 inline constexpr CLSID CLSID_QEDatabaseField = zx::makeGuid("7D6820DC-0394-4608-B743-7B6246962E39");
+inline constexpr CLSID CLSID_QEConnections = zx::makeGuid("0C3F3A82-D541-4F52-8E7D-0BAD1BF8984B");
+inline constexpr CLSID CLSID_QEExplorerNodes = zx::makeGuid("80C42FA6-732C-4C5D-BF79-6D3225274C3A");
+inline constexpr CLSID CLSID_QEForeignKeyInfoItems =
+    zx::makeGuid("650992EF-6F1A-4AE6-B185-B27C7394AF3F");
+inline constexpr CLSID CLSID_QELinks = zx::makeGuid("315FB502-A562-43BA-87F1-730BD42A16BD");
+inline constexpr CLSID CLSID_QEObjects = zx::makeGuid("2AA28003-384B-445F-8C05-4F974CEE735C");
+inline constexpr CLSID CLSID_QERangeInfoNodes =
+    zx::makeGuid("07A809EA-8687-4A9D-BA9D-36B2732A2023");
+inline constexpr CLSID CLSID_QETopNInfos = zx::makeGuid("FE5085D9-9913-4B29-871A-02BBF42F3C6D");
+inline constexpr CLSID CLSID_QETables = zx::makeGuid("9445DE28-214A-4E03-AAB1-DDB5B48C57A7");
+inline constexpr CLSID CLSID_QEIndexes = zx::makeGuid("075CBD72-A980-42AE-9081-9C8624116318");
+inline constexpr CLSID CLSID_QEParameters = zx::makeGuid("1577D606-7DD6-4A2E-9301-81B0532C6EEA");
+inline constexpr CLSID CLSID_QEProperties = zx::makeGuid("1682BC6A-C321-4EDD-9D8D-63D6D7C9099F");
+inline constexpr CLSID CLSID_QEServerFunctionArguments =
+    zx::makeGuid("C664934F-928F-4518-B04F-EA7F05B6567E");
+inline constexpr CLSID CLSID_QEServerFunctionCategories =
+    zx::makeGuid("7853E673-4BFA-4DD2-AB42-086401721F3E");
+inline constexpr CLSID CLSID_QEServerFunctions =
+    zx::makeGuid("03408585-E28F-4A53-9DC4-5091D994EE40");
+inline constexpr CLSID CLSID_QESortFields = zx::makeGuid("DA458143-1219-49E0-8C1C-9391AC729C3E");
+inline constexpr CLSID CLSID_QETypeMappingItems =
+    zx::makeGuid("57AC0BE8-E384-40F9-8310-FE6673262AD2");
 // Never registered nor created by class id.
 inline constexpr CLSID CLSID_QEConnection = zx::makeGuid("1A748BBC-01A6-4854-B675-256550B8F4F7");
 
@@ -69,6 +91,23 @@ struct IQERowsetHierarchy;
 struct IQERowsetColumn;
 struct IQERowsetColumns;
 struct IQERowsets;
+struct IQEIndex;
+struct IQELink;
+struct IQELinks;
+struct IQEObjects;
+struct IQERangeInfoNode;
+struct IQERangeInfoNodes;
+struct IQETopNInfo;
+struct IQETopNInfos;
+struct IQESortField;
+struct IQESortFields;
+struct IQEServerFunctionCategory;
+struct IQEServerFunction;
+struct IQEServerFunctions;
+struct IQEServerFunctionArgument;
+struct IQEServerFunctionArguments;
+struct IQETypeMappingItem;
+struct IQETypeMappingItems;
 struct _IQERowsetEvents;
 struct _IQERowsetColumnEvents;
 struct _IQEConnectionEvents;
@@ -107,6 +146,23 @@ ZX_DECLARE_IID(IQERowsetHierarchy, "73951623-4F4F-4ECF-943D-5A19910A5915")
 ZX_DECLARE_IID(IQERowsetColumn, "74878CA2-4619-4640-ABF2-B0E84703E9CC")
 ZX_DECLARE_IID(IQERowsetColumns, "775F7789-FBF1-46DB-8D70-57228DFC0284")
 ZX_DECLARE_IID(IQERowsets, "ED437602-386B-4163-801D-2B56F1579A39")
+ZX_DECLARE_IID(IQEIndex, "7DED4F02-31A5-4300-9B9E-9D395D130C7A")
+ZX_DECLARE_IID(IQELink, "FA956B00-BD51-4A3F-91C3-F7CAE132EC36")
+ZX_DECLARE_IID(IQELinks, "3D64A307-812B-4B38-A1AD-C51689F03D2D")
+ZX_DECLARE_IID(IQEObjects, "9C9FB8BD-64A7-4B25-92A2-57251AF514BE")
+ZX_DECLARE_IID(IQERangeInfoNode, "C6FCA4B9-8513-467B-81E9-76FAE9181001")
+ZX_DECLARE_IID(IQERangeInfoNodes, "085D96EF-4807-4B89-9DB0-35DD339B6961")
+ZX_DECLARE_IID(IQETopNInfo, "2256055B-29D9-40D3-A452-7EB515BDB750")
+ZX_DECLARE_IID(IQETopNInfos, "523D6C99-BE60-4983-9B8B-8EEB93A8B000")
+ZX_DECLARE_IID(IQESortField, "382EAC17-AA87-4641-B24B-4077599728FB")
+ZX_DECLARE_IID(IQESortFields, "FAECD782-F513-4520-B216-ABDD8B6FF832")
+ZX_DECLARE_IID(IQEServerFunctionCategory, "0CCCB1C1-5D06-4ABE-9D3E-CA3767FD85B7")
+ZX_DECLARE_IID(IQEServerFunction, "95CCC70E-C305-4562-971E-46E25E4F63D1")
+ZX_DECLARE_IID(IQEServerFunctions, "3EDD767F-F7D3-45A5-BD03-905245E60EDD")
+ZX_DECLARE_IID(IQEServerFunctionArgument, "E7551CAA-7B5D-4DB9-A5C2-7918F84B7424")
+ZX_DECLARE_IID(IQEServerFunctionArguments, "F77F14E3-635E-4E7C-BA20-A43B58218E93")
+ZX_DECLARE_IID(IQETypeMappingItem, "FCE776EC-44F5-40E6-B58A-7D754521D8F9")
+ZX_DECLARE_IID(IQETypeMappingItems, "CAA15BD3-E63D-44F9-BB5C-A8B732C7AF4C")
 // The outgoing interfaces (vtable interfaces on IUnknown, not dispinterfaces).
 ZX_DECLARE_IID(_IQERowsetEvents, "FF1CD4E8-B81A-46BB-B32A-13D55D6B4823")
 ZX_DECLARE_IID(_IQERowsetColumnEvents, "F4D48A5E-EDCF-4A03-9667-6B195DAD2F3F")

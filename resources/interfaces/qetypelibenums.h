@@ -147,4 +147,12 @@ enum QEParameterDefaultValueDisplayTypeEnum {
     QEParameterDescriptionAndValue = 1
 };
 
+// Which side of a link must always find a partner row.
+enum QETableJoinEnforcedEnum {
+    QETableJoinEnforcedNotEnforced = 1,
+    QETableJoinEnforcedFrom = 2,
+    QETableJoinEnforcedTo = 4,
+    QETableJoinEnforcedBoth = 8
+};
+
 #endif

@@ -1,8 +1,10 @@
 #include "qeconnection.h"
 
+#include "comidentity.h"
 #include "qeassert.h"
 #include "qeerrorraise.h"
 #include "qesession.h"
+#include "qetable.h"
 
 #include "atl/comobject.h"
 #include "win/oleauto.h"
@@ -60,6 +62,14 @@ HRESULT CQEConnection::initialize(CQESession* session) noexcept {
         currentDirectory.clear();
     }
     return S_OK;
+}
+
+CQETable* CQEConnection::findTable(IUnknown* table) const noexcept {
+    for (CQETable* candidate : tableObjects) {
+        if (IsSameObject(static_cast<IQETable*>(candidate), table))
+            return candidate;
+    }
+    return nullptr;
 }
 
 HRESULT CQEConnection::addTable(CQETable* table) noexcept {

@@ -51,6 +51,8 @@ public:
     HRESULT removeTable(CQETable* table) noexcept;
     bool hasTable(CQETable* table) const noexcept { return tableObjects.contains(table); }
     size_t getTableCount() const noexcept { return tableObjects.size(); }
+    // The table object of the set that is the same COM object as the interface; null for none.
+    CQETable* findTable(IUnknown* table) const noexcept;
 
     // Forgets a dependent object that goes away.
     void dependencyDestroyed(QEBase* object) override;

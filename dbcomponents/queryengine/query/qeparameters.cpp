@@ -1,0 +1,48 @@
+#include "qeparameters.h"
+
+#include "iqetable.h"
+#include "qecollectioncreate.h"
+#include "qeschemacells.h"
+
+using namespace zx::qe;
+
+namespace {
+
+constexpr const char* kSourceFile = "QEParameters.cpp";
+using P = IQEParameter;
+
+constexpr QESchemaColumn<P> kColumns[] = {
+    {u"Name", QEStringValue, TextCell<P, &P::get_Name>},
+    {u"Description", QEStringValue, TextCell<P, &P::get_Description>},
+    {u"IsConstant", QEBooleanValue, BoolCell<P, &P::get_IsConstant>},
+    {u"DataType", QEInt32sValue, IntCell<P, &P::get_DataType>},
+    {u"FieldSize", QEInt32sValue, IntCell<P, &P::get_FieldSize>},
+    {u"FieldKind", QEInt32sValue, IntCell<P, &P::get_FieldKind>},
+    {u"FullName", QEStringValue, TextCell<P, &P::get_FullName>},
+    {u"Attributes", QEInt32sValue, IntCell<P, &P::get_Attributes>},
+    {u"Precision", QEInt32sValue, IntCell<P, &P::get_Precision>},
+    {u"TableName", QEStringValue, TextOfCell<P, &P::get_table, &IQETable::get_QualifiedName>},
+    {u"Direction", QEInt32sValue, IntCell<P, &P::get_direction>},
+    {u"IsNullable", QEBooleanValue, BoolCell<P, &P::get_IsNullable>},
+    {u"AllowsMultipleValues", QEBooleanValue, BoolCell<P, &P::get_AllowsMultipleValues>},
+    {u"AllowsRanges", QEBooleanValue, BoolCell<P, &P::get_AllowsRanges>},
+    // The default value as it is, whatever its type.
+    {u"DefaultValue", QEStringValue, VariantCell<P, &P::get_DefaultValue>},
+};
+
+} // namespace
+
+const QESchemaTable<IQEParameter> kQEParametersTable = {
+    kSourceFile, u"QEParameters", kColumns, nullptr, TextOf<P, &P::get_Name>, true};
+
+HRESULT CQEParameters::CreateInstance(CQEParameters** ppParameters, CQESession* session) noexcept {
+    return CreateQECollection(ppParameters, session, kSourceFile, [session](CQEParameters& made) {
+        return made.initReadOnly(session);
+    });
+}
+
+HRESULT CQEParameters::MakeParameterWithId(IQETable*, BSTR, BSTR, BSTR, QEParameterDirectionEnum,
+                                           QEValueTypeEnum, LONG, LONG, VARIANT_BOOL, VARIANT_BOOL,
+                                           VARIANT_BOOL, VARIANT, IQEParameter**) {
+    return E_NOTIMPL;
+}
