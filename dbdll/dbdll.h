@@ -284,6 +284,10 @@ private:
     template <class Direct, class... EntryPoints>
     DbResult callDriver(const DbCallRule& rule, DbErrorInfo** err, Direct&& direct,
                         EntryPoints... entryPoints);
+    // Makes the call on this thread, inside the limiter when the rule says so; nothing the
+    // driver throws goes further.
+    template <class Direct>
+    DbResult callHere(const DbCallRule& rule, DbErrorInfo** err, const Direct& direct);
     // Carries the call to the worker when it may be carried and needs to be, else makes it here.
     template <class Call>
     DbResult carryOrCall(bool carried, DbErrorInfo** err, Call& call);

@@ -67,7 +67,8 @@ private:
     void restartStatement();
     bool moveTo(int64_t row);
     int64_t rowTotal();
-    Cell currentCell(size_t column);
+    // The value of a column of the current row; with a scratch, as Cell::ofColumnNarrow.
+    Cell currentCell(size_t column, NarrowTextScratch* scratch = nullptr);
 
     static constexpr uint32_t kMagic = 0x52535152; // "RQSR"
     uint32_t magic_ = kMagic;
