@@ -44,10 +44,10 @@ DbDll::DbDll(const SWCharString& driverFileName, LCID product, LCID preferredVie
              const SWCharString& driverSearchPath, const SWCharString& driverTempPath,
              bool driverThread, int32_t location, DbServiceCallback serviceCallback,
              uint32_t poolSize)
-    : dllName(driverFileName), searchPath(driverSearchPath), tempPath(driverTempPath),
-      useDriverThread(driverThread), productLocale(product), preferredViewLocale(preferredView),
-      processLocale(process), recordPoolSize(poolSize), runtimeLocation(location),
-      callback(serviceCallback) {
+    : dllName(driverFileName), dllKey(DriverNameKey(driverFileName.view())),
+      searchPath(driverSearchPath), tempPath(driverTempPath), useDriverThread(driverThread),
+      productLocale(product), preferredViewLocale(preferredView), processLocale(process),
+      recordPoolSize(poolSize), runtimeLocation(location), callback(serviceCallback) {
     InitializeCriticalSection(&initializationLock);
 }
 
@@ -68,6 +68,9 @@ DbDll::~DbDll() {
         uninitPerThread();
         initialized = false;
     }
+    // A worker of the instance's own has nothing left to do.
+    if (g_DbThreadPool)
+        g_DbThreadPool->forgetInstance(*this);
     releaseModule();
     DeleteCriticalSection(&initializationLock);
 }
@@ -151,12 +154,11 @@ DbResult DbDll::initialize(DbErrorInfo** err) {
 }
 
 void DbDll::decideThreading() {
-    if (!useDriverThread) {
-        threadSafe.store(true, std::memory_order_relaxed);
-        return;
-    }
-    const bool answer = dllModule->pfnIsThreadSafe && dllModule->pfnIsThreadSafe() != 0;
+    // Without "ThreadSafe Mode" the driver counts as thread-safe whatever it answers.
+    const bool answer =
+        !useDriverThread || (dllModule->pfnIsThreadSafe && dllModule->pfnIsThreadSafe() != 0);
     threadSafe.store(answer, std::memory_order_relaxed);
+    // An instance that pools records has a worker in either mode: its calls are carried there.
     if ((!answer || recordPoolSize != 0) && g_DbThreadPool)
         driverThreadId.store(g_DbThreadPool->getThreadId(*this), std::memory_order_relaxed);
 }
@@ -200,5 +202,5 @@ SWCharString DbDll::getLanguageId() const {
 }
 
 bool DbDll::isSameDriver(std::u16string_view filePath) const {
-    return DriverNameKey(filePath) == DriverNameKey(dllName.view());
+    return DriverNameKey(filePath) == dllKey;
 }

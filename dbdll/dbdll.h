@@ -15,6 +15,7 @@
 #include "dbcallrule.h"
 #include "dbdllmodule.h"
 #include "dbrecord.h"
+#include "dbrecordpoolcolumns.h"
 #include "dbrefcount.h"
 #include "dbrefptr.h"
 
@@ -26,7 +27,9 @@
 #include <cstdint>
 #include <vector>
 
+class CQESession;
 class DbDllThreadRequest;
+class DbRecordPool;
 
 // A routine that DbDll::marshalCallback runs on the driver's thread.
 using DbMarshalCallback = uint32_t (*)(uint64_t argument);
@@ -57,6 +60,9 @@ public:
     bool isSameDriver(std::u16string_view filePath) const;
 
     const NQLib500::SWCharString& getDllName() const noexcept { return dllName; }
+    // The driver name's key (DriverNameKey), made once.
+    const NQLib500::SWCharString& getDllKey() const noexcept { return dllKey; }
+    uint32_t getRecordPoolSize() const noexcept { return recordPoolSize; }
     bool getIsThreadSafe() const noexcept { return threadSafe.load(std::memory_order_relaxed); }
     bool useRecordPooling() const noexcept { return recordPoolSize != 0; }
     uint32_t getDriverThreadId() const noexcept {
@@ -77,6 +83,9 @@ public:
     // Carries the request to the worker and waits for it (the one place calls are carried).
     DbResult executeRequest(DbDllThreadRequest& request, DbErrorInfo** err);
 
+    // The module's per-thread initialisation on the thread that carries the instance's calls,
+    // and its undoing. The undoing happens only on the thread that did the initialisation: on
+    // any other thread it changes nothing and gives 11.
     DbResult initPerThread();
     DbResult uninitPerThread();
     // DbForceInitialize, then DbInitialize with the process locale's language.
@@ -253,6 +262,19 @@ public:
                              DbRecordPtr<DbLogonInfo>& outLogon,
                              const NQLib500::SWCharString& currentDirectory, DbErrorInfo** err);
 
+    // ---- Record pools ---------------------------------------------------------------------
+
+    // Creates a pool that reads the rowset ahead on the instance's worker, on the calling
+    // thread: 0 with the pool in *outPool (owned by the caller); 12 without an out argument or
+    // when the instance does not pool records; 11 without a thread pool; 10.
+    DbResult createRecordPool(CQESession* session, DbRowsetHandle rowset,
+                              const DbRecordPoolColumns& columnBindings, DbRecordPool** outPool);
+    // Each on the worker that fills the pool (carried when needed): detach it, restart its
+    // reading, stop its reading. 0; 12 without a pool; 11 when it could not be carried.
+    DbResult removeRecordPool(DbRecordPool* pool);
+    DbResult restartRecordPool(DbRecordPool* pool);
+    DbResult stopRecordPool(DbRecordPool* pool);
+
     // ---- Driver-specific rules ------------------------------------------------------------
 
     // False when the empty-password rule forbids the logon.
@@ -276,20 +298,25 @@ private:
     DbResult ensureKeepAliveInstance();
     void decideThreading();
     void releaseModule();
+    // Runs action(pool) on the pool's worker as a Request, or here when no carrying is needed.
+    template <class Request, class Action>
+    DbResult onRecordPool(DbRecordPool* pool, Action action);
 
     // The common shape of a driver call: initialise on demand when the rule says so; 700
-    // without a module; 13 when none of the entry points is there; carry the call or make it
-    // directly (inside the limiter when the rule says so). The direct call receives the error
-    // location to use.
-    template <class Direct, class... EntryPoints>
+    // without a module; 13 when none of the entry points is there; carry the call as a Request
+    // (dbdllrequests.h) or make it directly (inside the limiter when the rule says so). The
+    // direct call receives the error location to use. Calls that are never carried name no
+    // request (void).
+    template <class Request, class Direct, class... EntryPoints>
     DbResult callDriver(const DbCallRule& rule, DbErrorInfo** err, Direct&& direct,
                         EntryPoints... entryPoints);
     // Makes the call on this thread, inside the limiter when the rule says so; nothing the
     // driver throws goes further.
     template <class Direct>
     DbResult callHere(const DbCallRule& rule, DbErrorInfo** err, const Direct& direct);
-    // Carries the call to the worker when it may be carried and needs to be, else makes it here.
-    template <class Call>
+    // Carries the call to the worker as a Request when it may be carried and needs to be, else
+    // makes it here.
+    template <class Request, class Call>
     DbResult carryOrCall(bool carried, DbErrorInfo** err, Call& call);
     // DbForceInitialize, when the driver has it; nothing it throws goes further.
     void forceInitialize();
@@ -314,12 +341,15 @@ private:
                                DbErrorInfo** err);
 
     NQLib500::SWCharString dllName;
+    NQLib500::SWCharString dllKey;
     NQLib500::SWCharString searchPath;
     NQLib500::SWCharString tempPath;
     bool initialized = false;
     bool useDriverThread;
     std::atomic<bool> threadSafe{false};
     std::atomic<uint32_t> driverThreadId{0};
+    // The thread whose per-thread initialisation the instance made; 0 while none is made.
+    std::atomic<uint32_t> perThreadInitThread{0};
     LCID productLocale;
     LCID preferredViewLocale;
     LCID processLocale;

@@ -6,10 +6,11 @@
 
 #include "dbcalllimiterguard.h"
 #include "dbdll.h"
-#include "dbdllthreadrequest.h"
+#include "dbdllrequests.h"
 #include "qeassert.h"
 
 #include <new>
+#include <type_traits>
 
 // The driver's error chain of one call: its location goes to the entry point; a failure's chain
 // reaches the caller as a copy and goes back to the driver. A chain the driver leaves behind
@@ -35,7 +36,7 @@ private:
     DbErrorInfo* chain_ = nullptr;
 };
 
-template <class Direct, class... EntryPoints>
+template <class Request, class Direct, class... EntryPoints>
 DbResult DbDll::callDriver(const DbCallRule& rule, DbErrorInfo** err, Direct&& direct,
                            EntryPoints... entryPoints) {
     if (rule.initialize) {
@@ -50,15 +51,17 @@ DbResult DbDll::callDriver(const DbCallRule& rule, DbErrorInfo** err, Direct&& d
     const bool present = (false || ... || (dllModule->*entryPoints != nullptr));
     if (!present)
         return DbErr_NotImplemented;
-    if (rule.carried && needsMarshalling()) {
-        // The worker runs a copy of the call, so that the call made here shares nothing with
-        // the request: a wrapper whose call holds its arguments by value keeps them in
-        // registers on the direct path, which every record read takes.
-        auto carried = [this, &rule, direct](DbErrorInfo** callErr) {
-            return callHere(rule, callErr, direct);
-        };
-        DbDllCallRequest<decltype(carried)> request(this, carried);
-        return executeRequest(request, err);
+    if constexpr (!std::is_void_v<Request>) {
+        if (rule.carried && needsMarshalling()) {
+            // The worker runs a copy of the call, so that the call made here shares nothing
+            // with the request: a wrapper whose call holds its arguments by value keeps them in
+            // registers on the direct path, which every record read takes.
+            auto carried = [this, &rule, direct](DbErrorInfo** callErr) {
+                return callHere(rule, callErr, direct);
+            };
+            Request request(this, carried);
+            return executeRequest(request, err);
+        }
     }
     return callHere(rule, err, direct);
 }
@@ -77,11 +80,13 @@ DbResult DbDll::callHere(const DbCallRule& rule, DbErrorInfo** err, const Direct
     }
 }
 
-template <class Call>
+template <class Request, class Call>
 DbResult DbDll::carryOrCall(bool carried, DbErrorInfo** err, Call& call) {
-    if (carried && needsMarshalling()) {
-        DbDllCallRequest<Call> request(this, call);
-        return executeRequest(request, err);
+    if constexpr (!std::is_void_v<Request>) {
+        if (carried && needsMarshalling()) {
+            Request request(this, call);
+            return executeRequest(request, err);
+        }
     }
     return call(err);
 }

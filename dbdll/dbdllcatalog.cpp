@@ -24,7 +24,7 @@ DbResult DbDll::fetchTableList(DbConnectionHandle connection, const DbTableListO
                                const DbTableQualifier* parent, uint8_t directOnly,
                                DbRecordList<DbTableInfo>& outTables, DbErrorInfo** err) {
     outTables.clear();
-    return callDriver(
+    return callDriver<DbFetchTableListRequest>(
         DbCallRules::fetchTableList, err,
         [&](DbErrorInfo** callErr) {
             return fetchList(
@@ -65,7 +65,7 @@ DbResult DbDll::fetchTableQualifiers(DbConnectionHandle connection,
                                      DbRecordList<DbTableQualifier>& outQualifiers,
                                      DbErrorInfo** err) {
     outQualifiers.clear();
-    return callDriver(
+    return callDriver<DbFetchTableQualifiersRequest>(
         DbCallRules::fetchTableQualifiers, err,
         [&](DbErrorInfo** callErr) {
             return fetchList(
@@ -98,7 +98,7 @@ DbResult DbDll::fetchTableInfo(DbConnectionHandle connection, const SWCharString
                                const DbTableInfoOptions* options,
                                DbRecordPtr<DbTableInfo>& outTable, DbErrorInfo** err) {
     outTable.reset();
-    return callDriver(
+    return callDriver<DbFetchTableInfoRequest>(
         DbCallRules::fetchTableInfo, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -125,7 +125,7 @@ DbResult DbDll::fetchTableFields(DbConnectionHandle connection, const DbTableInf
                                  uint32_t nParameters, DbParameter** parameters, DbValue** values,
                                  DbRecordList<DbFieldInfo>& outFields, DbErrorInfo** err) {
     outFields.clear();
-    const DbResult result = callDriver(
+    const DbResult result = callDriver<DbFetchTableFieldsRequest>(
         DbCallRules::fetchTableFields, err,
         [&](DbErrorInfo** callErr) {
             return fetchList(
@@ -147,7 +147,7 @@ DbResult DbDll::fetchTableFields(DbConnectionHandle connection, const DbTableInf
 DbResult DbDll::fetchTableIndexes(DbConnectionHandle connection, const DbTableInfo* table,
                                   DbRecordList<DbIndexInfo>& outIndexes, DbErrorInfo** err) {
     outIndexes.clear();
-    return callDriver(
+    return callDriver<DbFetchTableIndexesRequest>(
         DbCallRules::fetchTableIndexes, err,
         [&](DbErrorInfo** callErr) {
             return fetchList(
@@ -167,7 +167,7 @@ DbResult DbDll::fetchTableIndexes(DbConnectionHandle connection, const DbTableIn
 DbResult DbDll::fetchTableParameters(DbConnectionHandle connection, const DbTableInfo* table,
                                      DbRecordList<DbParameter>& outParameters, DbErrorInfo** err) {
     outParameters.clear();
-    return callDriver(
+    return callDriver<DbFetchTableParametersRequest>(
         DbCallRules::fetchTableParameters, err,
         [&](DbErrorInfo** callErr) {
             return takeParameterList(
@@ -185,7 +185,7 @@ DbResult DbDll::getForeignKeyInfo(DbConnectionHandle connection, const DbTableIn
                                   const DbTableInfo* foreignKeyTable,
                                   DbRecordList<DbForeignKeyInfo>& outKeys, DbErrorInfo** err) {
     outKeys.clear();
-    return callDriver(
+    return callDriver<DbGetForeignKeyInfoRequest>(
         DbCallRules::getForeignKeyInfo, err,
         [&](DbErrorInfo** callErr) {
             return fetchList(
@@ -208,7 +208,7 @@ DbResult DbDll::fetchChildTables(DbConnectionHandle connection, const DbTableInf
                                  DbErrorInfo** err) {
     outTables.clear();
     outFieldLists.clear();
-    return callDriver(
+    return callDriver<DbFetchChildTablesRequest>(
         DbCallRules::fetchChildTables, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -276,7 +276,7 @@ DbResult DbDll::fetchChildTables(DbConnectionHandle connection, const DbTableInf
 DbResult DbDll::checkValidAlias(DbConnectionHandle connection, const DbTableInfo* table,
                                 SWCharString& outAlias, DbErrorInfo** err) {
     outAlias.clear();
-    return callDriver(
+    return callDriver<DbCheckValidAliasRequest>(
         DbCallRules::checkValidAlias, err,
         [&](DbErrorInfo**) {
             // A refused alias is an answer, not a failure: no error information.
@@ -304,7 +304,7 @@ DbResult DbDll::buildFullyQualifiedTableName(DbConnectionHandle connection,
                                              const SWCharString& tableName, SWCharString& outText,
                                              DbErrorInfo** err) {
     outText.clear();
-    return callDriver(
+    return callDriver<DbBuildFullyQualifiedTableNameRequest>(
         DbCallRules::buildFullyQualifiedTableName, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -321,7 +321,7 @@ DbResult DbDll::buildFullyQualifiedTableName(DbConnectionHandle connection,
 
 DbResult DbDll::parseExpressionOnServer(DbConnectionHandle connection, DbFieldInfo* ioField,
                                         uint32_t nTables, DbTableInfo** tables, DbErrorInfo** err) {
-    return callDriver(
+    return callDriver<DbParseExpressionOnServerRequest>(
         DbCallRules::parseExpressionOnServer, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);

@@ -9,7 +9,7 @@ using NQLib500::SWCharString;
 
 DbResult DbDll::getInfo(DbConnectionHandle connection, uint32_t infoId, uint32_t* outValue,
                         DbErrorInfo** err) {
-    return callDriver(
+    return callDriver<DbGetInfoRequest>(
         DbCallRules::getInfo, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -21,7 +21,7 @@ DbResult DbDll::getInfo(DbConnectionHandle connection, uint32_t infoId, uint32_t
 
 DbResult DbDll::fetchDatabaseType(SWCharString& outText, DbErrorInfo** err) {
     outText.clear();
-    const DbResult result = callDriver(
+    const DbResult result = callDriver<DbFetchDatabaseTypeRequest>(
         DbCallRules::fetchDatabaseType, err,
         [&](DbErrorInfo** callErr) {
             const SWCharString language = getLanguageId();
@@ -41,7 +41,7 @@ DbResult DbDll::fetchDatabaseType(SWCharString& outText, DbErrorInfo** err) {
 DbResult DbDll::fetchServerName(DbConnectionHandle connection, SWCharString& outText,
                                 DbErrorInfo** err) {
     outText.clear();
-    return callDriver(
+    return callDriver<DbFetchServerNameRequest>(
         DbCallRules::fetchServerName, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -55,7 +55,7 @@ DbResult DbDll::fetchServerName(DbConnectionHandle connection, SWCharString& out
 }
 
 DbResult DbDll::logoffServer(DbConnectionHandle connection, DbErrorInfo** err) {
-    return callDriver(
+    return callDriver<DbLogoffServerRequest>(
         DbCallRules::logoffServer, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -66,7 +66,7 @@ DbResult DbDll::logoffServer(DbConnectionHandle connection, DbErrorInfo** err) {
 }
 
 DbResult DbDll::cancelLogon(DbConnectionHandle connection, DbErrorInfo** err) {
-    return callDriver(
+    return callDriver<DbCancelLogonRequest>(
         DbCallRules::cancelLogon, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -78,7 +78,7 @@ DbResult DbDll::cancelLogon(DbConnectionHandle connection, DbErrorInfo** err) {
 
 DbResult DbDll::notifyEvent(DbConnectionHandle connection, uint32_t eventCode, uint64_t arg1,
                             uint64_t arg2, DbErrorInfo** err) {
-    return callDriver(
+    return callDriver<DbNotifyEventRequest>(
         DbCallRules::notifyEvent, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -92,7 +92,7 @@ DbResult DbDll::fetchLogonUIInfo(DbConnectionHandle connection, const DbLogonInf
                                  const SWCharString& currentDirectory,
                                  DbRecordPtr<DbLogonInfo>& outLogon, DbErrorInfo** err) {
     outLogon.reset();
-    return callDriver(
+    return callDriver<DbFetchLogonUIInfoRequest>(
         DbCallRules::fetchLogonUIInfo, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -120,7 +120,7 @@ DbResult DbDll::updateLogonInfo(DbConnectionHandle connection, const DbLogonInfo
                                 DbRecordPtr<DbLogonInfo>& outLogon,
                                 const SWCharString& currentDirectory, DbErrorInfo** err) {
     outLogon.reset();
-    return callDriver(
+    return callDriver<DbUpdateLogonInfoRequest>(
         DbCallRules::updateLogonInfo, err,
         [&](DbErrorInfo** callErr) {
             const SWCharString language = getLanguageId();
@@ -152,7 +152,7 @@ DbResult DbDll::matchLogonInfo(const DbLogonInfo* first, const DbLogonInfo* seco
     if (outMatch)
         *outMatch = false;
     // The entry point gives no error information: only the instance's own failures have one.
-    return callDriver(
+    return callDriver<DbMatchLogonInfoRequest>(
         DbCallRules::matchLogonInfo, err,
         [&](DbErrorInfo**) {
             const SWCharString language = getLanguageId();
@@ -171,7 +171,7 @@ DbResult DbDll::canOpenDataFile(const SWCharString& filePath, const SWCharString
                                 uint32_t* outScore, DbErrorInfo** err) {
     if (outScore)
         *outScore = 0;
-    return callDriver(
+    return callDriver<DbCanOpenDataFileRequest>(
         DbCallRules::canOpenDataFile, err,
         [&](DbErrorInfo** callErr) {
             const SWCharString language = getLanguageId();
@@ -190,7 +190,7 @@ DbResult DbDll::handleUIPropertyRequest(DbConnectionHandle connection, uint32_t 
                                         DbRecordPtr<DbPropertyCollection>& outProperties,
                                         DbErrorInfo** err) {
     outProperties.reset();
-    return callDriver(
+    return callDriver<void>(
         DbCallRules::handleUIPropertyRequest, err,
         [&](DbErrorInfo** callErr) {
             const SWCharString language = getLanguageId();
@@ -211,7 +211,7 @@ DbResult DbDll::getNativeConnectionPtr(DbConnectionHandle connection, IUnknown**
                                        DbErrorInfo** err) {
     if (outObject)
         *outObject = nullptr;
-    return callDriver(
+    return callDriver<void>(
         DbCallRules::getNativeConnectionPtr, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -226,7 +226,7 @@ DbResult DbDll::getConnectionParameters(DbConnectionHandle connection,
                                         DbRecordList<DbParameter>& outParameters,
                                         DbErrorInfo** err) {
     outParameters.clear();
-    return callDriver(
+    return callDriver<DbGetConnectionParametersRequest>(
         DbCallRules::getConnectionParameters, err,
         [&](DbErrorInfo** callErr) {
             return takeParameterList(
@@ -243,7 +243,7 @@ DbResult DbDll::getConnectionParameters(DbConnectionHandle connection,
 DbResult DbDll::setConnectionParameterValues(DbConnectionHandle connection, uint32_t count,
                                              DbParameter** parameters, DbValue** values,
                                              DbErrorInfo** err) {
-    return callDriver(
+    return callDriver<DbSetConnectionParameterValuesRequest>(
         DbCallRules::setConnectionParameterValues, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -257,7 +257,7 @@ DbResult DbDll::getServerFunctionInfo(DbConnectionHandle connection, uint32_t se
                                       DbRecordPtr<DbServerFunctionList>& outInfo,
                                       DbErrorInfo** err) {
     outInfo.reset();
-    return callDriver(
+    return callDriver<DbGetServerFunctionInfoRequest>(
         DbCallRules::getServerFunctionInfo, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);

@@ -104,7 +104,7 @@ DbResult DbDll::logonServer(const DbLogonInfo* logon, DbRecordPtr<DbLogonInfo>& 
         }
     }
 
-    return callDriver(
+    return callDriver<DbLogonServerRequest>(
         DbCallRules::logonServer, err,
         [&](DbErrorInfo** callErr) -> DbResult {
             if (isNotSemanticLayerDriver() && (!options || options->initializeOnly == 0) &&

@@ -36,9 +36,14 @@ DbResult DbDll::initPerThread() {
         return DbErr_ModuleNotLoaded;
     }
     DbErrorInfo* unread = nullptr;
-    const DbResult result = callDriver(
+    const DbResult result = callDriver<DbInitPerThreadRequest>(
         DbCallRules::initPerThread, &unread,
-        [this](DbErrorInfo**) { return dllModule->initPerThread(); },
+        [this](DbErrorInfo**) {
+            const DbResult done = dllModule->initPerThread();
+            if (done == DbErr_NoError)
+                perThreadInitThread.store(GetCurrentThreadId(), std::memory_order_relaxed);
+            return done;
+        },
         &DbDllModule::pfnInitPerThread);
     ReleaseDbErrorInfo(unread);
     // A module without the entry point has nothing to do per thread.
@@ -53,9 +58,15 @@ DbResult DbDll::uninitPerThread() {
         return DbErr_ModuleNotLoaded;
     }
     DbErrorInfo* unread = nullptr;
-    const DbResult result = callDriver(
+    const DbResult result = callDriver<DbUninitPerThreadRequest>(
         DbCallRules::uninitPerThread, &unread,
-        [this](DbErrorInfo**) { return dllModule->uninitPerThread(); },
+        [this](DbErrorInfo**) -> DbResult {
+            // Another thread's count is not this instance's to take away.
+            if (perThreadInitThread.load(std::memory_order_relaxed) != GetCurrentThreadId())
+                return DbErr_Unexpected;
+            perThreadInitThread.store(0, std::memory_order_relaxed);
+            return dllModule->uninitPerThread();
+        },
         &DbDllModule::pfnUninitPerThread);
     ReleaseDbErrorInfo(unread);
     if (result == DbErr_NotImplemented)
@@ -83,7 +94,7 @@ DbResult DbDll::initializeDriver(const DbInitInfo* info, DbErrorInfo** err) {
     // initialisation.
     forceInitialize();
     const SWCharString language = NQLib500::SLocale::LCIDToLanguageId(processLocale);
-    return callDriver(
+    return callDriver<DbInitializeRequest>(
         DbCallRules::initializeDriver, err,
         [&](DbErrorInfo** callErr) {
             if (DbInRequestMark::isMarked(this))
@@ -97,7 +108,7 @@ DbResult DbDll::initializeDriver(const DbInitInfo* info, DbErrorInfo** err) {
 
 DbResult DbDll::terminate(DbErrorInfo** err) {
     const SWCharString language = getLanguageId();
-    return callDriver(
+    return callDriver<DbTerminateRequest>(
         DbCallRules::terminate, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -159,7 +170,7 @@ DbResult DbDll::marshalCallback(DbMarshalCallback routine, uint64_t argument, ui
             *result = answer;
         return DbErr_NoError;
     };
-    return carryOrCall(DbCallRules::marshalCallback.carried, err, call);
+    return carryOrCall<MarshalCallbackRequest>(DbCallRules::marshalCallback.carried, err, call);
 }
 
 DbResult DbDll::takeText(DbChar*& driverText, SWCharString& outText, bool keep) {

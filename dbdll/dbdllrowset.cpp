@@ -39,7 +39,7 @@ DbResult DbDll::buildCommand(DbConnectionHandle connection, const DbQueryDefinit
                              const DbQueryOptions* options, bool forDisplay, SWCharString& outText,
                              DbErrorInfo** err) {
     outText.clear();
-    return callDriver(
+    return callDriver<DbBuildCommandRequest>(
         DbCallRules::buildCommand, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -59,7 +59,7 @@ DbResult DbDll::executeQuery(DbConnectionHandle connection, uint32_t queryType,
                              const SWCharString& commandText, uintptr_t reserved,
                              uint32_t nBindings, DbClientBinding** bindings,
                              DbRowsetHandle* ioRowset, DbValue* outParamValues, DbErrorInfo** err) {
-    return callDriver(
+    return callDriver<DbExecuteQueryRequest>(
         DbCallRules::executeQuery, err,
         [&](DbErrorInfo** callErr) {
             const DbChar* text = commandText.isEmpty() ? nullptr : commandText.c_str();
@@ -77,7 +77,7 @@ DbResult DbDll::executeQuery(DbConnectionHandle connection, uint32_t queryType,
 }
 
 DbResult DbDll::cancelQuery(DbRowsetHandle rowset, uint32_t option, DbErrorInfo** err) {
-    return callDriver(
+    return callDriver<DbCancelQueryRequest>(
         DbCallRules::cancelQuery, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -91,7 +91,7 @@ DbResult DbDll::canAttachToRowset(const VARIANT* rowsetInfo, uint32_t* outScore,
                                   DbErrorInfo** err) {
     if (outScore)
         *outScore = 0;
-    return callDriver(
+    return callDriver<DbCanAttachToRowsetRequest>(
         DbCallRules::canAttachToRowset, err,
         [&](DbErrorInfo** callErr) {
             const VariantArgument info(rowsetInfo);
@@ -111,7 +111,7 @@ DbResult DbDll::attachToRowset(const VARIANT* rowsetInfo, DbRowsetHandle* ioRows
     outName.clear();
     outLogon.reset();
     outText2.clear();
-    return callDriver(
+    return callDriver<DbAttachToRowsetRequest>(
         DbCallRules::attachToRowset, err,
         [&](DbErrorInfo** callErr) {
             const VariantArgument info(rowsetInfo);
@@ -136,7 +136,7 @@ DbResult DbDll::attachToRowset(const VARIANT* rowsetInfo, DbRowsetHandle* ioRows
 }
 
 DbResult DbDll::closeRowset(DbRowsetHandle rowset, DbErrorInfo** err) {
-    return callDriver(
+    return callDriver<DbCloseRowsetRequest>(
         DbCallRules::closeRowset, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -146,7 +146,7 @@ DbResult DbDll::closeRowset(DbRowsetHandle rowset, DbErrorInfo** err) {
 }
 
 DbResult DbDll::updateFilter(DbRowsetHandle rowset, const DbRangeInfo* filter, DbErrorInfo** err) {
-    return callDriver(
+    return callDriver<DbUpdateFilterRequest>(
         DbCallRules::updateFilter, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -159,7 +159,7 @@ DbResult DbDll::updateFilter(DbRowsetHandle rowset, const DbRangeInfo* filter, D
 DbResult DbDll::fetchRowsetFields(DbRowsetHandle rowset, DbRecordList<DbFieldInfo>& outFields,
                                   DbErrorInfo** err) {
     outFields.clear();
-    const DbResult result = callDriver(
+    const DbResult result = callDriver<DbFetchRowsetFieldsRequest>(
         DbCallRules::fetchRowsetFields, err,
         [&](DbErrorInfo** callErr) {
             return fetchList(
@@ -186,7 +186,7 @@ DbResult DbDll::bindToField(DbRowsetHandle rowset, const DbClientBinding* field,
         *outUsesClientBuffer = 0;
     if (outBinding)
         *outBinding = nullptr;
-    return callDriver(
+    return callDriver<DbBindToFieldRequest>(
         DbCallRules::bindToField, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -202,7 +202,7 @@ DbResult DbDll::bindToField(DbRowsetHandle rowset, const DbClientBinding* field,
 
 DbResult DbDll::freeFieldBinding(DbFieldBinding binding) {
     DbErrorInfo* unread = nullptr;
-    const DbResult result = callDriver(
+    const DbResult result = callDriver<DbFreeFieldBindingRequest>(
         DbCallRules::freeFieldBinding, &unread,
         [&](DbErrorInfo**) { return dllModule->pfnDbFreeFieldBinding(binding); },
         &DbDllModule::pfnDbFreeFieldBinding);
@@ -213,7 +213,7 @@ DbResult DbDll::freeFieldBinding(DbFieldBinding binding) {
 DbResult DbDll::readRecord(DbRowsetHandle rowset, uint32_t direction, DbBookmark bookmark,
                            const DbReadOptions* options, DbErrorInfo** err) {
     // Called for every record: the call holds its arguments by value (see callDriver).
-    return callDriver(
+    return callDriver<DbReadRecordRequest>(
         DbCallRules::readRecord, err,
         [=, this](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -228,7 +228,7 @@ DbResult DbDll::readRecordEx(DbRowsetHandle rowset, uint32_t direction, DbBookma
                              const DbFieldBinding* bindings, const uint32_t* valueTypes,
                              const uint32_t* fieldSizes, uint16_t* outNullFlags,
                              uint32_t* outValueTypes, uint32_t* valueFlags, DbErrorInfo** err) {
-    return callDriver(
+    return callDriver<DbReadRecordExRequest>(
         DbCallRules::readRecordEx, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -250,7 +250,7 @@ DbResult DbDll::readFieldValue(DbRowsetHandle rowset, DbFieldBinding column, uin
     if (outFlags)
         *outFlags = 0;
     const bool longValue = valueType == QEMemoValue || valueType == QEBlobValue;
-    return callDriver(
+    return callDriver<DbReadFieldValueRequest>(
         longValue ? DbCallRules::readFieldValueLong : DbCallRules::readFieldValue, err,
         // Called for every value: the call holds its arguments by value (see callDriver).
         [=, this](DbErrorInfo** callErr) {
@@ -270,7 +270,7 @@ DbResult DbDll::readVariantColumnValue(DbRowsetHandle rowset, DbFieldBinding col
                                        uint32_t valueType, uint32_t length, VARIANT* outValue,
                                        DbErrorInfo** err) {
     QE_ASSERT(!outValue || V_VT(outValue) == VT_EMPTY);
-    return callDriver(
+    return callDriver<DbReadVariantColumnValueRequest>(
         DbCallRules::readVariantColumnValue, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -283,7 +283,7 @@ DbResult DbDll::readVariantColumnValue(DbRowsetHandle rowset, DbFieldBinding col
 DbResult DbDll::getBookmark(DbRowsetHandle rowset, DbBookmark* outBookmark, DbErrorInfo** err) {
     if (outBookmark)
         *outBookmark = nullptr;
-    return callDriver(
+    return callDriver<DbGetBookmarkRequest>(
         DbCallRules::getBookmark, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -295,7 +295,7 @@ DbResult DbDll::getBookmark(DbRowsetHandle rowset, DbBookmark* outBookmark, DbEr
 
 DbResult DbDll::freeBookmark(DbBookmark bookmark) {
     DbErrorInfo* unread = nullptr;
-    const DbResult result = callDriver(
+    const DbResult result = callDriver<DbFreeBookmarkRequest>(
         DbCallRules::freeBookmark, &unread,
         [&](DbErrorInfo**) { return dllModule->pfnDbFreeBookmark(bookmark); },
         &DbDllModule::pfnDbFreeBookmark);
@@ -307,7 +307,7 @@ DbResult DbDll::getNRecords(DbRowsetHandle rowset, uint32_t option, int32_t* out
                             DbErrorInfo** err) {
     if (outCount)
         *outCount = 0;
-    return callDriver(
+    return callDriver<DbGetNRecordsRequest>(
         DbCallRules::getNRecords, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
@@ -318,7 +318,7 @@ DbResult DbDll::getNRecords(DbRowsetHandle rowset, uint32_t option, int32_t* out
 }
 
 DbResult DbDll::freeFieldValue(void* value) {
-    return callDriver(
+    return callDriver<void>(
         DbCallRules::freeFieldValue, nullptr,
         [&](DbErrorInfo**) { return dllModule->pfnDbFreeFieldValue(value); },
         &DbDllModule::pfnDbFreeFieldValue);
@@ -333,7 +333,7 @@ DbResult DbDll::freeBlob(HGLOBAL* ioBlob) {
         GlobalFree(blob);
         return DbErr_NoError;
     }
-    return callDriver(
+    return callDriver<void>(
         DbCallRules::freeBlob, nullptr,
         [&](DbErrorInfo**) { return dllModule->pfnDbFreeBlob(blob); }, &DbDllModule::pfnDbFreeBlob);
 }
@@ -342,7 +342,7 @@ DbResult DbDll::convertValueToString(DbConnectionHandle connection, const DbValu
                                      uint32_t valueType, uint32_t attributes, bool quote,
                                      SWCharString& outText, DbErrorInfo** err) {
     outText.clear();
-    return callDriver(
+    return callDriver<void>(
         DbCallRules::convertValueToString, err,
         [&](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);

@@ -13,8 +13,10 @@ DbDllThreadRequest::~DbDllThreadRequest() {
 }
 
 bool DbDllThreadRequest::execute() {
-    if (!dbDll)
+    if (!dbDll) {
+        errorCode = DbErr_Unexpected;
         return false;
+    }
     DbInRequestMark mark(dbDll);
     errorCode = callDll(&errorInfo);
     return errorCode == DbErr_NoError;
@@ -29,8 +31,9 @@ void DbDllThreadRequest::cancel() noexcept {
 }
 
 DbResult DbDllThreadRequest::takeResult(DbErrorInfo** err) const {
-    if (errorCode == DbErr_NoError)
+    if (getResult())
         return DbErr_NoError;
+    QE_ASSERT(errorCode != DbErr_NoError);
     if (errorInfo)
         StoreDbErrorInfo(err, NewDbErrorInfoCopy(errorInfo));
     return errorCode;

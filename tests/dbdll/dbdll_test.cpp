@@ -89,6 +89,9 @@ TEST_F(DbDllTest, ForceInitializeRunsBeforeEachInitialize) {
 // the same driver under other spellings of its name leave none; the keep-alive instance itself
 // makes none; deleting it terminates its driver.
 TEST_F(DbDllTest, OneKeepAliveInstancePerDriverUntilTidy) {
+    // The session first, as in the engine: its driver thread pool serves every instance.
+    CComPtr<IQESession2> session;
+    ASSERT_EQ(S_OK, CQESession::CreateInstance(&session));
     DbRefPtr<DbDll> first = newInstance(u"zxdb_fake.dll");
     DbRefPtr<DbDll> second = newInstance(u"ZXDB_FAKE.SO");
     ErrorChain err;
@@ -105,8 +108,6 @@ TEST_F(DbDllTest, OneKeepAliveInstancePerDriverUntilTidy) {
     EXPECT_EQ(3u, countCalls(driver, "DbInitialize"));
     EXPECT_EQ(start.initializeCount + 3, driver.stats().initializeCount);
 
-    CComPtr<IQESession2> session;
-    ASSERT_EQ(S_OK, CQESession::CreateInstance(&session));
     EXPECT_EQ(S_OK, session->Tidy());
     EXPECT_EQ(0u, CountKeepAliveDbDlls());
     EXPECT_EQ(1u, countCalls(driver, "DbTerminate"));
@@ -311,6 +312,9 @@ TEST_F(DbDllTest, SessionMakesInstancesWithItsSettings) {
 
     object->setDllSearchPath(u"/nowhere;" + driverFolder().str());
     object->setTempPath(u"/var/tmp/zx/");
+    // Without ThreadSafe Mode the driver counts as thread-safe, and each instance that pools
+    // records is served by a worker of its own: the fake must not object to several threads.
+    driver.setThreadSafety(1);
     object->setThreadSafeMode(false);
     object->setRuntimeLocation(2);
     object->setRecordPoolSize(50);

@@ -1,11 +1,11 @@
 // Driver instances and modules under several threads: the one place where a call is carried to
-// a worker thread (served here by a one-thread stand-in for the driver thread pool), the mark of
-// a thread that runs a request, one module for a name requested by two threads at once, and
-// keep-alive instances made while another thread tidies.
-#include "dbdlltesting.h"
+// a worker thread of the driver thread pool, the mark of a thread that runs a request, one module
+// for a name requested by two threads at once, and keep-alive instances made while another
+// thread tidies.
 #include "dbdllthreadrequest.h"
-#include "dbthreadpool.h"
+#include "pooltesting.h"
 
+#include "win/message.h"
 #include "win/thread.h"
 #include "zxdb_shared/zxdb_dbvalue.h"
 
@@ -13,10 +13,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <future>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -25,129 +22,7 @@ namespace {
 using namespace dbdlltest;
 using namespace std::chrono_literals;
 
-// One worker thread that runs the requests posted to it in order, as a driver worker does.
-class OneWorkerPool final : public DbThreadPool {
-public:
-    OneWorkerPool() : worker_([this] { run(); }) {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return threadId_ != 0; });
-    }
-    ~OneWorkerPool() override {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        ready_.notify_all();
-        worker_.join();
-    }
-
-    DbResult execute(DbDllThreadRequest& request, DbErrorInfo** err) override {
-        Post post{&request};
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(&post);
-            ++carried_;
-        }
-        ready_.notify_all();
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return post.done; });
-        return request.takeResult(err);
-    }
-    uint32_t getThreadId(const DbDll&) override { return threadId_; }
-
-    uint32_t threadId() const { return threadId_; }
-    int carried() {
-        std::lock_guard lock(mutex_);
-        return carried_;
-    }
-    // While on, requests are cancelled instead of run, as at a worker's stop.
-    void setCancelling(bool on) {
-        std::lock_guard lock(mutex_);
-        cancel_ = on;
-    }
-
-private:
-    struct Post {
-        DbDllThreadRequest* request;
-        bool done = false;
-    };
-
-    void run() {
-        {
-            std::lock_guard lock(mutex_);
-            threadId_ = GetCurrentThreadId();
-        }
-        ready_.notify_all();
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            ready_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (queue_.empty())
-                return;
-            Post* post = queue_.front();
-            queue_.pop_front();
-            const bool cancel = cancel_;
-            lock.unlock();
-            if (cancel) {
-                post->request->cancel();
-            } else {
-                try {
-                    post->request->execute();
-                } catch (...) {
-                    post->request->onException();
-                }
-            }
-            lock.lock();
-            post->done = true;
-            ready_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Post*> queue_;
-    bool stop_ = false;
-    bool cancel_ = false;
-    int carried_ = 0;
-    uint32_t threadId_ = 0;
-    std::thread worker_;
-};
-
-class CarriedCallTest : public DriverLayerTest {
-protected:
-    void SetUp() override {
-        DriverLayerTest::SetUp();
-        driver.reset();
-        g_DbThreadPool = &pool;
-    }
-    void TearDown() override {
-        driver.release();
-        instance.reset();
-        DriverLayerTest::TearDown(); // the keep-alive instances, while the worker still runs
-        g_DbThreadPool = nullptr;
-    }
-
-    void makeInstance(const InstanceSettings& settings = {}) {
-        instance = newInstance(u"zxdb_fake.dll", settings);
-        ErrorChain err;
-        ASSERT_EQ(DbErr_NoError, instance->verifyInitialized(err.out()));
-    }
-
-    // Every call of the entry point ran on the worker.
-    void expectOnWorker(const char* entryPoint) {
-        const auto calls = driver.callsTo(entryPoint);
-        EXPECT_FALSE(calls.empty()) << entryPoint;
-        for (const auto& call : calls)
-            EXPECT_EQ(pool.threadId(), call.threadId) << entryPoint;
-    }
-
-    void expectNoViolation() {
-        EXPECT_EQ(0u, driver.stats().violations) << ::testing::PrintToString(driver.violations());
-    }
-
-    OneWorkerPool pool;
-    FakeDriver driver = fake();
-    DbRefPtr<DbDll> instance;
-};
+using CarriedCallTest = PooledDriverTest;
 
 // A driver that is not thread-safe is served by its worker: initialisation, per-thread set-up
 // and every carried call run there; the driver's own first steps and the releases run on the
@@ -155,7 +30,9 @@ protected:
 TEST_F(CarriedCallTest, ANotThreadSafeDriverIsCalledOnItsWorker) {
     ASSERT_NO_FATAL_FAILURE(makeInstance());
     EXPECT_FALSE(instance->getIsThreadSafe());
-    EXPECT_EQ(pool.threadId(), instance->getDriverThreadId());
+    EXPECT_NE(0u, instance->getDriverThreadId());
+    EXPECT_NE(GetCurrentThreadId(), instance->getDriverThreadId());
+    EXPECT_EQ(workerId(), instance->getDriverThreadId());
     EXPECT_TRUE(instance->needsMarshalling());
     expectOnWorker("DbInitialize");
     expectOnWorker("InitPerThread");
@@ -164,7 +41,7 @@ TEST_F(CarriedCallTest, ANotThreadSafeDriverIsCalledOnItsWorker) {
     const auto force = driver.callsTo("DbForceInitialize");
     ASSERT_EQ(4u, force.size());
     EXPECT_EQ(driver.currentThreadId(), force[0].threadId);
-    EXPECT_EQ(pool.threadId(), force[1].threadId);
+    EXPECT_EQ(instance->getDriverThreadId(), force[1].threadId);
 
     driver.reset();
     uint32_t value = 0;
@@ -260,7 +137,7 @@ TEST_F(CarriedCallTest, CallsMadeOnTheWorkerRunDirectly) {
     ASSERT_NO_FATAL_FAILURE(makeInstance());
     uint32_t thread = 0;
     EXPECT_EQ(DbErr_NoError, instance->marshalCallback(&workerThreadId, 0, &thread, nullptr));
-    EXPECT_EQ(pool.threadId(), thread);
+    EXPECT_EQ(instance->getDriverThreadId(), thread);
 
     static DbDll* nested = nullptr;
     nested = instance.get();
@@ -268,11 +145,11 @@ TEST_F(CarriedCallTest, CallsMadeOnTheWorkerRunDirectly) {
         uint32_t value = 0;
         return nested->needsMarshalling() ? 99u : nested->getInfo(nullptr, 1, &value, nullptr);
     };
-    const int before = pool.carried();
+    driver.reset();
     uint32_t result = 0;
     EXPECT_EQ(DbErr_NoError, instance->marshalCallback(nestedCall, 0, &result, nullptr));
     EXPECT_EQ(uint32_t(DbErr_NotImplemented), result);
-    EXPECT_EQ(before + 1, pool.carried());
+    expectOnWorker("DbGetInfo");
 }
 
 TEST_F(CarriedCallTest, ThreadSafeInstancesAreCarriedOnlyWhenTheyPoolRecords) {
@@ -281,41 +158,227 @@ TEST_F(CarriedCallTest, ThreadSafeInstancesAreCarriedOnlyWhenTheyPoolRecords) {
     EXPECT_TRUE(instance->getIsThreadSafe());
     EXPECT_EQ(0u, instance->getDriverThreadId());
     EXPECT_FALSE(instance->needsMarshalling());
-    const int before = pool.carried();
+    driver.reset();
+    driver.setThreadSafety(1);
     uint32_t value = 0;
     instance->getInfo(nullptr, 1, &value, nullptr);
-    EXPECT_EQ(before, pool.carried());
+    expectOnWorker("DbGetInfo", driver.currentThreadId());
 
     InstanceSettings pooling;
     pooling.recordPoolSize = 20;
     ASSERT_NO_FATAL_FAILURE(makeInstance(pooling));
     EXPECT_TRUE(instance->getIsThreadSafe());
-    EXPECT_EQ(pool.threadId(), instance->getDriverThreadId());
+    const uint32_t own = instance->getDriverThreadId();
+    EXPECT_NE(0u, own);
+    EXPECT_NE(GetCurrentThreadId(), own);
     EXPECT_TRUE(instance->needsMarshalling());
+    driver.reset();
+    driver.setThreadSafety(1);
     instance->getInfo(nullptr, 1, &value, nullptr);
-    EXPECT_EQ(before + 3, pool.carried())
-        << "its per-thread set-up and initialisation, then the call";
+    instance->getInfo(nullptr, 2, &value, nullptr);
+    expectOnWorker("DbGetInfo", own);
 }
 
-TEST_F(CarriedCallTest, ACancelledRequestGives11) {
+// The workers stop while a request waits in a queue: its caller gets 11, and the driver never
+// sees the call.
+TEST_F(CarriedCallTest, ARequestStillQueuedWhenTheWorkersStopGives11) {
     ASSERT_NO_FATAL_FAILURE(makeInstance());
     driver.reset();
-    pool.setCancelling(true);
-    uint32_t value = 0;
-    ErrorChain err;
-    EXPECT_EQ(DbErr_Unexpected, instance->getInfo(nullptr, 1, &value, err.out()));
-    EXPECT_EQ(nullptr, err.get());
-    EXPECT_EQ(0u, countCalls(driver, "DbGetInfo"));
-    pool.setCancelling(false);
+    ZxFakeRule slow = FakeDriver::rule("DbGetInfo");
+    slow.times = 1;
+    slow.actions = ZxFake_Block;
+    ASSERT_TRUE(driver.addRule(slow));
+    DbRefPtr<DbBackgroundThread> worker;
+    ASSERT_EQ(DbErr_NoError, pool.getThread(instance.get(), worker));
+    auto running = std::async(std::launch::async, [this] {
+        uint32_t value = 0;
+        return instance->getInfo(nullptr, 1, &value, nullptr);
+    });
+    ASSERT_TRUE(driver.waitBlocked("DbGetInfo", 1));
+    auto queued = std::async(std::launch::async, [this] {
+        SWCharString type;
+        ErrorChain err;
+        const DbResult result = instance->fetchDatabaseType(type, err.out());
+        EXPECT_EQ(nullptr, err.get());
+        return result;
+    });
+    ASSERT_TRUE(eventually([&] { return worker->getQueueLength() == 1; }));
+    auto stopping = std::async(std::launch::async, [this] { pool.stopAll(); });
+    ASSERT_TRUE(eventually([&] { return worker->isStopping(); }));
+    EXPECT_EQ(1u, driver.release("DbGetInfo"));
+    EXPECT_EQ(DbErr_NotImplemented, running.get()) << "the running call ends as it would";
+    EXPECT_EQ(DbErr_Unexpected, queued.get());
+    stopping.get();
+    EXPECT_EQ(0u, countCalls(driver, "DbFetchDatabaseType"));
+    EXPECT_EQ(0u, pool.getThreadCount());
+    // The next call finds a new worker.
+    SWCharString type;
+    EXPECT_EQ(DbErr_NoError, instance->fetchDatabaseType(type, nullptr));
+    EXPECT_EQ(1u, pool.getThreadCount());
 }
 
-// Instances released on another thread than the one that initialised them cannot undo that
-// thread's per-thread initialisation (UninitPerThread must run on the thread that ran
-// InitPerThread); the fake may see a thread initialised again later. Nothing else may go wrong.
+struct NestedCall {
+    DbDll* instance = nullptr;
+    std::atomic<bool> started{false};
+    std::atomic<DbResult> result{999};
+};
+
+void runNestedCall(LPARAM argument) {
+    auto* nested = reinterpret_cast<NestedCall*>(argument);
+    nested->started = true;
+    SWCharString type;
+    nested->result = nested->instance->fetchDatabaseType(type, nullptr);
+}
+
+// While a caller waits for its carried call it dispatches its messages; a call that one of them
+// makes on the same instance is carried behind the first, never run beside the worker.
+TEST_F(CarriedCallTest, ACallMadeWhileTheCallerPumpsMessagesIsCarried) {
+    ASSERT_NO_FATAL_FAILURE(makeInstance());
+    driver.reset();
+    ZxFakeRule slow = FakeDriver::rule("DbGetInfo");
+    slow.times = 1;
+    slow.actions = ZxFake_Block;
+    ASSERT_TRUE(driver.addRule(slow));
+    DbRefPtr<DbBackgroundThread> worker;
+    ASSERT_EQ(DbErr_NoError, pool.getThread(instance.get(), worker));
+    std::atomic<uint32_t> caller{0};
+    auto first = std::async(std::launch::async, [&] {
+        caller = GetCurrentThreadId();
+        uint32_t value = 0;
+        return instance->getInfo(nullptr, 1, &value, nullptr);
+    });
+    ASSERT_TRUE(driver.waitBlocked("DbGetInfo", 1));
+    NestedCall nested;
+    nested.instance = instance.get();
+    ASSERT_TRUE(
+        PostThreadMessageW(caller, WM_ZX_CALLBACK, WPARAM(&runNestedCall), LPARAM(&nested)));
+    ASSERT_TRUE(eventually([&] { return nested.started.load(); }));
+    ASSERT_TRUE(eventually([&] { return worker->getQueueLength() == 1; }));
+    EXPECT_EQ(0u, countCalls(driver, "DbFetchDatabaseType"));
+    EXPECT_EQ(1u, driver.release("DbGetInfo"));
+    EXPECT_EQ(DbErr_NotImplemented, first.get());
+    EXPECT_EQ(DbErr_NoError, nested.result.load());
+    expectOnWorker("DbFetchDatabaseType");
+    EXPECT_EQ(1u, driver.stats().maxCallsInside);
+    expectNoViolation();
+}
+
+// A carried logon runs on the worker with the rules of a direct one: a driver that throws gives
+// 11 and no handle.
+TEST_F(CarriedCallTest, ALogonIsCarriedAndADriverThatThrowsGives11) {
+    ASSERT_NO_FATAL_FAILURE(makeInstance());
+    driver.reset();
+    DbPropertyCollection none{sizeof(DbPropertyCollection), 0, nullptr};
+    DbLogonInfo logon{sizeof(DbLogonInfo), &none, nullptr, 0, 0, nullptr};
+    DbRecordPtr<DbLogonInfo> out;
+    DbConnectionHandle connection = nullptr;
+    ASSERT_EQ(DbErr_NoError,
+              instance->logonServer(&logon, out, nullptr, u"", &connection, nullptr));
+    EXPECT_NE(nullptr, connection);
+    EXPECT_EQ(DbErr_NoError, instance->logoffServer(connection, nullptr));
+    expectOnWorker("DbLogonServer2");
+    // The thread-safe connection check runs on the caller's thread.
+    EXPECT_EQ(driver.currentThreadId(),
+              driver.callsTo("DbCanMakeThreadSafeConnection").at(0).threadId);
+
+    ZxFakeRule thrower = FakeDriver::rule("DbLogonServer2");
+    thrower.actions = ZxFake_Throw;
+    ASSERT_TRUE(driver.addRule(thrower));
+    connection = &logon;
+    EXPECT_EQ(DbErr_Unexpected,
+              instance->logonServer(&logon, out, nullptr, u"", &connection, nullptr));
+    EXPECT_EQ(nullptr, connection);
+    expectOnWorker("DbLogonServer2");
+    expectNoViolation();
+}
+
+// The driver's answer for one connection moves the instance between its worker and the
+// callers' threads; the per-thread initialisation moves with it (counted per thread: a thread's
+// initialisation is undone when its last instance leaves it).
+TEST_F(CarriedCallTest, TheThreadSafeConnectionCheckMovesTheInstance) {
+    DbPropertyCollection none{sizeof(DbPropertyCollection), 0, nullptr};
+    DbLogonInfo logon{sizeof(DbLogonInfo), &none, nullptr, 0, 0, nullptr};
+    const auto logonOnce = [&](DbDll& dll) {
+        DbRecordPtr<DbLogonInfo> out;
+        DbConnectionHandle connection = nullptr;
+        EXPECT_EQ(DbErr_NoError, dll.logonServer(&logon, out, nullptr, u"", &connection, nullptr));
+        dll.logoffServer(connection, nullptr);
+    };
+    const auto threadsOf = [this](const char* entryPoint) {
+        std::vector<uint32_t> threads;
+        for (const auto& call : driver.callsTo(entryPoint))
+            threads.push_back(call.threadId);
+        return threads;
+    };
+    using Threads = std::vector<uint32_t>;
+    const uint32_t worker = workerId();
+    const uint32_t self = driver.currentThreadId();
+
+    // From the worker to the caller's thread; the keep-alive instance stays on the worker.
+    driver.setThreadSafety(0, 1);
+    ASSERT_NO_FATAL_FAILURE(makeInstance());
+    EXPECT_FALSE(instance->getIsThreadSafe());
+    driver.reset();
+    driver.setThreadSafety(0, 1);
+    logonOnce(*instance);
+    EXPECT_TRUE(instance->getIsThreadSafe());
+    EXPECT_FALSE(instance->needsMarshalling());
+    EXPECT_EQ(Threads{self}, threadsOf("DbCanMakeThreadSafeConnection"));
+    EXPECT_EQ(Threads{self}, threadsOf("InitPerThread"));
+    EXPECT_EQ(Threads{}, threadsOf("UninitPerThread"));
+    EXPECT_EQ(Threads{self}, threadsOf("DbLogonServer2"));
+    instance.reset();
+    EXPECT_EQ(Threads{self}, threadsOf("UninitPerThread"));
+    DeleteKeepAliveDbDlls();
+    EXPECT_EQ((Threads{self, worker}), threadsOf("UninitPerThread"));
+
+    // From the caller's thread to the worker; the keep-alive instance stays on this thread.
+    driver.setThreadSafety(1, 0);
+    ASSERT_NO_FATAL_FAILURE(makeInstance());
+    EXPECT_TRUE(instance->getIsThreadSafe());
+    driver.reset();
+    driver.setThreadSafety(1, 0);
+    logonOnce(*instance);
+    EXPECT_FALSE(instance->getIsThreadSafe());
+    EXPECT_EQ(worker, instance->getDriverThreadId());
+    EXPECT_EQ(Threads{worker}, threadsOf("InitPerThread"));
+    EXPECT_EQ(Threads{}, threadsOf("UninitPerThread"));
+    EXPECT_EQ(Threads{worker}, threadsOf("DbLogonServer2"));
+    instance.reset();
+    EXPECT_EQ(Threads{worker}, threadsOf("UninitPerThread"));
+    DeleteKeepAliveDbDlls();
+    EXPECT_EQ((Threads{worker, self}), threadsOf("UninitPerThread"));
+    EXPECT_EQ(start.perThreadInits, driver.stats().perThreadInits);
+    EXPECT_EQ(0u, driver.stats().perThreadMismatches);
+}
+
+// Thread-safe instances (no worker) released on another thread than the one that initialised
+// them cannot undo that thread's per-thread initialisation (UninitPerThread must run on the
+// thread that ran InitPerThread): they leave it in place, and never undo another thread's
+// instead. The fake may see a thread initialised again later, once the module was made anew.
+// Nothing else may go wrong.
 void expectNoViolationButPerThread(const FakeDriver& driver) {
     const ZxFakeStats stats = driver.stats();
     EXPECT_EQ(stats.perThreadMismatches, stats.violations)
         << ::testing::PrintToString(driver.violations());
+}
+
+// A thread-safe instance released on another thread leaves that other thread's per-thread
+// initialisation, which belongs to the instances made there, alone.
+TEST_F(CarriedCallTest, AnInstanceNeverUndoesAnotherThreadsInitialisation) {
+    driver.setThreadSafety(1);
+    DbRefPtr<DbDll> madeElsewhere;
+    std::thread([&] { madeElsewhere = initialised(); }).join();
+    DbRefPtr<DbDll> madeHere = initialised();
+    const uint32_t self = driver.currentThreadId();
+    ASSERT_EQ(2u, countCalls(driver, "InitPerThread"));
+    madeElsewhere.reset();
+    EXPECT_EQ(0u, countCalls(driver, "UninitPerThread")) << "this thread still has madeHere";
+    madeHere.reset();
+    const auto uninit = driver.callsTo("UninitPerThread");
+    ASSERT_EQ(1u, uninit.size());
+    EXPECT_EQ(self, uninit[0].threadId);
+    EXPECT_EQ(0u, driver.stats().perThreadMismatches);
 }
 
 // Two threads asking for the same new name at once get one module, loaded once.

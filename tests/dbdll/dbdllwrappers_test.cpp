@@ -370,10 +370,11 @@ TEST_F(LogonTest, EmptyPasswordIsRefusedOnlyWhenTheOptionSaysYes) {
         DbResult expected;
     };
     const Case cases[] = {
-        {u"Yes", u"", false, DbErr_LogonSkipped}, {u"yES", u"", false, DbErr_LogonSkipped},
-        {u"Yes", u"", true, DbErr_NoError},       {u"Yes", u"secret", false, DbErr_NoError},
-        {u"Yes", nullptr, false, DbErr_NoError},  {u"No", u"", false, DbErr_NoError},
-        {nullptr, u"", false, DbErr_NoError},     {u"Y", u"", false, DbErr_NoError},
+        {u"Yes", u"", false, DbErr_LogonSkipped},  {u"yes", u"", false, DbErr_LogonSkipped},
+        {u"yES", u"", false, DbErr_LogonSkipped},  {u"Yes", u"", true, DbErr_NoError},
+        {u"Yes", u"secret", false, DbErr_NoError}, {u"Yes", nullptr, false, DbErr_NoError},
+        {u"No", u"", false, DbErr_NoError},        {nullptr, u"", false, DbErr_NoError},
+        {u"Y", u"", false, DbErr_NoError},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -532,18 +533,30 @@ TEST_F(WrapperTest, TokenParametersOfBeanLinkAndXmlFeedBecomeReturnColumns) {
         DbRecordPtr<DbLogonInfo> out;
         ASSERT_EQ(DbErr_NoError,
                   instance->logonServer(&logon, out, nullptr, u"", &connection, nullptr));
-        DbRecordList<DbParameter> list;
+        // The connection's parameters and a table's.
+        ZxFakeTable report{u"Report", nullptr, 0, 1, kOrderFields, 0, nullptr, 3, parameters};
+        ASSERT_TRUE(driver.addTable(report));
+        DbTableInfo table{};
+        table.size = sizeof(DbTableInfo);
+        table.tableName = const_cast<DbChar*>(u"Report");
+        table.qualifiedName = const_cast<DbChar*>(u"Report");
+        table.tableType = QETableType_BaseTable;
+        DbRecordList<DbParameter> lists[2];
         ASSERT_EQ(DbErr_NoError,
-                  instance->getConnectionParameters(connection, nullptr, list, nullptr));
-        ASSERT_EQ(3u, list.size());
-        for (size_t i = 0; i < 2; ++i) {
-            EXPECT_EQ(test.rewritten ? uint32_t(QEReturnColumnParameter)
-                                     : uint32_t(QEInputParameter),
-                      list[i]->direction);
-            EXPECT_EQ(test.rewritten ? uint32_t(QEPointerValue) : uint32_t(QEStringValue),
-                      list[i]->valueType);
+                  instance->getConnectionParameters(connection, nullptr, lists[0], nullptr));
+        ASSERT_EQ(DbErr_NoError,
+                  instance->fetchTableParameters(connection, &table, lists[1], nullptr));
+        for (const auto& list : lists) {
+            ASSERT_EQ(3u, list.size());
+            for (size_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(test.rewritten ? uint32_t(QEReturnColumnParameter)
+                                         : uint32_t(QEInputParameter),
+                          list[i]->direction);
+                EXPECT_EQ(test.rewritten ? uint32_t(QEPointerValue) : uint32_t(QEStringValue),
+                          list[i]->valueType);
+            }
+            EXPECT_EQ(uint32_t(QEInputParameter), list[2]->direction);
         }
-        EXPECT_EQ(uint32_t(QEInputParameter), list[2]->direction);
         instance->logoffServer(connection, nullptr);
         expectClean(driver);
     }

@@ -7,6 +7,7 @@
 #include "configregistry.h"
 #include "configxmlreader.h"
 #include "dbdllinstancemap.h"
+#include "dbthreadpool.h"
 #include "qeassert.h"
 #include "qelogging.h"
 #include "sessionlock.h"
@@ -105,9 +106,11 @@ HRESULT CQESession::globalInitialize() noexcept {
     LoadLogger(-1, 0);
     LogRuntimeInfo("QESession", __LINE__, u"Process start-up", kStateChangeLevel);
 
-    // The driver layer starts here once it exists: the driver-threading marker is allocated
-    // and the driver thread pool created (InitDbThreadPool, asserting "err == DbErr_NoError"),
-    // without starting a thread.
+    // The driver thread pool, without a thread yet. (The mark of a thread that runs a carried
+    // request is a thread-local of the driver layer: nothing to allocate for it.)
+    const DbResult err = InitDbThreadPool();
+    QE_ASSERT(err == DbErr_NoError);
+    (void)err;
 
     readConfigurationFile();
     readTrimTrailingSpace();
@@ -122,8 +125,10 @@ HRESULT CQESession::globalTerminate() noexcept {
     // The keep-alive driver instances go first, each terminating its driver, while the
     // driver threads that may serve them still run.
     DeleteKeepAliveDbDlls();
-    // The driver thread pool is stopped here and its threads joined (TermDbThreadPool), and the
-    // driver-threading marker freed, once the pool exists.
+    // Then every driver thread is stopped and joined.
+    const DbResult err = TermDbThreadPool();
+    QE_ASSERT(err == DbErr_NoError);
+    (void)err;
 
     LogRuntimeInfo("QESession", __LINE__, u"Process shut-down", kStateChangeLevel);
     UnloadLogger();

@@ -1,0 +1,49 @@
+// BackgroundThreadRequest: one unit of work for a BackgroundThread, owned by the thread that
+// posts it (normally an object on its stack). The worker runs it at most once, or cancels it,
+// and then sets its done event; after that the worker no longer touches it.
+#ifndef ZXQE_DBDLL_BACKGROUNDTHREADREQUEST_H
+#define ZXQE_DBDLL_BACKGROUNDTHREADREQUEST_H
+
+#include "dbevent.h"
+
+class BackgroundThreadRequest {
+public:
+    BackgroundThreadRequest() noexcept = default;
+    virtual ~BackgroundThreadRequest() = default;
+    BackgroundThreadRequest(const BackgroundThreadRequest&) = delete;
+    BackgroundThreadRequest& operator=(const BackgroundThreadRequest&) = delete;
+
+    // The work itself, on the worker; true for success.
+    virtual bool execute() = 0;
+    // execute threw. Does nothing here.
+    virtual void onException() noexcept {}
+    // The worker stopped before it ran the request. Does nothing here.
+    virtual void cancel() noexcept {}
+
+    // True until the worker stores the outcome.
+    bool getResult() const noexcept { return result; }
+    // Whether the request has its done event (it could not be created otherwise): only then can
+    // its poster wait for it.
+    bool canBeWaitedFor() const noexcept { return doneEvent.handle() != nullptr; }
+    // Waits for the done event; the posting thread keeps its messages flowing meanwhile.
+    void waitUntilDone() noexcept { doneEvent.wait(INFINITE, true); }
+
+    // Runs the request here and now as the worker would: execute, onException when it throws,
+    // the outcome stored and the done event set.
+    void runNow() noexcept;
+    // Completes the request without running it: result false, cancel, done event set.
+    void cancelNow() noexcept;
+
+private:
+    template <class T>
+    friend class DbIntrusiveQueue;
+
+    void finish(bool succeeded) noexcept;
+
+    DbEvent doneEvent;
+    bool result = true;
+    // The next request in a worker's queue.
+    BackgroundThreadRequest* next = nullptr;
+};
+
+#endif

@@ -1,0 +1,52 @@
+#include "dbrecordpoolrecord.h"
+
+#include "dberrorinfo.h"
+#include "qeassert.h"
+#include "qerowsetcolumn.h"
+
+#include "win/oleauto.h"
+#include "win/variant.h"
+
+DbRecordPoolRecord::DbRecordPoolRecord(DbRecordPool* owner, size_t nColumns)
+    : pool(owner), columnValues(nColumns) {
+    for (VARIANT& value : columnValues)
+        VariantInit(&value);
+    QE_ASSERT(columnValues.size() == nColumns);
+}
+
+DbRecordPoolRecord::~DbRecordPoolRecord() {
+    clear();
+}
+
+void DbRecordPoolRecord::clear() noexcept {
+    for (VARIANT& value : columnValues) {
+        if (V_VT(&value) != VT_EMPTY)
+            VariantClear(&value);
+    }
+    errorCode = DbErr_NoError;
+    ReleaseDbErrorInfo(errorInfo);
+}
+
+HRESULT DbRecordPoolRecord::readColumns(const DbRecordPoolColumns& columnBindings) noexcept {
+    if (columnBindings.size() != columnValues.size()) {
+        QE_ASSERT(false);
+        return E_UNEXPECTED;
+    }
+    for (size_t i = 0; i < columnValues.size(); ++i) {
+        CQERowsetColumn* column = columnBindings[i];
+        if (!column) {
+            QE_ASSERT(false);
+            return E_UNEXPECTED;
+        }
+        VariantClear(&columnValues[i]);
+        if (FAILED(column->fetchValue(&columnValues[i])))
+            return kColumnMissing;
+    }
+    return S_OK;
+}
+
+void DbRecordPoolRecord::setError(DbResult code, DbErrorInfo* chain) noexcept {
+    errorCode = code;
+    ReleaseDbErrorInfo(errorInfo);
+    errorInfo = chain;
+}
