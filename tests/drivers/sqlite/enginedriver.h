@@ -85,6 +85,7 @@ public:
     EngineRowset(const EngineRowset&) = delete;
     EngineRowset& operator=(const EngineRowset&) = delete;
 
+    DbDll& dll() const { return dll_; }
     DbRowsetHandle handle() const { return handle_; }
     const Outcome& outcome() const { return outcome_; }
     bool ok() const { return handle_ != nullptr; }
