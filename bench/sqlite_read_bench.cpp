@@ -3,14 +3,24 @@
 // - PlainLoop: SQLite's own API, producing what the engine receives from the driver (NULL
 //   checks, text as UTF-16 in the caller's buffer, dates as DbDateTime);
 // - DriverWrappers: zxdb_sqlite.so found on the driver search path and read through the
-//   engine's driver-call wrappers on the calling thread.
+//   engine's driver-call wrappers on the calling thread;
+// - RecordPool: the same rowset read ahead by a record pool on the driver's worker, each value
+//   fetched through a rowset column as a VARIANT (the engine's form of a column value) and the
+//   records taken here.
 // The database is built once per run in a temporary folder and removed at the end.
 #include "dbdll.h"
 #include "dbdllinstancemap.h"
 #include "dberrorinfo.h"
+#include "dbrecordpool.h"
 #include "enginemodule.h"
+#include "fetchingrowset.h"
+#include "qedatabasefield.h"
+#include "qerowsetcolumn.h"
 #include "qesession.h"
-#include "searchpath.h"
+
+#include "atl/comptr.h"
+#include "win/oleauto.h"
+#include "win/variant.h"
 
 #include "zxdb_shared/zxdb_datehelpers.h"
 #include "zxdb_shared/zxdb_support.h"
@@ -23,6 +33,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -32,6 +43,9 @@ constexpr char kSelect[] = "SELECT id, amount, name, day, quantity FROM facts";
 constexpr char16_t kSelect16[] = u"SELECT id, amount, name, day, quantity FROM facts";
 constexpr uint32_t kColumnTypes[kColumns] = {QEInt64sValue, QENumberValue, QEStringValue,
                                              QEDateValue, QEInt64sValue};
+constexpr const char16_t* kColumnNames[kColumns] = {u"id", u"amount", u"name", u"day", u"quantity"};
+// The records a pool holds at most.
+constexpr int32_t kPoolCapacity = 1000;
 
 // One row as the engine receives it.
 struct RowValues {
@@ -162,14 +176,18 @@ void PlainLoop(benchmark::State& state) {
     countRows(state, rowsRead);
 }
 
-// A logon to the database through a driver instance of the engine.
+// A logon to the database through a driver instance that a session makes, finding the driver
+// on the session's default search path (this program's folder). With a record pool size the
+// instance reads through record pools on the driver's worker.
 class WrapperConnection {
 public:
-    WrapperConnection() {
-        NQLib500::SWCharString searchPath;
-        GetDefaultSearchPath(searchPath, nullptr);
-        dll_.reset(new DbDll(u"zxdb_sqlite.dll", 1033, 1033, 1033, searchPath, u"/tmp/", true, 0,
-                             &CQESession::driverServiceCallback, 0));
+    explicit WrapperConnection(int32_t recordPoolSize = 0) {
+        if (FAILED(CQESession::CreateInstance(&session_)))
+            return;
+        session()->setRecordPoolSize(recordPoolSize);
+        dll_.reset(session()->createDbDll(u"zxdb_sqlite.dll"));
+        if (!dll_)
+            return;
         DbLogonInfo logon;
         InitDbLogonInfo(&logon);
         DbProperty property;
@@ -190,14 +208,17 @@ public:
     ~WrapperConnection() {
         if (handle_)
             dll_->logoffServer(handle_, nullptr);
+        dll_.reset();
     }
     WrapperConnection(const WrapperConnection&) = delete;
     WrapperConnection& operator=(const WrapperConnection&) = delete;
 
     DbDll& dll() { return *dll_; }
     DbConnectionHandle handle() const { return handle_; }
+    CQESession* session() const { return static_cast<CQESession*>(session_.p); }
 
 private:
+    CComPtr<IQESession2> session_;
     DbRefPtr<DbDll> dll_;
     DbConnectionHandle handle_ = nullptr;
 };
@@ -258,8 +279,117 @@ void DriverWrappers(benchmark::State& state) {
     countRows(state, rowsRead);
 }
 
+// The column's value of the driver's current record as the engine holds it: a VARIANT.
+HRESULT fetchVariant(DbDll& dll, DbRowsetHandle rowset, CQERowsetColumn& column, VARIANT* value) {
+    alignas(8) char16_t block[32];
+    void* buffer = block;
+    bool isNull = true;
+    uint32_t valueType = 0;
+    uint32_t flags = 0;
+    if (dll.readFieldValue(rowset, reinterpret_cast<DbFieldBinding>(column.getBindingHandle()),
+                           column.getValueType(), 0, &buffer, sizeof block, &isNull, &valueType,
+                           &flags, nullptr) != DbErr_NoError)
+        return E_FAIL;
+    HRESULT hr = S_OK;
+    if (isNull) {
+        V_VT(value) = VT_NULL;
+    } else if (valueType == QEInt64sValue) {
+        V_VT(value) = VT_I8;
+        std::memcpy(&V_I8(value), buffer, sizeof(int64_t));
+    } else if (valueType == QENumberValue) {
+        V_VT(value) = VT_R8;
+        std::memcpy(&V_R8(value), buffer, sizeof(double));
+    } else if (valueType == QEDateValue) {
+        DbDateTime date;
+        std::memcpy(&date, buffer, sizeof date);
+        V_VT(value) = VT_DATE;
+        V_DATE(value) = DbDateTimeToOleDate(&date);
+    } else if (valueType == QEStringValue) {
+        V_VT(value) = VT_BSTR;
+        V_BSTR(value) = SysAllocString(static_cast<const char16_t*>(buffer));
+        if (!V_BSTR(value))
+            hr = E_OUTOFMEMORY;
+    } else {
+        hr = E_UNEXPECTED;
+    }
+    if (!isNull && buffer != block && !(flags & DbValue_DoNotFreeBuffer))
+        dll.freeFieldValue(buffer);
+    return hr;
+}
+
+void RecordPool(benchmark::State& state) {
+    WrapperConnection connection(kPoolCapacity);
+    if (!connection.handle()) {
+        state.SkipWithError("the logon failed");
+        return;
+    }
+    DbDll& dll = connection.dll();
+    // The rowset's columns: a field of the engine per column, a rowset column over it.
+    DbRowsetHandle rowset = nullptr;
+    CComObject<zxtest::FetchingRowset>* rowsetObject = nullptr;
+    CComObject<zxtest::FetchingRowset>::CreateInstance(&rowsetObject);
+    CComPtr<CComObject<zxtest::FetchingRowset>> rowsetHolder(rowsetObject);
+    rowsetObject->fetch = [&](CQERowsetColumn& column, VARIANT* value) {
+        return fetchVariant(dll, rowset, column, value);
+    };
+    std::vector<CComPtr<CComObject<CQEDatabaseField>>> fields;
+    std::vector<CComPtr<CComObject<CQERowsetColumn>>> columnHolders;
+    DbRecordPoolColumns columns;
+    for (int c = 0; c < kColumns; ++c) {
+        DbFieldInfo info;
+        InitDbFieldInfo(&info);
+        info.fieldName = const_cast<DbChar*>(kColumnNames[c]);
+        info.valueType = kColumnTypes[c];
+        CQEDatabaseField* field = nullptr;
+        CQEDatabaseField::CreateFromDriverInfo(&field, connection.session(), nullptr, &info);
+        fields.emplace_back(static_cast<CComObject<CQEDatabaseField>*>(field));
+        CQERowsetColumn* column = nullptr;
+        if (!field || FAILED(CQERowsetColumn::CreateInstance(&column, connection.session(),
+                                                             rowsetObject, field))) {
+            state.SkipWithError("the rowset's columns cannot be made");
+            return;
+        }
+        columnHolders.emplace_back(static_cast<CComObject<CQERowsetColumn>*>(column));
+        columns.push_back(column);
+    }
+    const NQLib500::SWCharString command(kSelect16);
+    int64_t rowsRead = 0;
+    for (auto _ : state) {
+        if (dll.executeQuery(connection.handle(), QueryType_CommandText, nullptr, nullptr, command,
+                             0, 0, nullptr, &rowset, nullptr, nullptr) != DbErr_NoError) {
+            state.SkipWithError("the query failed");
+            break;
+        }
+        for (int c = 0; c < kColumns; ++c) {
+            DbClientBinding binding;
+            binding.bindingKind = DbBinding_ByOrdinal;
+            binding.ordinal = uint32_t(c + 1);
+            DbFieldBinding handle = nullptr;
+            dll.bindToField(rowset, &binding, nullptr, &handle, nullptr);
+            columns[size_t(c)]->setBindingHandle(reinterpret_cast<uintptr_t>(handle));
+        }
+        DbRecordPool* pool = nullptr;
+        if (dll.createRecordPool(connection.session(), rowset, columns, &pool) != DbErr_NoError) {
+            state.SkipWithError("the record pool cannot be made");
+            break;
+        }
+        while (pool->nextRecord() == S_OK) {
+            benchmark::DoNotOptimize(pool->getReadRecord()->getColumnValues().data());
+            ++rowsRead;
+        }
+        dll.removeRecordPool(pool);
+        delete pool;
+        for (CQERowsetColumn* column : columns)
+            dll.freeFieldBinding(reinterpret_cast<DbFieldBinding>(column->getBindingHandle()));
+        dll.closeRowset(rowset, nullptr);
+        rowset = nullptr;
+    }
+    countRows(state, rowsRead);
+}
+
 BENCHMARK(PlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DriverWrappers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RecordPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

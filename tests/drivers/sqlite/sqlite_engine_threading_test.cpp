@@ -4,15 +4,12 @@
 // the direct path; the record pool reads a query ahead on the worker and delivers each row once,
 // in order.
 #include "enginedriver.h"
+#include "fetchingrowset.h"
 #include "mockcatalog.h"
 #include "querycases.h"
 
 #include "dbrecordpool.h"
-#include "qerowsetbase.h"
-#include "qerowsetcolumn.h"
 
-#include "atl/comobject.h"
-#include "atl/comobjectrootex.h"
 #include "win/oleauto.h"
 #include "win/thread.h"
 #include "win/variant.h"
@@ -113,49 +110,6 @@ TEST_F(SqliteEngineThreadingTest, CarriedFailuresComeWithTheDriversMessage) {
 
 // ---- The record pool ----
 
-// The rowset a record pool reads through: a column's value of the driver's current record is
-// read through the driver instance with the column's binding and kept as its comparable text.
-class TextRowset : public CComObjectRootEx<CComMultiThreadModel>, public CQERowsetBase {
-public:
-    BEGIN_COM_MAP(TextRowset)
-    COM_INTERFACE_ENTRY(IQERowset)
-    COM_INTERFACE_ENTRY2(IQEBase, IQERowset)
-    COM_INTERFACE_ENTRY2(IDispatch, IQERowset)
-    COM_INTERFACE_ENTRY(IQERowsetHierarchy)
-    COM_INTERFACE_ENTRY(ISupportErrorInfo)
-    END_COM_MAP()
-
-    HRESULT fetchColumnValue(CQERowsetColumn* column, VARIANT* value) override {
-        fetchThread.store(GetCurrentThreadId());
-        const std::string text = rowset->value(
-            reinterpret_cast<DbFieldBinding>(column->getBindingHandle()), column->getValueType());
-        V_VT(value) = VT_BSTR;
-        V_BSTR(value) = SysAllocString(u16(text).c_str());
-        return V_BSTR(value) ? S_OK : E_OUTOFMEMORY;
-    }
-    HRESULT closeRowset() override { return S_OK; }
-    bool canMoveBackward() override { return false; }
-    bool supportsBookmarks() override { return false; }
-    HRESULT readFirstRecord() override { return E_NOTIMPL; }
-    HRESULT readNextRecord(bool) override { return E_NOTIMPL; }
-    HRESULT readLastRecord() override { return E_NOTIMPL; }
-    HRESULT fireWillMove(QEMoveTypeEnum) override { return S_OK; }
-    HRESULT fireMoveComplete(QEMoveTypeEnum, bool) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Cancel() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_State(QERowsetStateEnum* pState) override {
-        *pState = QERowsetOpen;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_Columns(IQERowsetColumns**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Name(BSTR*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE put_Name(BSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE BuildTableForRowset(IQETable**) override { return E_NOTIMPL; }
-
-    const EngineRowset* rowset = nullptr;
-    // The thread that read the last value.
-    std::atomic<uint32_t> fetchThread{0};
-};
-
 CComPtr<zxtest::MockField> fieldOfType(uint32_t valueType) {
     using ::testing::_;
     using ::testing::DoAll;
@@ -173,10 +127,19 @@ class PooledRows {
 public:
     PooledRows(const EngineRowset& rowset, const std::vector<uint32_t>& valueTypes)
         : rowset_(rowset) {
-        CComObject<TextRowset>* made = nullptr;
-        EXPECT_EQ(S_OK, CComObject<TextRowset>::CreateInstance(&made));
+        CComObject<zxtest::FetchingRowset>* made = nullptr;
+        EXPECT_EQ(S_OK, CComObject<zxtest::FetchingRowset>::CreateInstance(&made));
         textRowset_ = made;
-        textRowset_->rowset = &rowset;
+        // A column's value of the driver's current record, read through the driver instance
+        // with the column's binding, as its comparable text.
+        textRowset_->fetch = [this](CQERowsetColumn& column, VARIANT* value) {
+            fetchThread_.store(GetCurrentThreadId());
+            const std::string text = rowset_.value(
+                reinterpret_cast<DbFieldBinding>(column.getBindingHandle()), column.getValueType());
+            V_VT(value) = VT_BSTR;
+            V_BSTR(value) = SysAllocString(u16(text).c_str());
+            return V_BSTR(value) ? S_OK : E_OUTOFMEMORY;
+        };
         for (size_t i = 0; i < valueTypes.size(); ++i) {
             fields_.push_back(fieldOfType(valueTypes[i]));
             CQERowsetColumn* column = nullptr;
@@ -204,7 +167,8 @@ public:
     PooledRows& operator=(const PooledRows&) = delete;
 
     bool ok() const { return pool_ != nullptr; }
-    uint32_t fetchThread() const { return textRowset_->fetchThread.load(); }
+    // The thread that read the last value.
+    uint32_t fetchThread() const { return fetchThread_.load(); }
     // Every record the pool delivers, to its end; what ended it in *last.
     Rows all(HRESULT* last) {
         Rows rows;
@@ -223,7 +187,8 @@ public:
 
 private:
     const EngineRowset& rowset_;
-    CComPtr<CComObject<TextRowset>> textRowset_;
+    CComPtr<CComObject<zxtest::FetchingRowset>> textRowset_;
+    std::atomic<uint32_t> fetchThread_{0};
     std::vector<CComPtr<zxtest::MockField>> fields_;
     std::vector<CComPtr<CComObject<CQERowsetColumn>>> columnObjects_;
     std::vector<DbFieldBinding> bindings_;
