@@ -12,11 +12,7 @@
 
 using NQLib500::SWCharString;
 
-bool DbDll::needsMarshalling() const {
-    // The common case first: a thread-safe instance is called directly, without a look at the
-    // thread's request mark.
-    if (threadSafe.load(std::memory_order_relaxed) && recordPoolSize == 0)
-        return false;
+bool DbDll::needsMarshallingHere() const {
     if (DbInRequestMark::isMarked(this))
         return false;
     if (!g_DbThreadPool)

@@ -47,11 +47,8 @@ Rowset::~Rowset() {
         connection_->endReading();
 }
 
-Rowset& Rowset::fromHandle(DbRowsetHandle handle) {
-    auto* rowset = static_cast<Rowset*>(handle);
-    if (!rowset || rowset->magic_ != kMagic)
-        fail(DbErr_InvalidArgument, u"The rowset handle is not valid.");
-    return *rowset;
+void Rowset::failNotARowset() {
+    fail(DbErr_InvalidArgument, u"The rowset handle is not valid.");
 }
 
 void Rowset::prepare(const SqlText& sql) {
@@ -294,7 +291,7 @@ void Rowset::readValue(size_t column, uint32_t valueType, const FieldValueOut& o
     const bool asText =
         valueType == QEStringValue || valueType == QEMemoValue || valueType == QEBlobValue;
     NarrowTextScratch scratch;
-    DbMutexLock lock(connection_->db());
+    DbMutexLock lock(connection_->mutex());
     writeFieldValue(currentCell(column, asText ? nullptr : &scratch), valueType,
                     columns_[column].name, out);
 }

@@ -40,7 +40,12 @@ public:
     Rowset(const Rowset&) = delete;
     Rowset& operator=(const Rowset&) = delete;
 
-    static Rowset& fromHandle(DbRowsetHandle handle);
+    static Rowset& fromHandle(DbRowsetHandle handle) {
+        auto* rowset = static_cast<Rowset*>(handle);
+        if (!rowset || rowset->magic_ != kMagic)
+            failNotARowset();
+        return *rowset;
+    }
     DbRowsetHandle handle() { return this; }
 
     // DbRead_First ... DbRead_Bookmark; DbErr_NoError or DbErr_EndOfData.
@@ -62,6 +67,7 @@ public:
     void readValue(size_t column, uint32_t valueType, const FieldValueOut& out);
 
 private:
+    [[noreturn]] static void failNotARowset();
     void prepare(const SqlText& sql);
     bool stepStatement();
     void restartStatement();
