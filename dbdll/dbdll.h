@@ -79,7 +79,12 @@ public:
     // Whether a call made on this thread is carried to the instance's worker thread: not on the
     // worker running a request of this instance, not for a thread-safe instance without record
     // pooling, not without a thread pool, not on the instance's own driver thread.
-    bool needsMarshalling() const;
+    bool needsMarshalling() const {
+        // The common case inline: a thread-safe instance is called directly.
+        if (threadSafe.load(std::memory_order_relaxed) && recordPoolSize == 0)
+            return false;
+        return needsMarshallingHere();
+    }
     // Carries the request to the worker and waits for it (the one place calls are carried).
     DbResult executeRequest(DbDllThreadRequest& request, DbErrorInfo** err);
 
@@ -292,6 +297,8 @@ private:
     // A keep-alive instance with the same settings as the instance it is made for.
     DbDll(const DbDll& model, KeepAliveTag);
 
+    // needsMarshalling for an instance that is not thread-safe or pools records.
+    bool needsMarshallingHere() const;
     DbResult ensureInitialized(DbErrorInfo** err);
     DbResult initialize(DbErrorInfo** err);
     // Makes sure a keep-alive instance of this driver name exists: 0, or 10.
@@ -310,6 +317,10 @@ private:
     template <class Request, class Direct, class... EntryPoints>
     DbResult callDriver(const DbCallRule& rule, DbErrorInfo** err, Direct&& direct,
                         EntryPoints... entryPoints);
+    // Makes the call on this thread, inside the limiter when the rule says so; nothing the
+    // driver throws goes further.
+    template <class Direct>
+    DbResult callHere(const DbCallRule& rule, DbErrorInfo** err, const Direct& direct);
     // Carries the call to the worker as a Request when it may be carried and needs to be, else
     // makes it here.
     template <class Request, class Call>

@@ -18,7 +18,10 @@
 class DbDriverError {
 public:
     DbDriverError(DbDll& dll, DbErrorInfo** err) noexcept : dll_(dll), err_(err) {}
-    ~DbDriverError() { dll_.freeErrorInfo(chain_); }
+    ~DbDriverError() {
+        if (chain_)
+            dll_.freeErrorInfo(chain_);
+    }
     DbDriverError(const DbDriverError&) = delete;
     DbDriverError& operator=(const DbDriverError&) = delete;
 
@@ -48,19 +51,33 @@ DbResult DbDll::callDriver(const DbCallRule& rule, DbErrorInfo** err, Direct&& d
     const bool present = (false || ... || (dllModule->*entryPoints != nullptr));
     if (!present)
         return DbErr_NotImplemented;
-    auto call = [this, &rule, &direct](DbErrorInfo** callErr) -> DbResult {
-        DbCallLimiterGuard limiter(rule.limited ? dllModule : nullptr);
-        try {
-            return direct(callErr);
-        } catch (const std::bad_alloc&) {
-            return DbErr_OutOfMemory;
-        } catch (...) {
-            // Nothing a driver throws goes further than its own call.
-            QE_ASSERT(FALSE);
-            return DbErr_Unexpected;
+    if constexpr (!std::is_void_v<Request>) {
+        if (rule.carried && needsMarshalling()) {
+            // The worker runs a copy of the call, so that the call made here shares nothing
+            // with the request: a wrapper whose call holds its arguments by value keeps them in
+            // registers on the direct path, which every record read takes.
+            auto carried = [this, &rule, direct](DbErrorInfo** callErr) {
+                return callHere(rule, callErr, direct);
+            };
+            Request request(this, carried);
+            return executeRequest(request, err);
         }
-    };
-    return carryOrCall<Request>(rule.carried, err, call);
+    }
+    return callHere(rule, err, direct);
+}
+
+template <class Direct>
+DbResult DbDll::callHere(const DbCallRule& rule, DbErrorInfo** err, const Direct& direct) {
+    DbCallLimiterGuard limiter(rule.limited ? dllModule : nullptr);
+    try {
+        return direct(err);
+    } catch (const std::bad_alloc&) {
+        return DbErr_OutOfMemory;
+    } catch (...) {
+        // Nothing a driver throws goes further than its own call.
+        QE_ASSERT(FALSE);
+        return DbErr_Unexpected;
+    }
 }
 
 template <class Request, class Call>

@@ -17,7 +17,6 @@ using NQLib500::SWCharString;
 
 DbDllModule::DbDllModule(const SWCharString& driverFileName)
     : dllName(driverFileName), dllKey(DriverNameKey(driverFileName.view())) {
-    InitializeCriticalSection(&callCountLock);
     InitializeCriticalSection(&callWaitLock);
     InitializeCriticalSection(&perThreadLock);
 }
@@ -27,7 +26,6 @@ DbDllModule::~DbDllModule() {
     RemoveDriverModule(this);
     DeleteCriticalSection(&perThreadLock);
     DeleteCriticalSection(&callWaitLock);
-    DeleteCriticalSection(&callCountLock);
 }
 
 DbResult DbDllModule::load(const SWCharString& searchPath, const SWCharString& languageId,
@@ -51,36 +49,34 @@ void DbDllModule::resolveEntryPoints() {
 #undef ZXQE_DBDLL_RESOLVE_ENTRY_POINT
 }
 
-void DbDllModule::enterCall() {
-    {
-        DbLockGuard count(callCountLock);
-        if (activeCallCount < kMaxDirectCalls) {
-            ++activeCallCount;
-            return;
-        }
+bool DbDllModule::tryEnterCall() noexcept {
+    int32_t count = activeCallCount.load(std::memory_order_relaxed);
+    while (count < kMaxDirectCalls) {
+        if (activeCallCount.compare_exchange_weak(count, count + 1, std::memory_order_acquire,
+                                                  std::memory_order_relaxed))
+            return true;
     }
+    return false;
+}
+
+void DbDllModule::enterCall() {
+    if (tryEnterCall())
+        return;
     // One waiter polls for a free place; the others wait for their turn to poll.
     DbLockGuard waiting(callWaitLock);
-    NQLib500::SThread::Sleep(kCallPollMilliseconds);
-    EnterCriticalSection(&callCountLock);
-    while (activeCallCount >= kMaxDirectCalls) {
-        LeaveCriticalSection(&callCountLock);
+    do {
         NQLib500::SThread::Sleep(kCallPollMilliseconds);
-        EnterCriticalSection(&callCountLock);
-    }
-    ++activeCallCount;
-    LeaveCriticalSection(&callCountLock);
+    } while (!tryEnterCall());
 }
 
 void DbDllModule::leaveCall() {
-    DbLockGuard count(callCountLock);
-    QE_ASSERT(activeCallCount > 0);
-    --activeCallCount;
+    const int32_t before = activeCallCount.fetch_sub(1, std::memory_order_release);
+    QE_ASSERT(before > 0);
+    (void)before;
 }
 
 int32_t DbDllModule::getActiveCallCount() {
-    DbLockGuard count(callCountLock);
-    return activeCallCount;
+    return activeCallCount.load(std::memory_order_acquire);
 }
 
 DbResult DbDllModule::initPerThread() {

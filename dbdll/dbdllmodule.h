@@ -12,6 +12,7 @@
 #include "win/criticalsection.h"
 #include "zxdb_shared/zxdb_driver.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -32,7 +33,8 @@ public:
                   const NQLib500::SWCharString& languageId, DbErrorInfo** err);
 
     // The call limiter: enterCall waits until fewer than kMaxDirectCalls are inside. One waiter
-    // polls; later ones queue behind it.
+    // polls; later ones queue behind it. A call that finds a free place takes it without a lock,
+    // as every record read does.
     void enterCall();
     void leaveCall();
     // The number of direct calls inside now.
@@ -57,8 +59,10 @@ public:
 private:
     void resolveEntryPoints();
 
-    int32_t activeCallCount = 0;
-    CRITICAL_SECTION callCountLock;
+    // Takes a place when one is free.
+    bool tryEnterCall() noexcept;
+
+    std::atomic<int32_t> activeCallCount{0};
     CRITICAL_SECTION callWaitLock;
     NQLib500::SWCharString dllName;
     NQLib500::SWCharString dllKey;

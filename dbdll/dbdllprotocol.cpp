@@ -12,10 +12,8 @@
 
 using NQLib500::SWCharString;
 
-bool DbDll::needsMarshalling() const {
+bool DbDll::needsMarshallingHere() const {
     if (DbInRequestMark::isMarked(this))
-        return false;
-    if (threadSafe.load(std::memory_order_relaxed) && recordPoolSize == 0)
         return false;
     if (!g_DbThreadPool)
         return false;

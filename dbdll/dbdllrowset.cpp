@@ -212,9 +212,10 @@ DbResult DbDll::freeFieldBinding(DbFieldBinding binding) {
 
 DbResult DbDll::readRecord(DbRowsetHandle rowset, uint32_t direction, DbBookmark bookmark,
                            const DbReadOptions* options, DbErrorInfo** err) {
+    // Called for every record: the call holds its arguments by value (see callDriver).
     return callDriver<DbReadRecordRequest>(
         DbCallRules::readRecord, err,
-        [&](DbErrorInfo** callErr) {
+        [=, this](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
             return driverError.result(dllModule->pfnDbReadRecord(rowset, direction, bookmark,
                                                                  options, driverError.location()));
@@ -251,7 +252,8 @@ DbResult DbDll::readFieldValue(DbRowsetHandle rowset, DbFieldBinding column, uin
     const bool longValue = valueType == QEMemoValue || valueType == QEBlobValue;
     return callDriver<DbReadFieldValueRequest>(
         longValue ? DbCallRules::readFieldValueLong : DbCallRules::readFieldValue, err,
-        [&](DbErrorInfo** callErr) {
+        // Called for every value: the call holds its arguments by value (see callDriver).
+        [=, this](DbErrorInfo** callErr) {
             DbDriverError driverError(*this, callErr);
             uint16_t isNull = 1;
             const DbResult code = driverError.result(dllModule->pfnDbReadFieldValue(

@@ -6,31 +6,33 @@
 
 #include <sqlite3.h>
 
+#include <new>
+
 namespace zxsqlite {
 
+// The values of a statement's columns are read as values: one call to SQLite for the column
+// instead of one per property, each of which would take the connection's mutex again. The
+// caller holds that mutex, which makes the column's value a protected one.
 Cell Cell::ofColumn(sqlite3_stmt* statement, int column) {
+    return ofValue(sqlite3_column_value(statement, column));
+}
+
+Cell Cell::ofColumnNarrow(sqlite3_stmt* statement, int column, NarrowTextScratch& scratch) {
+    sqlite3_value* value = sqlite3_column_value(statement, column);
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
+        return ofValue(value);
+    const unsigned char* text = sqlite3_value_text(value);
+    const size_t length = size_t(sqlite3_value_bytes(value));
+    if (!text || length > NarrowTextScratch::kCapacity)
+        return ofValue(value);
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] > 0x7F)
+            return ofValue(value);
+        scratch.characters[i] = char16_t(text[i]);
+    }
     Cell cell;
-    cell.storageClass = sqlite3_column_type(statement, column);
-    switch (cell.storageClass) {
-    case SQLITE_INTEGER:
-        cell.integer = sqlite3_column_int64(statement, column);
-        break;
-    case SQLITE_FLOAT:
-        cell.real = sqlite3_column_double(statement, column);
-        break;
-    case SQLITE_TEXT: {
-        auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, column));
-        size_t length = size_t(sqlite3_column_bytes16(statement, column)) / 2;
-        cell.text = text ? TextView(text, length) : TextView();
-        break;
-    }
-    case SQLITE_BLOB:
-        cell.bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, column));
-        cell.byteCount = size_t(sqlite3_column_bytes(statement, column));
-        break;
-    default:
-        break;
-    }
+    cell.storageClass = SQLITE_TEXT;
+    cell.text = TextView(scratch.characters, length);
     return cell;
 }
 
@@ -46,13 +48,17 @@ Cell Cell::ofValue(sqlite3_value* value) {
         break;
     case SQLITE_TEXT: {
         auto* text = static_cast<const char16_t*>(sqlite3_value_text16(value));
-        size_t length = size_t(sqlite3_value_bytes16(value)) / 2;
-        cell.text = text ? TextView(text, length) : TextView();
+        // SQLite gives no text only when it cannot make its UTF-16 copy.
+        if (!text)
+            throw std::bad_alloc();
+        cell.text = TextView(text, size_t(sqlite3_value_bytes16(value)) / 2);
         break;
     }
     case SQLITE_BLOB:
         cell.bytes = static_cast<const uint8_t*>(sqlite3_value_blob(value));
         cell.byteCount = size_t(sqlite3_value_bytes(value));
+        if (!cell.bytes && cell.byteCount != 0)
+            throw std::bad_alloc();
         break;
     default:
         break;

@@ -15,6 +15,12 @@ struct sqlite3_value;
 
 namespace zxsqlite {
 
+// Room for a short text widened from SQLite's UTF-8 (see Cell::ofColumnNarrow).
+struct NarrowTextScratch {
+    static constexpr size_t kCapacity = 64;
+    char16_t characters[kCapacity];
+};
+
 struct Cell {
     int storageClass = 5; // SQLITE_NULL
     int64_t integer = 0;
@@ -23,7 +29,14 @@ struct Cell {
     const uint8_t* bytes = nullptr;
     size_t byteCount = 0;
 
+    // With the connection's mutex held. A text or blob SQLite cannot give throws
+    // std::bad_alloc.
     static Cell ofColumn(sqlite3_stmt* statement, int column);
+    // As ofColumn, for a value read as a number, Boolean or date: a text of ASCII characters
+    // that fits the scratch is widened into it from SQLite's UTF-8, so that SQLite makes no
+    // UTF-16 copy of its own (an allocation per value); a longer or other text comes as UTF-16
+    // from SQLite.
+    static Cell ofColumnNarrow(sqlite3_stmt* statement, int column, NarrowTextScratch& scratch);
     static Cell ofValue(sqlite3_value* value);
 
     bool isNull() const { return storageClass == 5; }

@@ -85,6 +85,7 @@ Connection* Connection::open(const LogonSettings& settings) {
 }
 
 void Connection::configure() {
+    mutex_ = sqlite3_db_mutex(db_);
     sqlite3_extended_result_codes(db_, 1);
     configureSetting(db_, SQLITE_DBCONFIG_DEFENSIVE, 1);
     configureSetting(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0);

@@ -15,6 +15,7 @@
 #include <mutex>
 
 struct sqlite3;
+struct sqlite3_mutex;
 
 namespace zxsqlite {
 
@@ -32,6 +33,8 @@ public:
     void release();
 
     sqlite3* db() const { return db_; }
+    // The connection's own mutex (SQLite's serialized mode), kept for the reads of values.
+    sqlite3_mutex* mutex() const { return mutex_; }
     const LogonSettings& settings() const { return settings_; }
     // The canonical path of the database file, or ":memory:".
     const Text& serverName() const { return serverName_; }
@@ -51,6 +54,7 @@ private:
     uint32_t magic_ = kMagic;
     std::atomic<int32_t> references_{1};
     sqlite3* db_ = nullptr;
+    sqlite3_mutex* mutex_ = nullptr;
     LogonSettings settings_;
     Text serverName_;
     std::mutex readingMutex_;

@@ -12,22 +12,30 @@ namespace zxsqlite {
 namespace {
 
 template <uint32_t ValueType>
+std::optional<Text> dateKeyText(sqlite3_value* argument) {
+    std::optional<DbDateTime> value = dateTimeOfCell(Cell::ofValue(argument), ValueType);
+    if (!value)
+        return std::nullopt;
+    if (ValueType == QEDateValue)
+        return formatDate(*value);
+    if (ValueType == QETimeValue)
+        return formatTime(*value, true);
+    return formatDateTime(*value, true);
+}
+
+// Called by SQLite: nothing may leave it as an exception.
+template <uint32_t ValueType>
 void dateKey(sqlite3_context* context, int, sqlite3_value** arguments) {
-    std::optional<DbDateTime> value = dateTimeOfCell(Cell::ofValue(arguments[0]), ValueType);
-    std::optional<Text> text;
-    if (value) {
-        if (ValueType == QEDateValue)
-            text = formatDate(*value);
-        else if (ValueType == QETimeValue)
-            text = formatTime(*value, true);
-        else
-            text = formatDateTime(*value, true);
+    try {
+        const std::optional<Text> text = dateKeyText<ValueType>(arguments[0]);
+        if (!text) {
+            sqlite3_result_null(context);
+            return;
+        }
+        sqlite3_result_text16(context, text->data(), int(text->size() * 2), SQLITE_TRANSIENT);
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
     }
-    if (!text) {
-        sqlite3_result_null(context);
-        return;
-    }
-    sqlite3_result_text16(context, text->data(), int(text->size() * 2), SQLITE_TRANSIENT);
 }
 
 struct DateKey {

@@ -107,7 +107,7 @@ void appendDigits(Text& text, int64_t value, int width) {
 } // namespace
 
 std::optional<ParsedDateTime> parseDateTimeText(TextView input) {
-    Text text = trimmed(input);
+    const TextView text = trimmed(input);
     Scanner scanner(text);
     ParsedDateTime parsed;
     parsed.value = {DbDateTime_NoDate, DbDateTime_NoTime, 0};

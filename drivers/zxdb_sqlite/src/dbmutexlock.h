@@ -10,9 +10,8 @@ namespace zxsqlite {
 
 class DbMutexLock {
 public:
-    explicit DbMutexLock(sqlite3* db) : mutex_(sqlite3_db_mutex(db)) {
-        sqlite3_mutex_enter(mutex_);
-    }
+    explicit DbMutexLock(sqlite3* db) : DbMutexLock(sqlite3_db_mutex(db)) {}
+    explicit DbMutexLock(sqlite3_mutex* mutex) : mutex_(mutex) { sqlite3_mutex_enter(mutex_); }
     ~DbMutexLock() { sqlite3_mutex_leave(mutex_); }
     DbMutexLock(const DbMutexLock&) = delete;
     DbMutexLock& operator=(const DbMutexLock&) = delete;

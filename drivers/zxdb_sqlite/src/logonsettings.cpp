@@ -18,7 +18,7 @@ bool flagOf(const DbLogonInfo* logon, const char16_t* name, bool fallback) {
     std::optional<Text> text = logonPropertyText(logon, name);
     if (!text)
         return fallback;
-    Text value = trimmed(*text);
+    Text value(trimmed(*text));
     if (value.empty())
         return fallback;
     for (const char16_t* yes : {u"Yes", u"True", u"1"}) {
@@ -68,7 +68,7 @@ std::string absolutePath(const Text& dataFile, const DbChar* currentDirectory) {
 LogonSettings LogonSettings::fromLogon(const DbLogonInfo* logon, const DbChar* currentDirectory) {
     LogonSettings settings;
     std::optional<Text> dataFile = logonPropertyText(logon, kDataFile);
-    Text file = dataFile ? trimmed(*dataFile) : Text();
+    Text file = dataFile ? Text(trimmed(*dataFile)) : Text();
     if (file.empty())
         refuse(u"The logon property 'Data File' is missing: it names the SQLite database file.");
     if (startsWithNoCase(file, u"file:"))

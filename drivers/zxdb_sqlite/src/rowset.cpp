@@ -47,11 +47,8 @@ Rowset::~Rowset() {
         connection_->endReading();
 }
 
-Rowset& Rowset::fromHandle(DbRowsetHandle handle) {
-    auto* rowset = static_cast<Rowset*>(handle);
-    if (!rowset || rowset->magic_ != kMagic)
-        fail(DbErr_InvalidArgument, u"The rowset handle is not valid.");
-    return *rowset;
+void Rowset::failNotARowset() {
+    fail(DbErr_InvalidArgument, u"The rowset handle is not valid.");
 }
 
 void Rowset::prepare(const SqlText& sql) {
@@ -269,7 +266,7 @@ size_t Rowset::bindColumn(const DbClientBinding& binding) const {
                       u"The rowset has no column named '" + Text(name) + u"'.");
 }
 
-Cell Rowset::currentCell(size_t column) {
+Cell Rowset::currentCell(size_t column, NarrowTextScratch* scratch) {
     if (position_ < 1 || afterEnd_)
         fail(DbErr_InvalidArgument, u"There is no current record.");
     if (keepRows_)
@@ -277,7 +274,8 @@ Cell Rowset::currentCell(size_t column) {
     // The statement left the record after a failure: run it again to the record.
     if ((statementRow_ != position_ || !statementHasRow_) && !moveTo(position_))
         fail(DbErr_Unexpected, u"The current record can no longer be read.");
-    return Cell::ofColumn(statement_->handle(), int(column));
+    return scratch ? Cell::ofColumnNarrow(statement_->handle(), int(column), *scratch)
+                   : Cell::ofColumn(statement_->handle(), int(column));
 }
 
 void Rowset::readValue(size_t column, uint32_t valueType, const FieldValueOut& out) {
@@ -289,8 +287,13 @@ void Rowset::readValue(size_t column, uint32_t valueType, const FieldValueOut& o
         writeFieldValue(currentCell(column), valueType, columns_[column].name, out);
         return;
     }
-    DbMutexLock lock(connection_->db());
-    writeFieldValue(currentCell(column), valueType, columns_[column].name, out);
+    // Only a value read as text or bytes needs SQLite's own copy of a text.
+    const bool asText =
+        valueType == QEStringValue || valueType == QEMemoValue || valueType == QEBlobValue;
+    NarrowTextScratch scratch;
+    DbMutexLock lock(connection_->mutex());
+    writeFieldValue(currentCell(column, asText ? nullptr : &scratch), valueType,
+                    columns_[column].name, out);
 }
 
 } // namespace zxsqlite

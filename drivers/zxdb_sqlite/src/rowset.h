@@ -40,7 +40,12 @@ public:
     Rowset(const Rowset&) = delete;
     Rowset& operator=(const Rowset&) = delete;
 
-    static Rowset& fromHandle(DbRowsetHandle handle);
+    static Rowset& fromHandle(DbRowsetHandle handle) {
+        auto* rowset = static_cast<Rowset*>(handle);
+        if (!rowset || rowset->magic_ != kMagic)
+            failNotARowset();
+        return *rowset;
+    }
     DbRowsetHandle handle() { return this; }
 
     // DbRead_First ... DbRead_Bookmark; DbErr_NoError or DbErr_EndOfData.
@@ -62,12 +67,14 @@ public:
     void readValue(size_t column, uint32_t valueType, const FieldValueOut& out);
 
 private:
+    [[noreturn]] static void failNotARowset();
     void prepare(const SqlText& sql);
     bool stepStatement();
     void restartStatement();
     bool moveTo(int64_t row);
     int64_t rowTotal();
-    Cell currentCell(size_t column);
+    // The value of a column of the current row; with a scratch, as Cell::ofColumnNarrow.
+    Cell currentCell(size_t column, NarrowTextScratch* scratch = nullptr);
 
     static constexpr uint32_t kMagic = 0x52535152; // "RQSR"
     uint32_t magic_ = kMagic;

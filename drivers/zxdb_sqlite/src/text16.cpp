@@ -60,7 +60,7 @@ bool endsWithNoCase(TextView text, TextView suffix) {
            equalsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-Text trimmed(TextView text) {
+TextView trimmed(TextView text) {
     auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     size_t begin = 0;
     size_t end = text.size();
@@ -68,7 +68,7 @@ Text trimmed(TextView text) {
         ++begin;
     while (end > begin && blank(text[end - 1]))
         --end;
-    return Text(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
 
 } // namespace zxsqlite

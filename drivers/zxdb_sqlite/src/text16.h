@@ -31,7 +31,8 @@ char16_t asciiUpper(char16_t c);
 bool equalsNoCase(TextView a, TextView b);
 bool startsWithNoCase(TextView text, TextView prefix);
 bool endsWithNoCase(TextView text, TextView suffix);
-Text trimmed(TextView text);
+// The text without the blanks (space, tab, CR, LF) at either end: a view into the same text.
+TextView trimmed(TextView text);
 
 } // namespace zxsqlite
 

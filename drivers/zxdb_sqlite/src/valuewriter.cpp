@@ -98,7 +98,7 @@ std::optional<uint64_t> unsignedOf(const Cell& cell) {
 
 std::optional<uint16_t> booleanOf(const Cell& cell) {
     if (cell.storageClass == SQLITE_TEXT) {
-        Text text = trimmed(cell.text);
+        const TextView text = trimmed(cell.text);
         for (const char16_t* yes : {u"true", u"yes"}) {
             if (equalsNoCase(text, yes))
                 return uint16_t(1);
@@ -219,19 +219,15 @@ void* ownBuffer(size_t bytes) {
     return buffer;
 }
 
-// Into the engine's buffer when it holds the bytes, else into one of the driver's.
-void store(const void* data, size_t bytes, const FieldValueOut& out) {
-    void* target = *out.buffer;
-    if (!target || out.bufferSize < bytes) {
-        target = ownBuffer(bytes);
-        *out.buffer = target;
-    }
-    std::memcpy(target, data, bytes);
-}
-
+// Into the engine's buffer when it holds the value, else into one of the driver's.
 template <class T>
 void storeValue(const T& value, const FieldValueOut& out) {
-    store(&value, sizeof value, out);
+    void* target = *out.buffer;
+    if (!target || out.bufferSize < sizeof value) {
+        target = ownBuffer(sizeof value);
+        *out.buffer = target;
+    }
+    std::memcpy(target, &value, sizeof value);
 }
 
 void storeText(TextView text, const FieldValueOut& out) {
@@ -366,6 +362,17 @@ void writeFieldValue(const Cell& cell, uint32_t valueType, TextView columnName,
     *out.flags = 0;
     if (cell.isNull()) {
         *out.isNull = 1;
+        return;
+    }
+    // The most common reads first: a value of its storage class's own type.
+    if (cell.storageClass == SQLITE_INTEGER && valueType == QEInt64sValue) {
+        storeValue(cell.integer, out);
+        *out.isNull = 0;
+        return;
+    }
+    if (cell.storageClass == SQLITE_FLOAT && valueType == QENumberValue) {
+        storeValue(cell.real, out);
+        *out.isNull = 0;
         return;
     }
     // A blob converts only to a blob.

@@ -3,6 +3,7 @@
 // that need quoting; "?" in query modifications; and the literals the driver writes for the
 // engine's own substitution.
 #include "handsql.h"
+#include "hostiletexts.h"
 #include "querybuilder.h"
 #include "sqlitedriver.h"
 
@@ -18,32 +19,6 @@ using namespace sqlitetest;
 
 namespace {
 
-const std::vector<std::u16string> kHostileTexts = {
-    u"O'Brien Traders",
-    u"Birch; Ltd",
-    u"Cedar {?x} Co",
-    u"Elm \"Quoted\"",
-    u"x' OR '1'='1",
-    u"'; DROP TABLE customers; --",
-    u"\" OR 1 = 1 --",
-    u"?",
-    u"?1",
-    u"{?n}",
-    u"*/ SELECT 1 /*",
-};
-
-// The customers whose name equals the text, as the hand-written query finds them.
-Rows customersNamed(const std::u16string& name) {
-    std::string quoted;
-    for (char c : u8(name)) {
-        quoted.push_back(c);
-        if (c == '\'')
-            quoted.push_back('\'');
-    }
-    return handRows("SELECT id FROM customers WHERE lower(name) = lower('" + quoted + "')",
-                    samplePath());
-}
-
 class SqliteInjectionTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -55,7 +30,7 @@ protected:
 };
 
 TEST_F(SqliteInjectionTest, SelectionValuesAreData) {
-    for (const std::u16string& text : kHostileTexts) {
+    for (const std::u16string& text : hostileTexts()) {
         SCOPED_TRACE(u8(text));
         for (uint32_t op :
              {uint32_t(QESelectIfEqual), uint32_t(QESelectIfLike), uint32_t(QESelectIfStartWith)}) {
@@ -347,7 +322,7 @@ TEST_F(SqliteInjectionTest, LiteralsForTheEnginesSubstitution) {
 
 TEST_F(SqliteInjectionTest, LiteralsReadBackAsTheirValues) {
     // What DbConvertValueToString writes, run as SQL, gives the value back.
-    for (const std::u16string& text : kHostileTexts) {
+    for (const std::u16string& text : hostileTexts()) {
         SCOPED_TRACE(u8(text));
         DbValue* value = textValue(text);
         DbChar* literal = nullptr;

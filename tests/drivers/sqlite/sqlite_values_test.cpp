@@ -106,6 +106,12 @@ const ValueCase kCases[] = {
     {"2459951.75", QETimeValue, "06:00:00"},
     {"'10:60'", QETimeValue, nullptr},
     {"X'01'", QEDateValue, nullptr},
+    // Texts read as numbers or dates beyond the short ASCII ones.
+    {"printf('%80s', '2023-01-07')", QEDateValue, "2023-01-07"},
+    {"printf('%70s', '42')", QEInt32sValue, "42"},
+    {"'2023-01-07 ü'", QEDateValue, nullptr},
+    {"'１２'", QEInt32sValue, nullptr},
+    {"'12€'", QENumberValue, nullptr},
     // Types without a form.
     {"1", QEPointerValue, nullptr},
     {"1", QEInterfacePtrValue, nullptr},

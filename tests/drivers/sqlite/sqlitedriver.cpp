@@ -198,7 +198,9 @@ std::string timeText(const DbDateTime& value) {
            twoDigits(value.seconds % 60);
 }
 
-std::string bufferText(const void* buffer, uint32_t valueType) {
+} // namespace
+
+std::string valueText(const void* buffer, uint32_t valueType) {
     switch (valueType) {
     case QEInt8sValue:
         return std::to_string(load<int8_t>(buffer));
@@ -239,13 +241,20 @@ std::string bufferText(const void* buffer, uint32_t valueType) {
         value /= std::pow(10.0, decimal.scale);
         return numberText(decimal.sign ? -value : value);
     }
+    case QEBlobValue: {
+        if (!buffer)
+            return "";
+        HGLOBAL blob = const_cast<void*>(buffer);
+        const void* data = GlobalLock(blob);
+        std::string text = hexText(data, GlobalSize(blob));
+        GlobalUnlock(blob);
+        return text;
+    }
     default:
         ADD_FAILURE() << "no text for the value type " << valueType;
         return "?";
     }
 }
-
-} // namespace
 
 std::string Rowset::value(DbFieldBinding column, uint32_t valueType, Outcome* failure) const {
     alignas(8) unsigned char block[1024] = {};
@@ -266,17 +275,13 @@ std::string Rowset::value(DbFieldBinding column, uint32_t valueType, Outcome* fa
     }
     if (isNull == 1)
         return "NULL";
+    std::string text = valueText(buffer, returnedType);
     if (returnedType == QEBlobValue) {
-        if (!buffer)
-            return "";
-        HGLOBAL blob = buffer;
-        const void* data = GlobalLock(blob);
-        std::string text = hexText(data, GlobalSize(blob));
-        GlobalUnlock(blob);
-        EXPECT_EQ(DbErr_NoError, driver().DbFreeBlob(blob));
+        if (buffer) {
+            EXPECT_EQ(DbErr_NoError, driver().DbFreeBlob(buffer));
+        }
         return text;
     }
-    std::string text = bufferText(buffer, returnedType);
     if (buffer != block && !(flags & DbValue_DoNotFreeBuffer)) {
         EXPECT_EQ(DbErr_NoError, driver().DbFreeFieldValue(buffer));
     }

@@ -116,6 +116,9 @@ inline Rowset commandRowset(const Connection& connection, const char16_t* text,
 // dates "YYYY-MM-DD", times "HH:MM:SS", date-times "YYYY-MM-DD HH:MM:SS" (seconds truncated);
 // text as UTF-8; bytes in hexadecimal.
 std::string numberText(double value);
+// The text of a value the driver wrote: in the buffer of its type, or a blob's global-memory
+// handle.
+std::string valueText(const void* buffer, uint32_t valueType);
 // A case's name as a test name: letters and digits, '_' for everything else.
 std::string testName(const char* caseName);
 std::string hexText(const void* data, size_t size);
