@@ -23,14 +23,8 @@ using namespace dbdlltest;
 
 using ThreadPoolTest = PooledDriverTest;
 
-// Fewer calls under the sanitizers, which slow every call down; always sixteen threads.
-#if defined(__SANITIZE_THREAD__)
-constexpr uint32_t kStressCallsPerThread = 1000;
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr uint32_t kStressCallsPerThread = 2500;
-#else
+// The full count also under the sanitizers (a few seconds, ThreadSanitizer about fifteen).
 constexpr uint32_t kStressCallsPerThread = 10000;
-#endif
 constexpr int kStressThreads = 16;
 
 struct PumpedMessage {
