@@ -34,10 +34,10 @@ struct Cell {
     static Cell ofValue(sqlite3_value* value) { return ofValue(value, sqlite3_value_type(value)); }
     // As ofValue, with the value's storage class known.
     static Cell ofValue(sqlite3_value* value, int storageClass);
-    // As ofValue, for a value read as a number, Boolean or date: a text of ASCII characters
-    // that fits the scratch is widened into it from SQLite's UTF-8, so that SQLite makes no
-    // UTF-16 copy of its own (an allocation per value); a longer or other text comes as UTF-16
-    // from SQLite.
+    // As ofValue, for a value read as anything but bytes: a text of ASCII characters that fits
+    // the scratch is widened into it from SQLite's UTF-8, so that SQLite makes no UTF-16 copy
+    // of its own (an allocation per value); a longer or other text comes as UTF-16 from
+    // SQLite.
     static Cell ofValueNarrow(sqlite3_value* value, int storageClass, NarrowTextScratch& scratch);
     // A value of storage class `storageClass` that is not a text or blob, without a lock.
     static Cell ofNumber(sqlite3_value* value, int storageClass) {

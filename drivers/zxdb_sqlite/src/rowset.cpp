@@ -308,13 +308,12 @@ void Rowset::readValue(size_t column, uint32_t valueType, const FieldValueOut& o
         writeFieldValue(Cell::ofNumber(value, storageClass), valueType, name, out);
         return;
     }
-    // Only a value read as text or bytes needs SQLite's own copy of a text.
-    const bool asText =
-        valueType == QEStringValue || valueType == QEMemoValue || valueType == QEBlobValue;
+    // A short ASCII text is widened by the driver, also for a text read: the same characters
+    // as SQLite's UTF-16 copy, without the copy's allocation. Only bytes come as they are.
     NarrowTextScratch scratch;
     DbMutexLock lock(connection_->mutex());
-    writeFieldValue(asText ? Cell::ofValue(value, storageClass)
-                           : Cell::ofValueNarrow(value, storageClass, scratch),
+    writeFieldValue(valueType == QEBlobValue ? Cell::ofValue(value, storageClass)
+                                             : Cell::ofValueNarrow(value, storageClass, scratch),
                     valueType, name, out);
 }
 
