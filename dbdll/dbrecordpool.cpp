@@ -20,7 +20,7 @@ constexpr uint32_t kReadFirst = 1;
 constexpr uint32_t kReadNext = 2;
 // The most filled records the worker gathers before it queues them: few enough that the first
 // records of a reading arrive soon, enough that a consumer that waits is woken rarely.
-constexpr uint32_t kMostRecordsPerPublish = 64;
+constexpr uint32_t kMostRecordsPerPublish = 256;
 
 } // namespace
 
