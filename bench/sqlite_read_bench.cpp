@@ -1,5 +1,5 @@
-// Reading 1,000,000 rows of five columns (integer, real with NULLs, text, date stored as text,
-// integer) from an SQLite database, in rows per second:
+// Reading 1,000,000 rows (or ZXBENCH_ROWS) of five columns (integer, real with NULLs, text, date
+// stored as text, integer) from an SQLite database, in rows per second:
 // - PlainLoop: SQLite's own API, producing what the engine receives from the driver (NULL
 //   checks, text as UTF-16 in the caller's buffer, dates as DbDateTime);
 // - DriverWrappers: zxdb_sqlite.so found on the driver search path and read through the
@@ -37,7 +37,15 @@
 
 namespace {
 
-constexpr int64_t kRows = 1'000'000;
+// The rows of the table; ZXBENCH_ROWS gives fewer (or more), as for a run under callgrind.
+int64_t rowCount() {
+    static const int64_t rows = [] {
+        const char* text = std::getenv("ZXBENCH_ROWS");
+        const int64_t given = text ? std::atoll(text) : 0;
+        return given > 0 ? given : int64_t(1'000'000);
+    }();
+    return rows;
+}
 constexpr int kColumns = 5;
 constexpr char kSelect[] = "SELECT id, amount, name, day, quantity FROM facts";
 constexpr char16_t kSelect16[] = u"SELECT id, amount, name, day, quantity FROM facts";
@@ -81,7 +89,7 @@ public:
             "CREATE TABLE facts (id INTEGER PRIMARY KEY, amount REAL, name TEXT, day DATE,"
             " quantity INTEGER);"
             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
-            std::to_string(kRows) +
+            std::to_string(rowCount()) +
             ") INSERT INTO facts SELECT x, CASE WHEN x % 10 = 0 THEN NULL ELSE x * 0.25 END,"
             " 'customer ' || (x % 997), date(2450000.5 + x % 10000), x % 101 FROM n;";
         char* message = nullptr;
@@ -111,7 +119,7 @@ private:
 const BenchDatabase* g_database = nullptr;
 
 void countRows(benchmark::State& state, int64_t rowsRead) {
-    if (rowsRead != kRows * int64_t(state.iterations()))
+    if (rowsRead != rowCount() * int64_t(state.iterations()))
         state.SkipWithError("not every row was read");
     state.counters["rows"] = benchmark::Counter(double(rowsRead), benchmark::Counter::kIsRate);
 }

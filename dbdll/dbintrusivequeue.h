@@ -37,10 +37,19 @@ public:
         --size_;
         return item;
     }
-    // Moves every item of the other queue to the end of this one.
+    // Moves every item of the other queue to the end of this one, in one step.
     void append(DbIntrusiveQueue& other) noexcept {
-        while (T* item = other.pop())
-            push(item);
+        if (other.empty())
+            return;
+        if (tail_)
+            tail_->next = other.head_;
+        else
+            head_ = other.head_;
+        tail_ = other.tail_;
+        size_ += other.size_;
+        other.head_ = nullptr;
+        other.tail_ = nullptr;
+        other.size_ = 0;
     }
     // Calls visit(item) for each item, oldest first.
     template <class Visit>

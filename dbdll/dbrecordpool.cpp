@@ -10,6 +10,7 @@
 
 #include "zxdb_shared/zxdb_dbapi.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -17,6 +18,9 @@ namespace {
 // Directions of DbReadRecord.
 constexpr uint32_t kReadFirst = 1;
 constexpr uint32_t kReadNext = 2;
+// The most filled records the worker gathers before it queues them: few enough that the first
+// records of a reading arrive soon, enough that a consumer that waits is woken rarely.
+constexpr uint32_t kMostRecordsPerPublish = 256;
 
 } // namespace
 
@@ -24,40 +28,43 @@ DbRecordPool::DbRecordPool(CQESession* session, DbDll& instance, DbRowsetHandle 
                            const DbRecordPoolColumns& bindings, uint32_t poolCapacity,
                            DbBackgroundThread& fillingWorker)
     : QEBase(session, true), dbDll(&instance), rowset(rowsetHandle), columnBindings(bindings),
-      capacity(poolCapacity == 0 ? 1 : poolCapacity), worker(&fillingWorker),
+      capacity(poolCapacity == 0 ? 1 : poolCapacity),
+      returnBatch(capacity / 4 == 0 ? 1 : capacity / 4),
+      publishBatch(std::min(returnBatch, kMostRecordsPerPublish)), worker(&fillingWorker),
       pendingFlag(&fillingWorker.getPendingFlag()) {
     InitializeCriticalSection(&validLock);
     InitializeCriticalSection(&freeLock);
 }
 
 DbRecordPool::~DbRecordPool() {
-    while (DbRecordPoolRecord* record = validRecords.pop())
-        delete record;
-    while (DbRecordPoolRecord* record = freeRecords.pop())
-        delete record;
+    for (DbIntrusiveQueue<DbRecordPoolRecord>* queue :
+         {&validRecords, &freeRecords, &takenRecords, &usedRecords, &spareRecords,
+          &filledRecords}) {
+        while (DbRecordPoolRecord* record = queue->pop())
+            delete record;
+    }
     delete readRecord;
     delete writeRecord;
     DeleteCriticalSection(&freeLock);
     DeleteCriticalSection(&validLock);
 }
 
-void DbRecordPool::freeRecord(DbRecordPoolRecord* record) noexcept {
-    DbLockGuard lock(freeLock);
-    freeRecords.push(record);
-}
-
 HRESULT DbRecordPool::takeWriteRecord() noexcept {
     QE_ASSERT(writeRecord == NULL);
-    {
+    if (spareRecords.empty()) {
         DbLockGuard lock(freeLock);
-        if (!freeRecords.empty()) {
-            writeRecord = freeRecords.pop();
-            QE_ASSERT(writeRecord != NULL);
-            return S_OK;
+        spareRecords.append(freeRecords);
+        if (spareRecords.empty() && allocated.load(std::memory_order_relaxed) >= capacity) {
+            // Noted under the lock the consumer hands records back under: its next hand-back
+            // wakes the worker.
+            fillerStarved = true;
+            return kPoolFull;
         }
     }
-    if (allocated.load(std::memory_order_relaxed) >= capacity)
-        return kPoolFull;
+    if (!spareRecords.empty()) {
+        writeRecord = spareRecords.pop();
+        return S_OK;
+    }
     try {
         writeRecord = new DbRecordPoolRecord(this, columnBindings.size());
     } catch (const std::bad_alloc&) {
@@ -80,8 +87,8 @@ HRESULT DbRecordPool::readOne(bool& endsReading) noexcept {
         dbDll->readRecord(rowset, started ? kReadNext : kReadFirst, nullptr, &options, &chain);
     if (code == DbErr_EndOfData) {
         ReleaseDbErrorInfo(chain);
-        // The record holds nothing; it waits in the free list for the next reading.
-        freeRecord(writeRecord);
+        // The record holds nothing; it waits with the spare ones for the next reading.
+        spareRecords.push(writeRecord);
         writeRecord = nullptr;
         endsReading = true;
         return S_OK;
@@ -96,61 +103,91 @@ HRESULT DbRecordPool::readOne(bool& endsReading) noexcept {
     return FAILED(hr) ? hr : S_OK;
 }
 
+void DbRecordPool::publish(bool endsReading) noexcept {
+    bool wakeConsumer = false;
+    {
+        // The record that carries a failure is queued in the same step as the end becomes
+        // visible, so the consumer cannot take the end for all there is.
+        DbLockGuard lock(validLock);
+        validRecords.append(filledRecords);
+        if (endsReading)
+            finished.store(true, std::memory_order_release);
+        wakeConsumer = consumerWaiting;
+        consumerWaiting = false;
+    }
+    if (wakeConsumer)
+        signalRecord();
+}
+
 HRESULT DbRecordPool::fill() noexcept {
     // The reads are the driver calls of the worker itself.
     DbInRequestMark mark(dbDll.get());
-    for (uint32_t count = 0; !isFinished() && count < kRecordsPerFill; ++count) {
+    HRESULT hr = S_OK;
+    for (uint32_t count = 0; !isFinished() && count < capacity; ++count) {
         bool endsReading = false;
-        const HRESULT hr = readOne(endsReading);
+        hr = readOne(endsReading);
         if (hr == kPoolFull)
-            return kPoolFull;
-        if (writeRecord || endsReading) {
-            // The record that carries a failure is queued before the end becomes visible, so
-            // the consumer cannot take the end for all there is.
-            {
-                DbLockGuard lock(validLock);
-                if (writeRecord)
-                    validRecords.push(writeRecord);
-                if (endsReading)
-                    finished.store(true, std::memory_order_release);
-            }
+            break;
+        if (writeRecord) {
+            filledRecords.push(writeRecord);
             writeRecord = nullptr;
-            signalRecord();
         }
-        if (isFinished())
+        if (endsReading) {
+            publish(true);
             return S_OK;
-        if (FAILED(hr))
-            return hr;
-        if (pendingFlag && pendingFlag->load(std::memory_order_relaxed) != 0)
-            return S_OK;
+        }
+        if (FAILED(hr) || (pendingFlag && pendingFlag->load(std::memory_order_relaxed) != 0))
+            break;
+        if (filledRecords.size() >= publishBatch)
+            publish(false);
     }
-    return S_OK;
+    // Whatever was filled is queued before the worker turns away, or the consumer could wait
+    // for records while the worker waits for free ones.
+    if (!filledRecords.empty())
+        publish(false);
+    return hr;
+}
+
+void DbRecordPool::returnUsedRecords() noexcept {
+    if (usedRecords.empty())
+        return;
+    bool wakeFiller = false;
+    {
+        DbLockGuard lock(freeLock);
+        freeRecords.append(usedRecords);
+        wakeFiller = fillerStarved;
+        fillerStarved = false;
+    }
+    if (wakeFiller)
+        worker->wake();
 }
 
 HRESULT DbRecordPool::nextRecord() noexcept {
     if (readRecord) {
         readRecord->clear();
-        size_t freeCount = 0;
-        {
-            DbLockGuard lock(freeLock);
-            freeRecords.push(readRecord);
-            freeCount = freeRecords.size();
-        }
+        usedRecords.push(readRecord);
         readRecord = nullptr;
-        if (freeCount >= capacity / 3)
-            worker->wake();
+        if (usedRecords.size() >= returnBatch)
+            returnUsedRecords();
     }
-    DbRecordPoolRecord* record = nullptr;
-    {
+    if (takenRecords.empty()) {
+        // Every used record goes back before the consumer may wait, so that a full pool can
+        // fill again meanwhile.
+        returnUsedRecords();
         DbLockGuard lock(validLock);
         while (validRecords.empty() && !isFinished()) {
+            // The event is reset and the wait noted under the lock the worker queues records
+            // under: a record queued from now on signals it.
+            consumerWaiting = true;
             recordEvent.reset();
             LeaveCriticalSection(&validLock);
             waitForRecord(kRecordWaitMilliseconds);
             EnterCriticalSection(&validLock);
         }
-        record = validRecords.pop();
+        consumerWaiting = false;
+        takenRecords.append(validRecords);
     }
+    DbRecordPoolRecord* record = takenRecords.pop();
     if (!record)
         return kEndOfData;
     readRecord = record;
@@ -168,15 +205,17 @@ DbRecordPoolRecord* DbRecordPool::getReadRecord() const noexcept {
 }
 
 DbResult DbRecordPool::stop() noexcept {
-    if (readRecord) {
-        freeRecord(readRecord);
-        readRecord = nullptr;
-    }
-    if (writeRecord) {
-        freeRecord(writeRecord);
-        writeRecord = nullptr;
-    }
+    // The consumer waits for this request: its own lists are safe to take here.
     DbIntrusiveQueue<DbRecordPoolRecord> taken;
+    for (DbRecordPoolRecord** record : {&readRecord, &writeRecord}) {
+        if (*record)
+            taken.push(*record);
+        *record = nullptr;
+    }
+    taken.append(takenRecords);
+    taken.append(usedRecords);
+    taken.append(spareRecords);
+    taken.append(filledRecords);
     {
         DbLockGuard lock(validLock);
         taken.append(validRecords);
@@ -188,6 +227,7 @@ DbResult DbRecordPool::stop() noexcept {
         QE_ASSERT(record != NULL);
         record->clear();
     });
+    fillerStarved = false;
     return DbErr_NoError;
 }
 

@@ -6,7 +6,12 @@
 //
 // Threads: fill, stop and restart run on the worker (stop and restart as requests, while the
 // consumer waits for them); nextRecord runs on the consumer's thread. The list of ready records
-// and the free list each have a lock of their own, never held together.
+// and the free list each have a lock of their own, never held together. The handoff is made in
+// batches: the consumer takes every ready record in one locked step and hands used records
+// back a batch at a time (all of them before it waits); the worker takes the whole free list
+// at once and queues filled records a batch at a time (all of them whenever a fill ends). Each
+// side wakes the other only when that one waits: the consumer is signalled when it waits for a
+// record, the worker woken when it found the pool full.
 #ifndef ZXQE_DBDLL_DBRECORDPOOL_H
 #define ZXQE_DBDLL_DBRECORDPOOL_H
 
@@ -32,8 +37,6 @@ public:
     static constexpr HRESULT kPoolFull = S_FALSE;
     // nextRecord: the data has ended.
     static constexpr HRESULT kEndOfData = S_FALSE;
-    // The most records one fill reads.
-    static constexpr uint32_t kRecordsPerFill = 100;
     // How long the consumer waits for a record before it looks at the pool again.
     static constexpr DWORD kRecordWaitMilliseconds = 1000;
 
@@ -47,8 +50,8 @@ public:
 
     // ---- Worker -----------------------------------------------------------------------------
 
-    // Reads up to kRecordsPerFill records, fewer when a request waits for the worker: S_OK;
-    // kPoolFull; a failure of a record's creation or of its columns' reading.
+    // Reads up to the capacity's number of records, fewer when a request waits for the worker:
+    // S_OK; kPoolFull; a failure of a record's creation or of its columns' reading.
     HRESULT fill() noexcept;
     // Ends the reading: every record goes back to the free list, emptied. 0.
     DbResult stop() noexcept;
@@ -81,7 +84,12 @@ private:
     HRESULT readOne(bool& endsReading) noexcept;
     void waitForRecord(DWORD milliseconds) noexcept { recordEvent.wait(milliseconds, true); }
     void signalRecord() noexcept { recordEvent.set(); }
-    void freeRecord(DbRecordPoolRecord* record) noexcept;
+    // Queues the records filled so far as ready and, with endsReading, ends the reading in the
+    // same step; signals the consumer when it waits.
+    void publish(bool endsReading) noexcept;
+    // Consumer: hands the used records back to the free list, waking the worker when it found
+    // the pool full.
+    void returnUsedRecords() noexcept;
 
     DbRefPtr<DbDll> dbDll;
     DbRowsetHandle rowset;
@@ -91,11 +99,26 @@ private:
     bool restarted = false;
     uint32_t capacity;
     std::atomic<uint32_t> allocated{0};
+    // The used records the consumer gathers before it hands them back, and the filled records
+    // the worker gathers before it queues them (it queues what it has whenever a fill ends).
+    uint32_t returnBatch;
+    uint32_t publishBatch;
     DbEvent recordEvent;
     CRITICAL_SECTION validLock;
     DbIntrusiveQueue<DbRecordPoolRecord> validRecords;
+    // Under validLock: the consumer waits for the record event.
+    bool consumerWaiting = false;
     CRITICAL_SECTION freeLock;
     DbIntrusiveQueue<DbRecordPoolRecord> freeRecords;
+    // Under freeLock: the worker found no free record with the pool full, and waits to be woken.
+    bool fillerStarved = false;
+    // The consumer's own: the records taken from validRecords and not yet read, and the read
+    // ones not yet handed back.
+    DbIntrusiveQueue<DbRecordPoolRecord> takenRecords;
+    DbIntrusiveQueue<DbRecordPoolRecord> usedRecords;
+    // The worker's own: free records taken from freeRecords, and filled records not yet queued.
+    DbIntrusiveQueue<DbRecordPoolRecord> spareRecords;
+    DbIntrusiveQueue<DbRecordPoolRecord> filledRecords;
     DbRecordPoolRecord* readRecord = nullptr;
     DbRecordPoolRecord* writeRecord = nullptr;
     DbRefPtr<DbBackgroundThread> worker;

@@ -209,13 +209,15 @@ protected:
 };
 
 // Every record once, in driver order, whatever the capacity: below, at and above the number of
-// records, including the capacities whose third is 0 (every consumed record wakes the worker).
+// records, including the capacities whose quarter is 0 (every consumed record goes back at
+// once) and those whose batches do not divide the records.
 TEST_F(RecordPoolTest, EveryRecordOnceAndInOrder) {
     struct Case {
         uint32_t capacity;
         uint32_t rows;
     };
-    const Case cases[] = {{1, 7}, {2, 7}, {3, 7}, {3, 3}, {100, 250}, {100, 100}, {100, 5}};
+    const Case cases[] = {{1, 7},     {2, 7},   {3, 7},  {3, 3},  {100, 250},
+                          {100, 100}, {100, 5}, {9, 40}, {8, 21}, {300, 1000}};
     for (const Case& test : cases) {
         SCOPED_TRACE(::testing::Message() << test.capacity << " " << test.rows);
         driver.reset();
@@ -356,15 +358,18 @@ TEST_F(RecordPoolTest, RequestsInterleaveWithTheFilling) {
     expectNoViolation();
 }
 
-// The worker is woken at once by a new pool and by each record the consumer hands back, also
+// The worker is woken at once by a new pool and by the records the consumer hands back, also
 // when it was just going to sleep: no record waits for its next look a second later. (The
 // first wake comes right after the last carried call of the opening, while the worker is on
-// its way to sleep.)
+// its way to sleep.) The same holds where records go back and arrive in batches (capacities 9
+// and 100), the consumer then being signalled only while it waits.
 TEST_F(RecordPoolTest, NewPoolsAndFreedRecordsWakeTheWorkerAtOnce) {
     ULONGLONG slowest = 0;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 12; ++round) {
+        const uint32_t capacity = round % 3 == 0 ? 1 : round % 3 == 1 ? 9 : 100;
+        SCOPED_TRACE(::testing::Message() << "capacity " << capacity);
         driver.reset();
-        ASSERT_NO_FATAL_FAILURE(open(30, 1));
+        ASSERT_NO_FATAL_FAILURE(open(30, capacity));
         size_t count = 0;
         for (;;) {
             const ULONGLONG began = GetTickCount64();

@@ -10,24 +10,16 @@
 
 namespace zxsqlite {
 
-// The values of a statement's columns are read as values: one call to SQLite for the column
-// instead of one per property, each of which would take the connection's mutex again. The
-// caller holds that mutex, which makes the column's value a protected one.
-Cell Cell::ofColumn(sqlite3_stmt* statement, int column) {
-    return ofValue(sqlite3_column_value(statement, column));
-}
-
-Cell Cell::ofColumnNarrow(sqlite3_stmt* statement, int column, NarrowTextScratch& scratch) {
-    sqlite3_value* value = sqlite3_column_value(statement, column);
-    if (sqlite3_value_type(value) != SQLITE_TEXT)
-        return ofValue(value);
+Cell Cell::ofValueNarrow(sqlite3_value* value, int storageClass, NarrowTextScratch& scratch) {
+    if (storageClass != SQLITE_TEXT)
+        return ofValue(value, storageClass);
     const unsigned char* text = sqlite3_value_text(value);
     const size_t length = size_t(sqlite3_value_bytes(value));
     if (!text || length > NarrowTextScratch::kCapacity)
-        return ofValue(value);
+        return ofValue(value, storageClass);
     for (size_t i = 0; i < length; ++i) {
         if (text[i] > 0x7F)
-            return ofValue(value);
+            return ofValue(value, storageClass);
         scratch.characters[i] = char16_t(text[i]);
     }
     Cell cell;
@@ -36,9 +28,9 @@ Cell Cell::ofColumnNarrow(sqlite3_stmt* statement, int column, NarrowTextScratch
     return cell;
 }
 
-Cell Cell::ofValue(sqlite3_value* value) {
+Cell Cell::ofValue(sqlite3_value* value, int storageClass) {
     Cell cell;
-    cell.storageClass = sqlite3_value_type(value);
+    cell.storageClass = storageClass;
     switch (cell.storageClass) {
     case SQLITE_INTEGER:
         cell.integer = sqlite3_value_int64(value);

@@ -10,12 +10,11 @@
 
 #include <optional>
 
-struct sqlite3_stmt;
-struct sqlite3_value;
+#include <sqlite3.h>
 
 namespace zxsqlite {
 
-// Room for a short text widened from SQLite's UTF-8 (see Cell::ofColumnNarrow).
+// Room for a short text widened from SQLite's UTF-8 (see Cell::ofValueNarrow).
 struct NarrowTextScratch {
     static constexpr size_t kCapacity = 64;
     char16_t characters[kCapacity];
@@ -29,15 +28,27 @@ struct Cell {
     const uint8_t* bytes = nullptr;
     size_t byteCount = 0;
 
-    // With the connection's mutex held. A text or blob SQLite cannot give throws
-    // std::bad_alloc.
-    static Cell ofColumn(sqlite3_stmt* statement, int column);
-    // As ofColumn, for a value read as a number, Boolean or date: a text of ASCII characters
-    // that fits the scratch is widened into it from SQLite's UTF-8, so that SQLite makes no
-    // UTF-16 copy of its own (an allocation per value); a longer or other text comes as UTF-16
-    // from SQLite.
-    static Cell ofColumnNarrow(sqlite3_stmt* statement, int column, NarrowTextScratch& scratch);
-    static Cell ofValue(sqlite3_value* value);
+    // With the connection's mutex held for a text or blob (reading one may convert it and
+    // allocate); a number or NULL is read without a lock. A text or blob SQLite cannot give
+    // throws std::bad_alloc.
+    static Cell ofValue(sqlite3_value* value) { return ofValue(value, sqlite3_value_type(value)); }
+    // As ofValue, with the value's storage class known.
+    static Cell ofValue(sqlite3_value* value, int storageClass);
+    // As ofValue, for a value read as anything but bytes: a text of ASCII characters that fits
+    // the scratch is widened into it from SQLite's UTF-8, so that SQLite makes no UTF-16 copy
+    // of its own (an allocation per value); a longer or other text comes as UTF-16 from
+    // SQLite.
+    static Cell ofValueNarrow(sqlite3_value* value, int storageClass, NarrowTextScratch& scratch);
+    // A value of storage class `storageClass` that is not a text or blob, without a lock.
+    static Cell ofNumber(sqlite3_value* value, int storageClass) {
+        Cell cell;
+        cell.storageClass = storageClass;
+        if (storageClass == SQLITE_INTEGER)
+            cell.integer = sqlite3_value_int64(value);
+        else if (storageClass == SQLITE_FLOAT)
+            cell.real = sqlite3_value_double(value);
+        return cell;
+    }
 
     bool isNull() const { return storageClass == 5; }
 };

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace zxsqlite {
 
 class RowCache {

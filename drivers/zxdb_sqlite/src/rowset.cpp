@@ -5,6 +5,8 @@
 
 #include "zxdb_shared/zxdb_records.h"
 
+#include <optional>
+
 namespace zxsqlite {
 
 namespace {
@@ -87,7 +89,11 @@ void Rowset::prepare(const SqlText& sql) {
 bool Rowset::stepStatement() {
     if (statementDone_)
         return false;
-    DbMutexLock lock(connection_->db());
+    // Kept rows are copied under the same hold of the connection's mutex as the step that
+    // made them; otherwise the statement's own step holds it.
+    std::optional<DbMutexLock> lock;
+    if (keepRows_)
+        lock.emplace(connection_->db());
     bool row = false;
     try {
         row = statement_->step(&cancelled_);
@@ -266,16 +272,18 @@ size_t Rowset::bindColumn(const DbClientBinding& binding) const {
                       u"The rowset has no column named '" + Text(name) + u"'.");
 }
 
-Cell Rowset::currentCell(size_t column, NarrowTextScratch* scratch) {
+void Rowset::returnToCurrentRow() {
     if (position_ < 1 || afterEnd_)
         fail(DbErr_InvalidArgument, u"There is no current record.");
-    if (keepRows_)
-        return rows_.cell(size_t(position_ - 1), int(column));
     // The statement left the record after a failure: run it again to the record.
     if ((statementRow_ != position_ || !statementHasRow_) && !moveTo(position_))
         fail(DbErr_Unexpected, u"The current record can no longer be read.");
-    return scratch ? Cell::ofColumnNarrow(statement_->handle(), int(column), *scratch)
-                   : Cell::ofColumn(statement_->handle(), int(column));
+}
+
+inline sqlite3_value* Rowset::currentValue(size_t column) {
+    if (position_ < 1 || afterEnd_ || statementRow_ != position_ || !statementHasRow_)
+        returnToCurrentRow();
+    return sqlite3_column_value(statement_->handle(), int(column));
 }
 
 void Rowset::readValue(size_t column, uint32_t valueType, const FieldValueOut& out) {
@@ -283,17 +291,30 @@ void Rowset::readValue(size_t column, uint32_t valueType, const FieldValueOut& o
         fail(DbErr_InvalidArgument, u"The field binding is not valid.");
     if (valueType == QEUnknownValue || valueType == QESameAsInputValue)
         valueType = columnType(column).valueType;
+    const TextView name = columns_[column].name;
     if (keepRows_) {
-        writeFieldValue(currentCell(column), valueType, columns_[column].name, out);
+        if (position_ < 1 || afterEnd_)
+            fail(DbErr_InvalidArgument, u"There is no current record.");
+        writeFieldValue(rows_.cell(size_t(position_ - 1), int(column)), valueType, name, out);
         return;
     }
-    // Only a value read as text or bytes needs SQLite's own copy of a text.
-    const bool asText =
-        valueType == QEStringValue || valueType == QEMemoValue || valueType == QEBlobValue;
+    // SQLite takes the connection's mutex for the column's value itself. A number or NULL is
+    // then read as it stands, which changes nothing SQLite shares across the connection; only a
+    // text or blob, which SQLite may convert into memory of the connection, is read under the
+    // mutex.
+    sqlite3_value* value = currentValue(column);
+    const int storageClass = sqlite3_value_type(value);
+    if (storageClass != SQLITE_TEXT && storageClass != SQLITE_BLOB) {
+        writeFieldValue(Cell::ofNumber(value, storageClass), valueType, name, out);
+        return;
+    }
+    // A short ASCII text is widened by the driver, also for a text read: the same characters
+    // as SQLite's UTF-16 copy, without the copy's allocation. Only bytes come as they are.
     NarrowTextScratch scratch;
     DbMutexLock lock(connection_->mutex());
-    writeFieldValue(currentCell(column, asText ? nullptr : &scratch), valueType,
-                    columns_[column].name, out);
+    writeFieldValue(valueType == QEBlobValue ? Cell::ofValue(value, storageClass)
+                                             : Cell::ofValueNarrow(value, storageClass, scratch),
+                    valueType, name, out);
 }
 
 } // namespace zxsqlite

@@ -73,8 +73,10 @@ private:
     void restartStatement();
     bool moveTo(int64_t row);
     int64_t rowTotal();
-    // The value of a column of the current row; with a scratch, as Cell::ofColumnNarrow.
-    Cell currentCell(size_t column, NarrowTextScratch* scratch = nullptr);
+    // The statement's value of a column of the current row (a rowset without kept rows).
+    sqlite3_value* currentValue(size_t column);
+    // Fails without a current record; steps the statement back to it after a failure.
+    void returnToCurrentRow();
 
     static constexpr uint32_t kMagic = 0x52535152; // "RQSR"
     uint32_t magic_ = kMagic;

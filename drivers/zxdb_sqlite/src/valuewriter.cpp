@@ -356,8 +356,8 @@ bool storeConverted(const Cell& cell, uint32_t valueType, const FieldValueOut& o
 
 } // namespace
 
-void writeFieldValue(const Cell& cell, uint32_t valueType, TextView columnName,
-                     const FieldValueOut& out) {
+void writeConvertedValue(const Cell& cell, uint32_t valueType, TextView columnName,
+                         const FieldValueOut& out) {
     *out.valueType = valueType;
     *out.flags = 0;
     if (cell.isNull()) {

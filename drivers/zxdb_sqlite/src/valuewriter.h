@@ -10,6 +10,12 @@
 
 #include "cell.h"
 
+#include "zxdb_shared/zxdb_qeenums.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
 namespace zxsqlite {
 
 struct FieldValueOut {
@@ -20,9 +26,32 @@ struct FieldValueOut {
     uint32_t* flags;
 };
 
-// `columnName` names the column in a failure's message.
-void writeFieldValue(const Cell& cell, uint32_t valueType, TextView columnName,
-                     const FieldValueOut& out);
+// Any read, as writeFieldValue; `columnName` names the column in a failure's message.
+void writeConvertedValue(const Cell& cell, uint32_t valueType, TextView columnName,
+                         const FieldValueOut& out);
+
+// The reads made most, inline: NULL, and an integer or real read as its own type into the
+// engine's buffer.
+inline void writeFieldValue(const Cell& cell, uint32_t valueType, TextView columnName,
+                            const FieldValueOut& out) {
+    const bool ownType = (cell.storageClass == SQLITE_INTEGER && valueType == QEInt64sValue) ||
+                         (cell.storageClass == SQLITE_FLOAT && valueType == QENumberValue);
+    if (cell.isNull() || (ownType && *out.buffer && out.bufferSize >= sizeof(int64_t))) {
+        *out.valueType = valueType;
+        *out.flags = 0;
+        if (cell.isNull()) {
+            *out.isNull = 1;
+            return;
+        }
+        if (cell.storageClass == SQLITE_INTEGER)
+            std::memcpy(*out.buffer, &cell.integer, sizeof cell.integer);
+        else
+            std::memcpy(*out.buffer, &cell.real, sizeof cell.real);
+        *out.isNull = 0;
+        return;
+    }
+    writeConvertedValue(cell, valueType, columnName, out);
+}
 
 } // namespace zxsqlite
 

@@ -74,6 +74,14 @@ const ValueCase kCases[] = {
     {"'twelve'", QEDecimalValue, nullptr},
     {"'Grüße, 日本'", QEStringValue, "Grüße, 日本"},
     {"'memo'", QEMemoValue, "memo"},
+    // Short ASCII texts are widened by the driver: at the end of its room and just beyond.
+    {"'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef'", QEStringValue,
+     "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"},
+    {"'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdefX'", QEStringValue,
+     "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdefX"},
+    {"'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdefX'", QEMemoValue,
+     "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdefX"},
+    {"''", QEStringValue, ""},
     {"'ab'", QEBlobValue, "6162"},
     // Blobs.
     {"X'00FF10'", QEBlobValue, "00FF10"},
