@@ -105,6 +105,15 @@ const FakeCell* currentCell(const FakeRowset& rowset, const FakeBinding& binding
     return &rowset.table->rows[size_t(rowset.position)][size_t(binding.column)];
 }
 
+// The current row's cell of a value read through a binding of the rowset; null (flagged as the
+// lookups do) for an unknown rowset or binding, null when there is no current row.
+const FakeCell* cellToRead(FakeCall& call, DbRowsetHandle rowset, DbFieldBinding column) {
+    FakeState& state = call.state();
+    FakeRowset* open = state.rowset(rowset, call.entryPoint());
+    FakeBinding* bound = open ? binding(state, call.entryPoint(), open, column) : nullptr;
+    return bound ? currentCell(*open, *bound) : nullptr;
+}
+
 } // namespace
 
 ZXDB_EXPORT DbResult DbBindToField(DbRowsetHandle rowset, const DbClientBinding* field,
@@ -189,9 +198,7 @@ ZXDB_EXPORT DbResult DbReadFieldValue(DbRowsetHandle rowset, DbFieldBinding colu
     if (result == DbErr_NoError) {
         auto lock = call.lock();
         FakeState& state = call.state();
-        FakeRowset* open = state.rowset(rowset, call.entryPoint());
-        FakeBinding* bound = open ? binding(state, call.entryPoint(), open, column) : nullptr;
-        const FakeCell* cell = bound ? currentCell(*open, *bound) : nullptr;
+        const FakeCell* cell = cellToRead(call, rowset, column);
         if (!cell || !ioBuffer || !outIsNull || !outValueType || !outFlags) {
             result = DbErr_InvalidArgument;
         } else if (cell->isNull) {
@@ -238,10 +245,7 @@ ZXDB_EXPORT DbResult DbReadVariantColumnValue(DbRowsetHandle rowset, DbFieldBind
     DbResult result = call.start(DbErr_NoError);
     if (result == DbErr_NoError) {
         auto lock = call.lock();
-        FakeState& state = call.state();
-        FakeRowset* open = state.rowset(rowset, call.entryPoint());
-        FakeBinding* bound = open ? binding(state, call.entryPoint(), open, column) : nullptr;
-        const FakeCell* cell = bound ? currentCell(*open, *bound) : nullptr;
+        const FakeCell* cell = cellToRead(call, rowset, column);
         if (!cell || !outValue)
             result = DbErr_InvalidArgument;
         else if (!writeVariant(*cell, outValue))
