@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -101,6 +102,14 @@ Made wrap(C* made) {
         };
     }
     return result;
+}
+
+// The operations of the collection that create(&collection, args...) makes.
+template <class I, class T, class C, class... Params, class... Args>
+Made collectionOf(HRESULT (*create)(C**, Params...), Args&&... args) {
+    C* collection = nullptr;
+    EXPECT_EQ(S_OK, create(&collection, std::forward<Args>(args)...));
+    return wrap<I, T>(collection);
 }
 
 // A BSTR getter's action that answers the text.
@@ -198,9 +207,7 @@ std::vector<Case> cases() {
           {u"State", QEInt32sValue},
           {u"CurrentDirectory", QEStringValue}},
          [](CQESession* s) {
-             CQEConnections* c = nullptr;
-             EXPECT_EQ(S_OK, CQEConnections::Create(&c, s));
-             return wrap<IQEConnections, IQEConnection>(c);
+             return collectionOf<IQEConnections, IQEConnection>(&CQEConnections::Create, s);
          },
          plainStandIn<zxtest::MockConnection>()},
         {"CQEErrors",
@@ -212,9 +219,8 @@ std::vector<Case> cases() {
           {u"ErrorMessage", QEStringValue},
           {u"NativeError", QEInt32sValue}},
          [](CQESession* s) {
-             CQEErrors* c = nullptr;
-             EXPECT_EQ(S_OK, CQEErrors::Create(&c, s, "test", 1, E_FAIL, u"failed", false));
-             return wrap<IQEErrors, IQEError>(c);
+             return collectionOf<IQEErrors, IQEError>(&CQEErrors::Create, s, "test", 1, E_FAIL,
+                                                      u"failed", false);
          },
          nullptr},
         {"CQEExplorerNodes",
@@ -227,9 +233,7 @@ std::vector<Case> cases() {
           {u"DatabaseDLL", QEStringValue},
           {u"Table", QEStringValue}},
          [](CQESession* s) {
-             CQEExplorerNodes* c = nullptr;
-             EXPECT_EQ(S_OK, CQEExplorerNodes::Create(&c, s));
-             return wrap<IQEExplorerNodes, IQEExplorerNode>(c);
+             return collectionOf<IQEExplorerNodes, IQEExplorerNode>(&CQEExplorerNodes::Create, s);
          },
          nullptr},
         {"CQEForeignKeyInfoItems",
@@ -245,9 +249,8 @@ std::vector<Case> cases() {
           {u"PrimaryKeyField", QEStringValue},
           {u"ForeignKeyField", QEStringValue}},
          [](CQESession* s) {
-             CQEForeignKeyInfoItems* c = nullptr;
-             EXPECT_EQ(S_OK, CQEForeignKeyInfoItems::Create(&c, s));
-             return wrap<IQEForeignKeyInfoItems, IQEForeignKeyInfo>(c);
+             return collectionOf<IQEForeignKeyInfoItems, IQEForeignKeyInfo>(
+                 &CQEForeignKeyInfoItems::Create, s);
          },
          nullptr},
         {"CQELinks",
@@ -260,9 +263,7 @@ std::vector<Case> cases() {
           {u"LinkOperator", QEInt32sValue},
           {u"JoinType", QEInt32sValue}},
          [](CQESession* s) {
-             CQELinks* c = nullptr;
-             EXPECT_EQ(S_OK, CQELinks::CreateInstance(&c, s));
-             return wrap<IQELinks, IQELink>(c);
+             return collectionOf<IQELinks, IQELink>(&CQELinks::CreateInstance, s);
          },
          plainStandIn<zxtest::MockLink>()},
         {"CQEObjects",
@@ -271,11 +272,7 @@ std::vector<Case> cases() {
          true,
          nullptr,
          {},
-         [](CQESession* s) {
-             CQEObjects* c = nullptr;
-             EXPECT_EQ(S_OK, CQEObjects::Create(&c, s));
-             return wrap<IQEObjects, IQEBase>(c);
-         },
+         [](CQESession* s) { return collectionOf<IQEObjects, IQEBase>(&CQEObjects::Create, s); },
          nullptr},
         {"CQERangeInfoNodes",
          &IID_IQERangeInfoNodes,
@@ -284,9 +281,8 @@ std::vector<Case> cases() {
          nullptr,
          {},
          [](CQESession* s) {
-             CQERangeInfoNodes* c = nullptr;
-             EXPECT_EQ(S_OK, CQERangeInfoNodes::CreateInstance(&c, s));
-             return wrap<IQERangeInfoNodes, IQERangeInfoNode>(c);
+             return collectionOf<IQERangeInfoNodes, IQERangeInfoNode>(
+                 &CQERangeInfoNodes::CreateInstance, s);
          },
          plainStandIn<zxtest::MockRangeInfoNode>()},
         {"CQERowsets",
@@ -296,9 +292,7 @@ std::vector<Case> cases() {
          nullptr,
          {},
          [](CQESession* s) {
-             CQERowsets* c = nullptr;
-             EXPECT_EQ(S_OK, CQERowsets::CreateInstance(&c, s));
-             return wrap<IQERowsets, IQERowset>(c);
+             return collectionOf<IQERowsets, IQERowset>(&CQERowsets::CreateInstance, s);
          },
          nullptr},
         {"CQETopNInfos",
@@ -308,45 +302,33 @@ std::vector<Case> cases() {
          u"QETopNInfos",
          {},
          [](CQESession* s) {
-             CQETopNInfos* c = nullptr;
-             EXPECT_EQ(S_OK, CQETopNInfos::CreateInstance(&c, s));
-             return wrap<IQETopNInfos, IQETopNInfo>(c);
+             return collectionOf<IQETopNInfos, IQETopNInfo>(&CQETopNInfos::CreateInstance, s);
          },
          plainStandIn<zxtest::MockTopNInfo>()},
         {"CQETables", &IID_IQETables, true, true, u"QETables", kTableColumns,
          [](CQESession* s) {
-             CQETables* c = nullptr;
-             EXPECT_EQ(S_OK, CQETables::Create(&c, s, nullptr));
-             return wrap<IQETables, IQETable>(c);
+             return collectionOf<IQETables, IQETable>(&CQETables::Create, s, nullptr);
          },
          standIn<zxtest::MockTable>(tableKeyed), E_NOTIMPL},
         {"CSimpleQETables", &IID_IQETables, true, false, u"QETables", kTableColumns,
          [](CQESession* s) {
-             CSimpleQETables* c = nullptr;
-             EXPECT_EQ(S_OK, CSimpleQETables::Create(&c, s, false, false));
-             return wrap<IQETables, IQETable>(c);
+             return collectionOf<IQETables, IQETable>(&CSimpleQETables::Create, s, false, false);
          },
          standIn<zxtest::MockTable>(tableKeyed)},
         {"CSimpleQETables created read-only", &IID_IQETables, true, true, u"QETables",
          kTableColumns,
          [](CQESession* s) {
-             CSimpleQETables* c = nullptr;
-             EXPECT_EQ(S_OK, CSimpleQETables::Create(&c, s, true, false));
-             return wrap<IQETables, IQETable>(c);
+             return collectionOf<IQETables, IQETable>(&CSimpleQETables::Create, s, true, false);
          },
          standIn<zxtest::MockTable>(tableKeyed)},
         {"CQEFields", &IID_IQEFields, true, false, u"QEFields", kFieldColumns,
          [](CQESession* s) {
-             CQEFields* c = nullptr;
-             EXPECT_EQ(S_OK, CQEFields::Create(&c, s, false, false));
-             return wrap<IQEFields, IQEField>(c);
+             return collectionOf<IQEFields, IQEField>(&CQEFields::Create, s, false, false);
          },
          standIn<zxtest::MockField>(fieldKeyed)},
         {"CQEFields created read-only", &IID_IQEFields, true, true, u"QEFields", kFieldColumns,
          [](CQESession* s) {
-             CQEFields* c = nullptr;
-             EXPECT_EQ(S_OK, CQEFields::Create(&c, s, true, false));
-             return wrap<IQEFields, IQEField>(c);
+             return collectionOf<IQEFields, IQEField>(&CQEFields::Create, s, true, false);
          },
          standIn<zxtest::MockField>(fieldKeyed)},
         {"CQEIndexes",
@@ -360,11 +342,7 @@ std::vector<Case> cases() {
           {u"HasUniqueValues", QEBooleanValue},
           {u"Ordinal", QEInt32uValue},
           {u"FieldName", QEStringValue}},
-         [](CQESession* s) {
-             CQEIndexes* c = nullptr;
-             EXPECT_EQ(S_OK, CQEIndexes::Create(&c, s));
-             return wrap<IQEIndexes, IQEIndex>(c);
-         },
+         [](CQESession* s) { return collectionOf<IQEIndexes, IQEIndex>(&CQEIndexes::Create, s); },
          standIn<zxtest::MockIndex>([](zxtest::MockIndex& index, const char16_t* key) {
              ON_CALL(index, get_Name(_)).WillByDefault(text(key));
          })},
@@ -389,9 +367,7 @@ std::vector<Case> cases() {
           {u"AllowsRanges", QEBooleanValue},
           {u"DefaultValue", QEStringValue}},
          [](CQESession* s) {
-             CQEParameters* c = nullptr;
-             EXPECT_EQ(S_OK, CQEParameters::CreateInstance(&c, s));
-             return wrap<IQEParameters, IQEParameter>(c);
+             return collectionOf<IQEParameters, IQEParameter>(&CQEParameters::CreateInstance, s);
          },
          standIn<zxtest::MockParameter>([](zxtest::MockParameter& p, const char16_t* key) {
              ON_CALL(p, get_Name(_)).WillByDefault(text(key));
@@ -403,9 +379,8 @@ std::vector<Case> cases() {
          u"QEParameterValues",
          {{u"ParameterName", QEStringValue}, {u"Value", QEStringValue}},
          [](CQESession* s) {
-             CQEParameterValues* c = nullptr;
-             EXPECT_EQ(S_OK, CQEParameterValues::CreateInstance(&c, s));
-             return wrap<IQEParameterValues, IQEParameterValue>(c);
+             return collectionOf<IQEParameterValues, IQEParameterValue>(
+                 &CQEParameterValues::CreateInstance, s);
          },
          standIn<zxtest::MockParameterValue>([](zxtest::MockParameterValue& v,
                                                 const char16_t* key) {
@@ -425,9 +400,8 @@ std::vector<Case> cases() {
           {u"DataType", QEInt32sValue},
           {u"Attributes", QEInt32sValue}},
          [](CQESession* s) {
-             CQEProperties* c = nullptr;
-             EXPECT_EQ(S_OK, CQEProperties::Create(&c, s, false, true, false));
-             return wrap<IQEProperties, IQEProperty>(c);
+             return collectionOf<IQEProperties, IQEProperty>(&CQEProperties::Create, s, false, true,
+                                                             false);
          },
          standIn<zxtest::MockProperty>([](zxtest::MockProperty& p, const char16_t* key) {
              ON_CALL(p, get_Name(_)).WillByDefault(text(key));
@@ -439,9 +413,9 @@ std::vector<Case> cases() {
          u"QERowsetColumns",
          {{u"FieldName", QEStringValue}, {u"Value", QEStringValue}},
          [](CQESession* s) {
-             CQERowsetColumns* c = nullptr;
-             EXPECT_EQ(S_OK, CQERowsetColumns::CreateInstance(&c, s, {}));
-             return wrap<IQERowsetColumns, IQERowsetColumn>(c);
+             return collectionOf<IQERowsetColumns, IQERowsetColumn>(
+                 &CQERowsetColumns::CreateInstance, s, std::span<CQERowsetColumn* const>(),
+                 nullptr);
          },
          // The key is the FullName of the column's field.
          standIn<zxtest::MockRowsetColumn>(
@@ -458,9 +432,8 @@ std::vector<Case> cases() {
          nullptr,
          {},
          [](CQESession* s) {
-             CQEServerFunctionArguments* c = nullptr;
-             EXPECT_EQ(S_OK, CQEServerFunctionArguments::Create(&c, s, &noArguments));
-             return wrap<IQEServerFunctionArguments, IQEServerFunctionArgument>(c);
+             return collectionOf<IQEServerFunctionArguments, IQEServerFunctionArgument>(
+                 &CQEServerFunctionArguments::Create, s, &noArguments);
          },
          standIn<zxtest::MockServerFunctionArgument>(
              [](zxtest::MockServerFunctionArgument& a, const char16_t* key) {
@@ -473,9 +446,8 @@ std::vector<Case> cases() {
          u"QEServerFunctionCategories",
          {{u"CategoryName", QEStringValue}},
          [](CQESession* s) {
-             CQEServerFunctionCategories* c = nullptr;
-             EXPECT_EQ(S_OK, CQEServerFunctionCategories::Create(&c, s, nullptr));
-             return wrap<IQEServerFunctionCategories, IQEServerFunctionCategory>(c);
+             return collectionOf<IQEServerFunctionCategories, IQEServerFunctionCategory>(
+                 &CQEServerFunctionCategories::Create, s, nullptr);
          },
          standIn<zxtest::MockServerFunctionCategory>(
              [](zxtest::MockServerFunctionCategory& g, const char16_t* key) {
@@ -493,9 +465,8 @@ std::vector<Case> cases() {
           {u"ArgumentName", QEStringValue},
           {u"ArgumentType", QEInt32sValue}},
          [](CQESession* s) {
-             CQEServerFunctions* c = nullptr;
-             EXPECT_EQ(S_OK, CQEServerFunctions::Create(&c, s, nullptr));
-             return wrap<IQEServerFunctions, IQEServerFunction>(c);
+             return collectionOf<IQEServerFunctions, IQEServerFunction>(&CQEServerFunctions::Create,
+                                                                        s, nullptr);
          },
          standIn<zxtest::MockServerFunction>(
              [](zxtest::MockServerFunction& f, const char16_t* key) {
@@ -508,9 +479,7 @@ std::vector<Case> cases() {
          u"QESortFields",
          {{u"FieldName", QEStringValue}, {u"Ascending", QEBooleanValue}},
          [](CQESession* s) {
-             CQESortFields* c = nullptr;
-             EXPECT_EQ(S_OK, CQESortFields::CreateInstance(&c, s));
-             return wrap<IQESortFields, IQESortField>(c);
+             return collectionOf<IQESortFields, IQESortField>(&CQESortFields::CreateInstance, s);
          },
          // The key is the Name of the sort field's field, not its FullName.
          standIn<zxtest::MockSortField>([](zxtest::MockSortField& sort, const char16_t* key) {
@@ -526,9 +495,8 @@ std::vector<Case> cases() {
          nullptr,
          {},
          [](CQESession* s) {
-             CQETypeMappingItems* c = nullptr;
-             EXPECT_EQ(S_OK, CQETypeMappingItems::Create(&c, s, &noMappings));
-             return wrap<IQETypeMappingItems, IQETypeMappingItem>(c);
+             return collectionOf<IQETypeMappingItems, IQETypeMappingItem>(
+                 &CQETypeMappingItems::Create, s, &noMappings);
          },
          standIn<zxtest::MockTypeMappingItem>(
              [](zxtest::MockTypeMappingItem& m, const char16_t* key) {
