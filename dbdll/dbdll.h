@@ -317,6 +317,11 @@ private:
     template <class Request, class Direct, class... EntryPoints>
     DbResult callDriver(const DbCallRule& rule, DbErrorInfo** err, Direct&& direct,
                         EntryPoints... entryPoints);
+    // A driver call that is the entry point alone: the arguments, then the error location, go
+    // to it, and its result goes through the driver's error chain. The call holds its
+    // arguments by value (see callDriver).
+    template <class Request, auto EntryPoint, class... Args>
+    DbResult callEntryPoint(const DbCallRule& rule, DbErrorInfo** err, Args... args);
     // Makes the call on this thread, inside the limiter when the rule says so; nothing the
     // driver throws goes further.
     template <class Direct>

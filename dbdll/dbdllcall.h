@@ -66,6 +66,17 @@ DbResult DbDll::callDriver(const DbCallRule& rule, DbErrorInfo** err, Direct&& d
     return callHere(rule, err, direct);
 }
 
+template <class Request, auto EntryPoint, class... Args>
+DbResult DbDll::callEntryPoint(const DbCallRule& rule, DbErrorInfo** err, Args... args) {
+    return callDriver<Request>(
+        rule, err,
+        [=, this](DbErrorInfo** callErr) {
+            DbDriverError driverError(*this, callErr);
+            return driverError.result((dllModule->*EntryPoint)(args..., driverError.location()));
+        },
+        EntryPoint);
+}
+
 template <class Direct>
 DbResult DbDll::callHere(const DbCallRule& rule, DbErrorInfo** err, const Direct& direct) {
     DbCallLimiterGuard limiter(rule.limited ? dllModule : nullptr);

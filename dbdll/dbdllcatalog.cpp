@@ -321,12 +321,7 @@ DbResult DbDll::buildFullyQualifiedTableName(DbConnectionHandle connection,
 
 DbResult DbDll::parseExpressionOnServer(DbConnectionHandle connection, DbFieldInfo* ioField,
                                         uint32_t nTables, DbTableInfo** tables, DbErrorInfo** err) {
-    return callDriver<DbParseExpressionOnServerRequest>(
-        DbCallRules::parseExpressionOnServer, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(dllModule->pfnDbParseExpressionOnServer(
-                connection, ioField, nTables, tables, driverError.location()));
-        },
-        &DbDllModule::pfnDbParseExpressionOnServer);
+    return callEntryPoint<DbParseExpressionOnServerRequest,
+                          &DbDllModule::pfnDbParseExpressionOnServer>(
+        DbCallRules::parseExpressionOnServer, err, connection, ioField, nTables, tables);
 }

@@ -9,14 +9,8 @@ using NQLib500::SWCharString;
 
 DbResult DbDll::getInfo(DbConnectionHandle connection, uint32_t infoId, uint32_t* outValue,
                         DbErrorInfo** err) {
-    return callDriver<DbGetInfoRequest>(
-        DbCallRules::getInfo, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(
-                dllModule->pfnDbGetInfo(connection, infoId, outValue, driverError.location()));
-        },
-        &DbDllModule::pfnDbGetInfo);
+    return callEntryPoint<DbGetInfoRequest, &DbDllModule::pfnDbGetInfo>(
+        DbCallRules::getInfo, err, connection, infoId, outValue);
 }
 
 DbResult DbDll::fetchDatabaseType(SWCharString& outText, DbErrorInfo** err) {
@@ -55,37 +49,19 @@ DbResult DbDll::fetchServerName(DbConnectionHandle connection, SWCharString& out
 }
 
 DbResult DbDll::logoffServer(DbConnectionHandle connection, DbErrorInfo** err) {
-    return callDriver<DbLogoffServerRequest>(
-        DbCallRules::logoffServer, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(
-                dllModule->pfnDbLogoffServer(connection, driverError.location()));
-        },
-        &DbDllModule::pfnDbLogoffServer);
+    return callEntryPoint<DbLogoffServerRequest, &DbDllModule::pfnDbLogoffServer>(
+        DbCallRules::logoffServer, err, connection);
 }
 
 DbResult DbDll::cancelLogon(DbConnectionHandle connection, DbErrorInfo** err) {
-    return callDriver<DbCancelLogonRequest>(
-        DbCallRules::cancelLogon, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(
-                dllModule->pfnDbCancelLogon(connection, driverError.location()));
-        },
-        &DbDllModule::pfnDbCancelLogon);
+    return callEntryPoint<DbCancelLogonRequest, &DbDllModule::pfnDbCancelLogon>(
+        DbCallRules::cancelLogon, err, connection);
 }
 
 DbResult DbDll::notifyEvent(DbConnectionHandle connection, uint32_t eventCode, uint64_t arg1,
                             uint64_t arg2, DbErrorInfo** err) {
-    return callDriver<DbNotifyEventRequest>(
-        DbCallRules::notifyEvent, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(dllModule->pfnDbNotifyEvent(connection, eventCode, arg1, arg2,
-                                                                  driverError.location()));
-        },
-        &DbDllModule::pfnDbNotifyEvent);
+    return callEntryPoint<DbNotifyEventRequest, &DbDllModule::pfnDbNotifyEvent>(
+        DbCallRules::notifyEvent, err, connection, eventCode, arg1, arg2);
 }
 
 DbResult DbDll::fetchLogonUIInfo(DbConnectionHandle connection, const DbLogonInfo* logon,
@@ -211,14 +187,8 @@ DbResult DbDll::getNativeConnectionPtr(DbConnectionHandle connection, IUnknown**
                                        DbErrorInfo** err) {
     if (outObject)
         *outObject = nullptr;
-    return callDriver<void>(
-        DbCallRules::getNativeConnectionPtr, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(dllModule->pfnDbGetNativeConnectionPtr(
-                connection, outObject, driverError.location()));
-        },
-        &DbDllModule::pfnDbGetNativeConnectionPtr);
+    return callEntryPoint<void, &DbDllModule::pfnDbGetNativeConnectionPtr>(
+        DbCallRules::getNativeConnectionPtr, err, connection, outObject);
 }
 
 DbResult DbDll::getConnectionParameters(DbConnectionHandle connection,
@@ -243,14 +213,9 @@ DbResult DbDll::getConnectionParameters(DbConnectionHandle connection,
 DbResult DbDll::setConnectionParameterValues(DbConnectionHandle connection, uint32_t count,
                                              DbParameter** parameters, DbValue** values,
                                              DbErrorInfo** err) {
-    return callDriver<DbSetConnectionParameterValuesRequest>(
-        DbCallRules::setConnectionParameterValues, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(dllModule->pfnDbSetConnectionParameterValues(
-                connection, count, parameters, values, driverError.location()));
-        },
-        &DbDllModule::pfnDbSetConnectionParameterValues);
+    return callEntryPoint<DbSetConnectionParameterValuesRequest,
+                          &DbDllModule::pfnDbSetConnectionParameterValues>(
+        DbCallRules::setConnectionParameterValues, err, connection, count, parameters, values);
 }
 
 DbResult DbDll::getServerFunctionInfo(DbConnectionHandle connection, uint32_t selection,

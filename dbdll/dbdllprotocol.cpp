@@ -104,14 +104,8 @@ DbResult DbDll::initializeDriver(const DbInitInfo* info, DbErrorInfo** err) {
 
 DbResult DbDll::terminate(DbErrorInfo** err) {
     const SWCharString language = getLanguageId();
-    return callDriver<DbTerminateRequest>(
-        DbCallRules::terminate, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(
-                dllModule->pfnDbTerminate(language.c_str(), driverError.location()));
-        },
-        &DbDllModule::pfnDbTerminate);
+    return callEntryPoint<DbTerminateRequest, &DbDllModule::pfnDbTerminate>(DbCallRules::terminate,
+                                                                            err, language.c_str());
 }
 
 DbResult DbDll::convertDriverError(DbResult code, DbErrorInfo*& driverError, DbErrorInfo** err) {

@@ -77,14 +77,8 @@ DbResult DbDll::executeQuery(DbConnectionHandle connection, uint32_t queryType,
 }
 
 DbResult DbDll::cancelQuery(DbRowsetHandle rowset, uint32_t option, DbErrorInfo** err) {
-    return callDriver<DbCancelQueryRequest>(
-        DbCallRules::cancelQuery, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(
-                dllModule->pfnDbCancelQuery(rowset, option, driverError.location()));
-        },
-        &DbDllModule::pfnDbCancelQuery);
+    return callEntryPoint<DbCancelQueryRequest, &DbDllModule::pfnDbCancelQuery>(
+        DbCallRules::cancelQuery, err, rowset, option);
 }
 
 DbResult DbDll::canAttachToRowset(const VARIANT* rowsetInfo, uint32_t* outScore,
@@ -136,24 +130,13 @@ DbResult DbDll::attachToRowset(const VARIANT* rowsetInfo, DbRowsetHandle* ioRows
 }
 
 DbResult DbDll::closeRowset(DbRowsetHandle rowset, DbErrorInfo** err) {
-    return callDriver<DbCloseRowsetRequest>(
-        DbCallRules::closeRowset, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(dllModule->pfnDbCloseRowset(rowset, driverError.location()));
-        },
-        &DbDllModule::pfnDbCloseRowset);
+    return callEntryPoint<DbCloseRowsetRequest, &DbDllModule::pfnDbCloseRowset>(
+        DbCallRules::closeRowset, err, rowset);
 }
 
 DbResult DbDll::updateFilter(DbRowsetHandle rowset, const DbRangeInfo* filter, DbErrorInfo** err) {
-    return callDriver<DbUpdateFilterRequest>(
-        DbCallRules::updateFilter, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(
-                dllModule->pfnDbUpdateFilter(rowset, filter, driverError.location()));
-        },
-        &DbDllModule::pfnDbUpdateFilter);
+    return callEntryPoint<DbUpdateFilterRequest, &DbDllModule::pfnDbUpdateFilter>(
+        DbCallRules::updateFilter, err, rowset, filter);
 }
 
 DbResult DbDll::fetchRowsetFields(DbRowsetHandle rowset, DbRecordList<DbFieldInfo>& outFields,
@@ -213,14 +196,8 @@ DbResult DbDll::freeFieldBinding(DbFieldBinding binding) {
 DbResult DbDll::readRecord(DbRowsetHandle rowset, uint32_t direction, DbBookmark bookmark,
                            const DbReadOptions* options, DbErrorInfo** err) {
     // Called for every record: the call holds its arguments by value (see callDriver).
-    return callDriver<DbReadRecordRequest>(
-        DbCallRules::readRecord, err,
-        [=, this](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(dllModule->pfnDbReadRecord(rowset, direction, bookmark,
-                                                                 options, driverError.location()));
-        },
-        &DbDllModule::pfnDbReadRecord);
+    return callEntryPoint<DbReadRecordRequest, &DbDllModule::pfnDbReadRecord>(
+        DbCallRules::readRecord, err, rowset, direction, bookmark, options);
 }
 
 DbResult DbDll::readRecordEx(DbRowsetHandle rowset, uint32_t direction, DbBookmark bookmark,
@@ -228,15 +205,9 @@ DbResult DbDll::readRecordEx(DbRowsetHandle rowset, uint32_t direction, DbBookma
                              const DbFieldBinding* bindings, const uint32_t* valueTypes,
                              const uint32_t* fieldSizes, uint16_t* outNullFlags,
                              uint32_t* outValueTypes, uint32_t* valueFlags, DbErrorInfo** err) {
-    return callDriver<DbReadRecordExRequest>(
-        DbCallRules::readRecordEx, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(dllModule->pfnDbReadRecordEx(
-                rowset, direction, bookmark, options, nColumns, bindings, valueTypes, fieldSizes,
-                outNullFlags, outValueTypes, valueFlags, driverError.location()));
-        },
-        &DbDllModule::pfnDbReadRecordEx);
+    return callEntryPoint<DbReadRecordExRequest, &DbDllModule::pfnDbReadRecordEx>(
+        DbCallRules::readRecordEx, err, rowset, direction, bookmark, options, nColumns, bindings,
+        valueTypes, fieldSizes, outNullFlags, outValueTypes, valueFlags);
 }
 
 DbResult DbDll::readFieldValue(DbRowsetHandle rowset, DbFieldBinding column, uint32_t valueType,
@@ -270,27 +241,16 @@ DbResult DbDll::readVariantColumnValue(DbRowsetHandle rowset, DbFieldBinding col
                                        uint32_t valueType, uint32_t length, VARIANT* outValue,
                                        DbErrorInfo** err) {
     QE_ASSERT(!outValue || V_VT(outValue) == VT_EMPTY);
-    return callDriver<DbReadVariantColumnValueRequest>(
-        DbCallRules::readVariantColumnValue, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(dllModule->pfnDbReadVariantColumnValue(
-                rowset, column, valueType, length, outValue, driverError.location()));
-        },
-        &DbDllModule::pfnDbReadVariantColumnValue);
+    return callEntryPoint<DbReadVariantColumnValueRequest,
+                          &DbDllModule::pfnDbReadVariantColumnValue>(
+        DbCallRules::readVariantColumnValue, err, rowset, column, valueType, length, outValue);
 }
 
 DbResult DbDll::getBookmark(DbRowsetHandle rowset, DbBookmark* outBookmark, DbErrorInfo** err) {
     if (outBookmark)
         *outBookmark = nullptr;
-    return callDriver<DbGetBookmarkRequest>(
-        DbCallRules::getBookmark, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(
-                dllModule->pfnDbGetBookmark(rowset, outBookmark, driverError.location()));
-        },
-        &DbDllModule::pfnDbGetBookmark);
+    return callEntryPoint<DbGetBookmarkRequest, &DbDllModule::pfnDbGetBookmark>(
+        DbCallRules::getBookmark, err, rowset, outBookmark);
 }
 
 DbResult DbDll::freeBookmark(DbBookmark bookmark) {
@@ -307,14 +267,8 @@ DbResult DbDll::getNRecords(DbRowsetHandle rowset, uint32_t option, int32_t* out
                             DbErrorInfo** err) {
     if (outCount)
         *outCount = 0;
-    return callDriver<DbGetNRecordsRequest>(
-        DbCallRules::getNRecords, err,
-        [&](DbErrorInfo** callErr) {
-            DbDriverError driverError(*this, callErr);
-            return driverError.result(
-                dllModule->pfnDbGetNRecords(rowset, option, outCount, driverError.location()));
-        },
-        &DbDllModule::pfnDbGetNRecords);
+    return callEntryPoint<DbGetNRecordsRequest, &DbDllModule::pfnDbGetNRecords>(
+        DbCallRules::getNRecords, err, rowset, option, outCount);
 }
 
 DbResult DbDll::freeFieldValue(void* value) {

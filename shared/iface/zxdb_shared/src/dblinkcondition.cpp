@@ -1,5 +1,6 @@
 // DbLinkCondition: operator nodes, value leaves and empty nodes of a join's link condition;
 // builders, the operator walk and the field walk.
+#include "freshrecord.h"
 #include "heap.h"
 #include "ownedrecords.h"
 
@@ -198,8 +199,7 @@ DbResult DbLinkCondition::addRightValue(DbValue* operand, void*) {
 }
 
 extern "C" DbLinkCondition* InitDbLinkCondition(DbLinkCondition* memory) {
-    *memory = DbLinkCondition{};
-    memory->size = sizeof(DbLinkCondition);
+    zxdb::freshRecord(memory);
     memory->linkOperator = QEUnknownLink;
     memory->nodeKind = DbLinkCondition_EmptyNode;
     return memory;

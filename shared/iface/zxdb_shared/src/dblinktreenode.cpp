@@ -1,6 +1,7 @@
 // DbLinkTreeNode: join nodes, table leaves and empty nodes of a join tree; builders, accessors,
 // the join walk and the table walk.
 #include "dbassert.h"
+#include "freshrecord.h"
 #include "heap.h"
 
 #include "zxdb_shared/zxdb_dbjointree.h"
@@ -240,8 +241,7 @@ DbResult DbLinkTreeNode::setLinkCondition(DbLinkCondition* condition, void*) {
 }
 
 extern "C" DbLinkTreeNode* InitDbLinkTreeNode(DbLinkTreeNode* memory) {
-    *memory = DbLinkTreeNode{};
-    memory->size = sizeof(DbLinkTreeNode);
+    zxdb::freshRecord(memory);
     memory->nodeKind = DbLinkTreeNode_EmptyNode;
     return memory;
 }

@@ -1,5 +1,6 @@
 // DbProperty: one named, typed property with its value and, optionally, child properties.
 #include "dbassert.h"
+#include "freshrecord.h"
 #include "heap.h"
 #include "ownedrecords.h"
 
@@ -19,8 +20,7 @@ void releaseContents(DbProperty* property) {
 } // namespace
 
 extern "C" DbProperty* InitDbProperty(DbProperty* memory) {
-    *memory = DbProperty{};
-    memory->size = sizeof(DbProperty);
+    zxdb::freshRecord(memory);
     memory->valueType = QEUnknownValue;
     memory->value = zxdb::newValueCopy(nullptr);
     ZXDB_CHECK(memory->value != nullptr, "value != NULL", "dbproperty");

@@ -1,5 +1,6 @@
 // DbRangeValue: a range of two values, each end owned and never a range or a list itself.
 #include "dbassert.h"
+#include "freshrecord.h"
 #include "heap.h"
 
 #include "zxdb_shared/zxdb_dbvalue.h"
@@ -30,8 +31,7 @@ void releaseEnd(DbValue*& end) {
 } // namespace
 
 extern "C" DbRangeValue* InitDbRangeValue(DbRangeValue* range) {
-    *range = DbRangeValue{};
-    range->size = sizeof(DbRangeValue);
+    zxdb::freshRecord(range);
     range->startInclusive = 1;
     range->endInclusive = 1;
     return range;

@@ -1,4 +1,5 @@
 // DbFieldInfo: the description of one field. Older sizes 72, 80 and 84 are accepted.
+#include "freshrecord.h"
 #include "heap.h"
 #include "sizegate.h"
 
@@ -9,8 +10,7 @@ static_assert(ZXDB_FIELD_END(DbFieldInfo, fieldId) == 80);
 static_assert(ZXDB_FIELD_END(DbFieldInfo, fieldLineage) == 84);
 
 extern "C" DbFieldInfo* InitDbFieldInfo(DbFieldInfo* memory) {
-    *memory = DbFieldInfo{};
-    memory->size = sizeof(DbFieldInfo);
+    zxdb::freshRecord(memory);
     memory->fieldKind = DbFieldKind_Database;
     memory->valueType = QEUnknownValue;
     return memory;

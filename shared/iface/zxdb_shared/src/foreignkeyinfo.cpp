@@ -1,4 +1,5 @@
 // DbForeignKeyInfo and its key-column record DbForeignKeyColumns.
+#include "freshrecord.h"
 #include "heap.h"
 
 #include "zxdb_shared/zxdb_dbapi.h"
@@ -17,8 +18,7 @@ void releaseKeyColumns(DbForeignKeyColumns* columns) {
 
 extern "C" DbForeignKeyColumns* CopyDbForeignKeyColumns(DbForeignKeyColumns* memory,
                                                         const DbForeignKeyColumns* source) {
-    *memory = DbForeignKeyColumns{};
-    memory->size = sizeof(DbForeignKeyColumns);
+    zxdb::freshRecord(memory);
     if (source == nullptr)
         return memory;
     return zxdb::heap::fillOrRelease(
@@ -40,8 +40,7 @@ extern "C" DbForeignKeyColumns* CopyDbForeignKeyColumns(DbForeignKeyColumns* mem
 
 extern "C" DbForeignKeyInfo* CopyDbForeignKeyInfo(DbForeignKeyInfo* memory,
                                                   const DbForeignKeyInfo* source) {
-    *memory = DbForeignKeyInfo{};
-    memory->size = sizeof(DbForeignKeyInfo);
+    zxdb::freshRecord(memory);
     return zxdb::heap::fillOrRelease(
         memory,
         [&] {

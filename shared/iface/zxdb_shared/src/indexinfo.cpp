@@ -1,4 +1,5 @@
 // DbIndexInfo: one index of a table.
+#include "freshrecord.h"
 #include "heap.h"
 
 #include "zxdb_shared/zxdb_dbapi.h"
@@ -6,9 +7,7 @@
 namespace {
 
 DbIndexInfo* initIndexInfo(DbIndexInfo* memory) {
-    *memory = DbIndexInfo{};
-    memory->size = sizeof(DbIndexInfo);
-    return memory;
+    return zxdb::freshRecord(memory);
 }
 
 } // namespace

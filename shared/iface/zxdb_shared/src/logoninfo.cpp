@@ -1,6 +1,7 @@
 // DbLogonInfo: what a logon needs and returns. Binary data is read from size 30, the value
 // from size 40.
 #include "dbassert.h"
+#include "freshrecord.h"
 #include "heap.h"
 #include "ownedrecords.h"
 #include "sizegate.h"
@@ -15,8 +16,7 @@ static_assert(ZXDB_FIELD_END(DbLogonInfo, value) == 40);
 namespace {
 
 DbLogonInfo* initWithoutProperties(DbLogonInfo* memory) {
-    *memory = DbLogonInfo{};
-    memory->size = sizeof(DbLogonInfo);
+    zxdb::freshRecord(memory);
     memory->canFreeBinaryData = 1;
     return memory;
 }

@@ -1,13 +1,13 @@
 // The small option records handed to the driver with a call: initialisation, logon, table
 // lists and table information, logon matching, connection parameters, reads.
+#include "freshrecord.h"
 #include "heap.h"
 #include "sizegate.h"
 
 #include "zxdb_shared/zxdb_dbapi.h"
 
 extern "C" DbInitInfo* InitDbInitInfo(DbInitInfo* memory) {
-    *memory = DbInitInfo{};
-    memory->size = sizeof(DbInitInfo);
+    zxdb::freshRecord(memory);
     memory->runtimeLocation = QERuntimeLocation_Client;
     return memory;
 }
@@ -69,21 +69,16 @@ extern "C" DbTableInfoOptions* CopyDbTableInfoOptions(DbTableInfoOptions* memory
 }
 
 extern "C" DbMatchLogonOptions* InitDbMatchLogonOptions(DbMatchLogonOptions* memory) {
-    *memory = DbMatchLogonOptions{};
-    memory->size = sizeof(DbMatchLogonOptions);
+    zxdb::freshRecord(memory);
     memory->optionWord = QEMatchConnection_MatchAuthentication;
     return memory;
 }
 
 extern "C" DbConnectionParameterOptions*
 InitDbConnectionParameterOptions(DbConnectionParameterOptions* memory) {
-    *memory = DbConnectionParameterOptions{};
-    memory->size = sizeof(DbConnectionParameterOptions);
-    return memory;
+    return zxdb::freshRecord(memory);
 }
 
 extern "C" DbReadOptions* InitDbReadOptions(DbReadOptions* memory) {
-    *memory = DbReadOptions{};
-    memory->size = sizeof(DbReadOptions);
-    return memory;
+    return zxdb::freshRecord(memory);
 }

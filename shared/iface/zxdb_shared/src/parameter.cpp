@@ -1,5 +1,6 @@
 // DbParameter: a parameter of a procedure, command or connection. Older sizes 64 to 78 are
 // accepted: each 16-bit field from offset 64 on is read only when the size reaches past it.
+#include "freshrecord.h"
 #include "heap.h"
 #include "ownedrecords.h"
 #include "sizegate.h"
@@ -50,8 +51,7 @@ void copyFields(DbParameter* memory, const DbParameter* source) {
 } // namespace
 
 extern "C" DbParameter* InitDbParameter(DbParameter* memory) {
-    *memory = DbParameter{};
-    memory->size = sizeof(DbParameter);
+    zxdb::freshRecord(memory);
     memory->valueType = QEUnknownValue;
     memory->allowCustomValues = 1;
     return memory;

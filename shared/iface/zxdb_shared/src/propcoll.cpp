@@ -1,5 +1,6 @@
 // DbPropertyCollection: an ordered array of properties, found by name without regard to case.
 #include "dbassert.h"
+#include "freshrecord.h"
 #include "heap.h"
 #include "ownedrecords.h"
 #include "textcase.h"
@@ -52,9 +53,7 @@ int32_t findByName(const DbPropertyCollection* collection, const DbChar* name, N
 } // namespace
 
 extern "C" DbPropertyCollection* InitDbPropertyCollection(DbPropertyCollection* memory) {
-    *memory = DbPropertyCollection{};
-    memory->size = sizeof(DbPropertyCollection);
-    return memory;
+    return zxdb::freshRecord(memory);
 }
 
 extern "C" DbPropertyCollection* CopyDbPropertyCollection(DbPropertyCollection* memory,

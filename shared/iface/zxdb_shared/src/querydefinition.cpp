@@ -1,6 +1,7 @@
 // DbQueryDefinition: the whole query of one driver query. A copy keeps the source's size and
 // reads selectDistinct and the TopN records only when that size covers them.
 #include "dbassert.h"
+#include "freshrecord.h"
 #include "heap.h"
 #include "ownedrecords.h"
 #include "queryparts.h"
@@ -119,9 +120,7 @@ void copyFields(DbQueryDefinition* memory, const DbQueryDefinition* source) {
 } // namespace
 
 extern "C" DbQueryDefinition* InitDbQueryDefinition(DbQueryDefinition* memory) {
-    *memory = DbQueryDefinition{};
-    memory->size = sizeof(DbQueryDefinition);
-    return memory;
+    return zxdb::freshRecord(memory);
 }
 
 extern "C" DbQueryDefinition* CopyDbQueryDefinition(DbQueryDefinition* memory,

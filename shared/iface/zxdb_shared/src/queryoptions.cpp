@@ -1,4 +1,5 @@
 // DbQueryOptions and the DbQueryModifications record it may own.
+#include "freshrecord.h"
 #include "heap.h"
 
 #include "zxdb_shared/zxdb_dbapi.h"
@@ -7,9 +8,7 @@
 #include <initializer_list>
 
 extern "C" DbQueryOptions* InitDbQueryOptions(DbQueryOptions* memory) {
-    *memory = DbQueryOptions{};
-    memory->size = sizeof(DbQueryOptions);
-    return memory;
+    return zxdb::freshRecord(memory);
 }
 
 extern "C" DbQueryModifications* InitDbQueryModifications(DbQueryModifications* memory) {

@@ -1,27 +1,24 @@
 // The parts of a query definition besides its tables, fields and trees: sort fields, group
 // fields and TopN requests.
 #include "queryparts.h"
+#include "freshrecord.h"
 #include "heap.h"
 #include "ownedrecords.h"
 
 #include "zxdb_shared/zxdb_dbapi.h"
 
 extern "C" DbSortField* InitDbSortField(DbSortField* memory) {
-    *memory = DbSortField{};
-    memory->size = sizeof(DbSortField);
+    zxdb::freshRecord(memory);
     memory->ascending = 1;
     return memory;
 }
 
 extern "C" DbGroupField* InitDbGroupField(DbGroupField* memory) {
-    *memory = DbGroupField{};
-    memory->size = sizeof(DbGroupField);
-    return memory;
+    return zxdb::freshRecord(memory);
 }
 
 extern "C" DbTopNInfo* InitDbTopNInfo(DbTopNInfo* memory) {
-    *memory = DbTopNInfo{};
-    memory->size = sizeof(DbTopNInfo);
+    zxdb::freshRecord(memory);
     memory->doTopN = 1;
     memory->numberToDo = -1;
     return memory;

@@ -1,6 +1,7 @@
 // Selection trees: DbRangeInfo nodes (And, Or, one field range, or no content) and the
 // DbFieldRange of a field-range node.
 #include "dbassert.h"
+#include "freshrecord.h"
 #include "heap.h"
 #include "ownedrecords.h"
 
@@ -24,14 +25,11 @@ void releaseFieldRange(DbFieldRange*& range) {
 } // namespace
 
 extern "C" DbRangeInfo* InitDbRangeInfo(DbRangeInfo* memory) {
-    *memory = DbRangeInfo{};
-    memory->size = sizeof(DbRangeInfo);
-    return memory;
+    return zxdb::freshRecord(memory);
 }
 
 extern "C" DbFieldRange* InitDbFieldRange(DbFieldRange* memory) {
-    *memory = DbFieldRange{};
-    memory->size = sizeof(DbFieldRange);
+    zxdb::freshRecord(memory);
     memory->rangeOperator = QESelectIfEqual;
     return memory;
 }

@@ -1,4 +1,5 @@
 // The server-function lists: categories of functions with their arguments and type mappings.
+#include "freshrecord.h"
 #include "heap.h"
 
 #include "zxdb_shared/zxdb_dbapi.h"
@@ -7,8 +8,7 @@ namespace {
 
 DbServerFunctionArgument* copyArgument(DbServerFunctionArgument* memory,
                                        const DbServerFunctionArgument* source) {
-    *memory = DbServerFunctionArgument{};
-    memory->size = sizeof(DbServerFunctionArgument);
+    zxdb::freshRecord(memory);
     memory->valueType = QEUnknownValue;
     if (source != nullptr) {
         memory->argumentName = zxdb::heap::duplicate(source->argumentName);
@@ -22,8 +22,7 @@ void releaseArgument(DbServerFunctionArgument* argument) {
 }
 
 DbTypeMappingItem* copyMappingItem(DbTypeMappingItem* memory, const DbTypeMappingItem* source) {
-    *memory = DbTypeMappingItem{};
-    memory->size = sizeof(DbTypeMappingItem);
+    zxdb::freshRecord(memory);
     memory->mappedType = QEUnknownValue;
     if (source != nullptr) {
         memory->nativeTypeName = zxdb::heap::duplicate(source->nativeTypeName);
@@ -42,8 +41,7 @@ void releaseMappingList(DbTypeMappingList* list) {
 }
 
 DbTypeMappingList* copyMappingList(DbTypeMappingList* memory, const DbTypeMappingList* source) {
-    *memory = DbTypeMappingList{};
-    memory->size = sizeof(DbTypeMappingList);
+    zxdb::freshRecord(memory);
     if (source == nullptr)
         return memory;
     if (source->nItems != 0) {
@@ -75,8 +73,7 @@ void releaseCategory(DbServerFunctionCategory* category) {
 
 extern "C" DbServerFunction* CopyDbServerFunction(DbServerFunction* memory,
                                                   const DbServerFunction* source) {
-    *memory = DbServerFunction{};
-    memory->size = sizeof(DbServerFunction);
+    zxdb::freshRecord(memory);
     memory->returnType = QEUnknownValue;
     if (source == nullptr)
         return memory;
@@ -100,8 +97,7 @@ extern "C" DbServerFunction* CopyDbServerFunction(DbServerFunction* memory,
 extern "C" DbServerFunctionCategory*
 CopyDbServerFunctionCategory(DbServerFunctionCategory* memory,
                              const DbServerFunctionCategory* source) {
-    *memory = DbServerFunctionCategory{};
-    memory->size = sizeof(DbServerFunctionCategory);
+    zxdb::freshRecord(memory);
     if (source == nullptr)
         return memory;
     return zxdb::heap::fillOrRelease(
@@ -119,8 +115,7 @@ CopyDbServerFunctionCategory(DbServerFunctionCategory* memory,
 
 extern "C" DbServerFunctionList* CopyDbServerFunctionList(DbServerFunctionList* memory,
                                                           const DbServerFunctionList* source) {
-    *memory = DbServerFunctionList{};
-    memory->size = sizeof(DbServerFunctionList);
+    zxdb::freshRecord(memory);
     if (source == nullptr || source->nCategories == 0)
         return memory;
     memory->categories = zxdb::heap::copyRecordArray(source->categories, source->nCategories,

@@ -1,6 +1,7 @@
 // DbTableInfo: the description of one table-like object. Older sizes down to 68 are accepted;
 // the fields from offset 72 on are read by the source's size.
 #include "dbassert.h"
+#include "freshrecord.h"
 #include "heap.h"
 #include "ownedrecords.h"
 #include "sizegate.h"
@@ -21,8 +22,7 @@ static_assert(ZXDB_FIELD_END(DbTableInfo, properties) == 136);
 namespace {
 
 DbTableInfo* initWithoutProperties(DbTableInfo* memory) {
-    *memory = DbTableInfo{};
-    memory->size = sizeof(DbTableInfo);
+    zxdb::freshRecord(memory);
     memory->tableType = QETableType_BaseTable;
     memory->canFreeBinaryData = 1;
     return memory;

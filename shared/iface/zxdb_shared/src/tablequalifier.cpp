@@ -1,4 +1,5 @@
 // DbTableQualifier: a node of a qualifier tree. Older size 40 accepted.
+#include "freshrecord.h"
 #include "heap.h"
 #include "sizegate.h"
 
@@ -7,9 +8,7 @@
 static_assert(ZXDB_FIELD_END(DbTableQualifier, qualifierText) == 48);
 
 extern "C" DbTableQualifier* InitDbTableQualifier(DbTableQualifier* memory) {
-    *memory = DbTableQualifier{};
-    memory->size = sizeof(DbTableQualifier);
-    return memory;
+    return zxdb::freshRecord(memory);
 }
 
 extern "C" DbTableQualifier* CopyDbTableQualifier(DbTableQualifier* memory,
