@@ -105,16 +105,18 @@ HRESULT StringCell(T* element, uint32_t, VARIANT* value) {
 }
 
 // The string reader's text of the object that objectGetter hands out; empty when there is none.
-template <class T, auto objectGetter, auto reader>
+template <auto objectGetter>
+using ObjectOf = std::remove_pointer_t<typename GetterOf<decltype(objectGetter)>::Value>;
+
+template <class T, auto objectGetter, NQLib500::SWCharString (*reader)(ObjectOf<objectGetter>*)>
 NQLib500::SWCharString StringOfObject(T* element) {
-    using Object = std::remove_pointer_t<typename GetterOf<decltype(objectGetter)>::Value>;
-    CComPtr<Object> object;
+    CComPtr<ObjectOf<objectGetter>> object;
     if (FAILED((element->*objectGetter)(&object)))
         return NQLib500::SWCharString();
     return reader(object.p);
 }
 
-template <class T, auto objectGetter, auto reader>
+template <class T, auto objectGetter, NQLib500::SWCharString (*reader)(ObjectOf<objectGetter>*)>
 HRESULT StringOfObjectCell(T* element, uint32_t, VARIANT* value) {
     return PutTextCell(value, StringOfObject<T, objectGetter, reader>(element));
 }
