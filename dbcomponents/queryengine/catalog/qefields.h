@@ -8,12 +8,18 @@
 #include "atl/comobjectrootex.h"
 #include "atl/isupporterrorinfoimpl.h"
 #include "iqefields.h"
+#include "qecollectionhooks.h"
 #include "qeobjectcollectionwithnamelookup.h"
 
-class CQEFields : public CComObjectRootEx<CComMultiThreadModel>,
-                  public CComCoClass<CQEFields, &CLSID_QEFields>,
-                  public ISupportErrorInfoImpl<&IID_IQEFields>,
-                  public QEObjectCollectionWithNameLookup<IQEFields, IQEField> {
+// The field's Name; the schema "QEFields", one row per field.
+extern const QESchemaTable<IQEField> kQEFieldsTable;
+
+class CQEFields
+    : public CComObjectRootEx<CComMultiThreadModel>,
+      public CComCoClass<CQEFields, &CLSID_QEFields>,
+      public ISupportErrorInfoImpl<&IID_IQEFields>,
+      public QENamedCollectionHooks<QEObjectCollectionWithNameLookup<IQEFields, IQEField>,
+                                    kQEFieldsTable> {
     using Base = QEObjectCollectionWithNameLookup<IQEFields, IQEField>;
 
 public:
@@ -31,14 +37,6 @@ public:
     // the caller.
     static HRESULT Create(CQEFields** ppFields, CQESession* session, bool readOnly,
                           bool allowDuplicates) noexcept;
-
-    // The template's hooks: the field's Name; the schema "QEFields", one row per field.
-    NQLib500::SWCharString getName(IQEField* element) override;
-    HRESULT describeSchema(NQLib500::SWCharString& tableName,
-                           std::vector<NQLib500::SWCharString>& fieldNames,
-                           std::vector<QEValueTypeEnum>& fieldTypes) override;
-    HRESULT getRowValue(IQEField* element, uint32_t column, uint32_t rowNForObject,
-                        VARIANT* value) override;
 
 protected:
     CQEFields() noexcept = default;

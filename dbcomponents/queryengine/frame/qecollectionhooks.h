@@ -9,6 +9,7 @@
 #include "qeerrorraise.h"
 #include "qeschematable.h"
 
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -23,14 +24,18 @@ public:
                            std::vector<QEValueTypeEnum>& fieldTypes) override {
         if (!table.schemaName)
             return Base::describeSchema(tableName, fieldNames, fieldTypes);
-        tableName = table.schemaName;
-        fieldNames.clear();
-        fieldTypes.clear();
-        fieldNames.reserve(table.columns.size());
-        fieldTypes.reserve(table.columns.size());
-        for (const auto& column : table.columns) {
-            fieldNames.emplace_back(column.name);
-            fieldTypes.push_back(column.type);
+        try {
+            tableName = table.schemaName;
+            fieldNames.clear();
+            fieldTypes.clear();
+            fieldNames.reserve(table.columns.size());
+            fieldTypes.reserve(table.columns.size());
+            for (const auto& column : table.columns) {
+                fieldNames.emplace_back(column.name);
+                fieldTypes.push_back(column.type);
+            }
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
         }
         return S_OK;
     }

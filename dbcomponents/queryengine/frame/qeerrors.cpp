@@ -1,6 +1,6 @@
 #include "qeerrors.h"
 
-#include "qeassert.h"
+#include "qeschemacells.h"
 
 #include "atl/comobject.h"
 #include "atl/comptr.h"
@@ -10,8 +10,17 @@
 #include <new>
 
 using NQLib500::SWCharString;
+using namespace zx::qe;
 
 namespace {
+
+using E = IQEError;
+
+constexpr QESchemaColumn<E> kColumns[] = {
+    {u"ErrorCode", QEInt32sValue, IntCell<E, &E::get_ErrorCode>},
+    {u"ErrorMessage", QEStringValue, TextOrEmptyCell<E, &E::get_ErrorMessage>},
+    {u"NativeError", QEInt32sValue, IntCell<E, &E::get_NativeError>},
+};
 
 // A new, empty, read-only collection attached to the session, with one reference.
 HRESULT createEmpty(CQEErrors** ppErrors, CComPtr<CComObject<CQEErrors>>& errors,
@@ -37,6 +46,10 @@ HRESULT emptyBstr(BSTR* out) noexcept {
 }
 
 } // namespace
+
+// A null entry gives E_POINTER without error information.
+const QESchemaTable<IQEError> kQEErrorsTable = {"QEErrors.cpp", u"QEErrors", kColumns,
+                                                nullptr,        nullptr,     false};
 
 HRESULT CQEErrors::appendEntry(CQEError* entry) noexcept {
     const HRESULT hr = append(entry);
@@ -130,48 +143,4 @@ HRESULT CQEErrors::GetHelpContext(DWORD* pdwHelpContext) {
         return E_POINTER;
     *pdwHelpContext = 0;
     return S_OK;
-}
-
-HRESULT CQEErrors::describeSchema(SWCharString& tableName, std::vector<SWCharString>& fieldNames,
-                                  std::vector<QEValueTypeEnum>& fieldTypes) {
-    tableName = u"QEErrors";
-    fieldNames = {u"ErrorCode", u"ErrorMessage", u"NativeError"};
-    fieldTypes = {QEInt32sValue, QEStringValue, QEInt32sValue};
-    return S_OK;
-}
-
-HRESULT CQEErrors::getRowValue(IQEError* element, uint32_t column, uint32_t rowNForObject,
-                               VARIANT* value) {
-    if (!element)
-        return E_POINTER;
-    QE_ASSERT(rowNForObject == 0);
-    switch (column) {
-    case 1: {
-        HRESULT code = S_OK;
-        if (SUCCEEDED(element->get_ErrorCode(&code))) {
-            value->vt = VT_I4;
-            value->lVal = code;
-        }
-        return S_OK;
-    }
-    case 2: {
-        BSTR message = nullptr;
-        if (SUCCEEDED(element->get_ErrorMessage(&message))) {
-            value->vt = VT_BSTR;
-            value->bstrVal = message;
-        }
-        return S_OK;
-    }
-    case 3: {
-        LONG nativeError = 0;
-        if (SUCCEEDED(element->get_NativeError(&nativeError))) {
-            value->vt = VT_I4;
-            value->lVal = nativeError;
-        }
-        return S_OK;
-    }
-    default:
-        QE_ASSERT(false);
-        return S_OK;
-    }
 }

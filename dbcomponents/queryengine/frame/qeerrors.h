@@ -10,16 +10,23 @@
 #include "atl/comobjectrootex.h"
 #include "atl/isupporterrorinfoimpl.h"
 #include "iqeerrors.h"
+#include "qecollectionhooks.h"
 #include "qeerror.h"
 #include "qeobjectcollection.h"
 #include "qeweaksessionbase.h"
 #include "win/errorinfo.h"
 
-class CQEErrors : public CComObjectRootEx<CComMultiThreadModel>,
-                  public CComCoClass<CQEErrors, &CLSID_QEErrors>,
-                  public ISupportErrorInfoImpl<&IID_IQEErrors>,
-                  public IErrorInfo,
-                  public QEObjectCollection<IQEErrors, IQEError, QEWeakSessionBase> {
+// The schema "QEErrors": one row per entry with its ErrorCode, ErrorMessage and NativeError. A
+// getter of an entry that fails leaves its cell empty.
+extern const QESchemaTable<IQEError> kQEErrorsTable;
+
+class CQEErrors
+    : public CComObjectRootEx<CComMultiThreadModel>,
+      public CComCoClass<CQEErrors, &CLSID_QEErrors>,
+      public ISupportErrorInfoImpl<&IID_IQEErrors>,
+      public IErrorInfo,
+      public QECollectionHooks<QEObjectCollection<IQEErrors, IQEError, QEWeakSessionBase>,
+                               kQEErrorsTable> {
 public:
     BEGIN_COM_MAP(CQEErrors)
     COM_INTERFACE_ENTRY(IQEErrors)
@@ -50,14 +57,6 @@ public:
     HRESULT STDMETHODCALLTYPE GetHelpContext(DWORD* pdwHelpContext) override;
 
     const NQLib500::SWCharString& getDescription() const noexcept { return description; }
-
-    // The schema "QEErrors": one row per entry with its ErrorCode, ErrorMessage and
-    // NativeError. A getter of an entry that fails leaves its cell as it was.
-    HRESULT describeSchema(NQLib500::SWCharString& tableName,
-                           std::vector<NQLib500::SWCharString>& fieldNames,
-                           std::vector<QEValueTypeEnum>& fieldTypes) override;
-    HRESULT getRowValue(IQEError* element, uint32_t column, uint32_t rowNForObject,
-                        VARIANT* value) override;
 
 protected:
     CQEErrors() noexcept = default;

@@ -1,5 +1,6 @@
-// Readers of schema cells from an element's COM getters: text, 32-bit integers and booleans,
-// and the text of an object the element refers to. A getter that fails leaves a numeric or
+// Readers of schema cells from an element's COM getters: text, 32-bit integers, booleans and
+// VARIANTs, the text of an object the element refers to, the engine's string readers, and cells
+// of an interface only some elements answer. A getter that fails leaves a numeric or
 // boolean cell empty and gives an empty text.
 #ifndef ZXQE_FRAME_QESCHEMACELLS_H
 #define ZXQE_FRAME_QESCHEMACELLS_H
@@ -83,6 +84,43 @@ HRESULT TextCell(T* element, uint32_t, VARIANT* value) {
     return PutTextCell(value, text);
 }
 
+// A text cell that a failing getter leaves empty (VT_EMPTY); the BSTR the getter gives is taken
+// as it is.
+template <class T, auto getter>
+HRESULT TextOrEmptyCell(T* element, uint32_t, VARIANT* value) {
+    BSTR text = nullptr;
+    if (FAILED((element->*getter)(&text))) {
+        SysFreeString(text);
+        return S_OK;
+    }
+    value->vt = VT_BSTR;
+    value->bstrVal = text;
+    return S_OK;
+}
+
+// A text cell from one of the engine's string readers (qestringreaders.h), which never fail.
+template <class T, NQLib500::SWCharString (*reader)(T*)>
+HRESULT StringCell(T* element, uint32_t, VARIANT* value) {
+    return PutTextCell(value, reader(element));
+}
+
+// The string reader's text of the object that objectGetter hands out; empty when there is none.
+template <auto objectGetter>
+using ObjectOf = std::remove_pointer_t<typename GetterOf<decltype(objectGetter)>::Value>;
+
+template <class T, auto objectGetter, NQLib500::SWCharString (*reader)(ObjectOf<objectGetter>*)>
+NQLib500::SWCharString StringOfObject(T* element) {
+    CComPtr<ObjectOf<objectGetter>> object;
+    if (FAILED((element->*objectGetter)(&object)))
+        return NQLib500::SWCharString();
+    return reader(object.p);
+}
+
+template <class T, auto objectGetter, NQLib500::SWCharString (*reader)(ObjectOf<objectGetter>*)>
+HRESULT StringOfObjectCell(T* element, uint32_t, VARIANT* value) {
+    return PutTextCell(value, StringOfObject<T, objectGetter, reader>(element));
+}
+
 // What a numeric or boolean cell gives when its getter fails: nothing, or a fixed value.
 inline constexpr int64_t kLeaveEmpty = INT64_MIN;
 
@@ -111,6 +149,26 @@ template <class T, auto getter>
 HRESULT VariantCell(T* element, uint32_t, VARIANT* value) {
     if (FAILED((element->*getter)(value)))
         VariantClear(value);
+    return S_OK;
+}
+
+// A copy of a VARIANT property; the getter's failure is the cell's.
+template <class T, auto getter>
+HRESULT VariantOrFailureCell(T* element, uint32_t, VARIANT* value) {
+    return (element->*getter)(value);
+}
+
+// A cell that only elements answering Interface fill, with that interface's cell; the others
+// leave it empty.
+template <class T, class Interface, HRESULT (*cell)(Interface*, uint32_t, VARIANT*)>
+HRESULT QueriedCell(T* element, uint32_t row, VARIANT* value) {
+    CComQIPtr<Interface> queried(element);
+    return queried ? cell(queried, row, value) : S_OK;
+}
+
+// A cell that stays empty.
+template <class T>
+HRESULT EmptyCell(T*, uint32_t, VARIANT*) {
     return S_OK;
 }
 

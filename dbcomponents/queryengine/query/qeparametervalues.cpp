@@ -2,6 +2,7 @@
 
 #include "comidentity.h"
 #include "iqeparameter.h"
+#include "qeschemacells.h"
 #include "qestringreaders.h"
 #include "variantaccessors.h"
 
@@ -14,12 +15,32 @@
 #include <new>
 
 using NQLib500::SWCharString;
+using namespace zx::qe;
 
 namespace {
 
 constexpr const char* kSourceFile = "QEParameterValues.cpp";
+using V = IQEParameterValue;
+
+// A parameter's Name, read as the field it is.
+SWCharString nameOf(IQEParameter* parameter) {
+    return GetNameString(parameter);
+}
+
+constexpr QESchemaColumn<V> kColumns[] = {
+    {u"ParameterName", QEStringValue, StringOfObjectCell<V, &V::get_Parameter, &nameOf>},
+    {u"Value", QEStringValue, VariantCell<V, &V::get_Value>},
+};
 
 } // namespace
+
+const QESchemaTable<IQEParameterValue> kQEParameterValuesTable = {
+    kSourceFile,
+    u"QEParameterValues",
+    kColumns,
+    nullptr,
+    StringOfObject<V, &V::get_Parameter, &nameOf>,
+    true};
 
 HRESULT CQEParameterValues::CreateInstance(CQEParameterValues** ppValues,
                                            CQESession* session) noexcept {
@@ -111,53 +132,4 @@ HRESULT CQEParameterValues::get_Value(VARIANT index, VARIANT* pValue) {
             return hr;
     }
     return entry->get_Value(pValue);
-}
-
-SWCharString CQEParameterValues::getName(IQEParameterValue* element) {
-    if (!element)
-        return SWCharString();
-    CComPtr<IQEParameter> parameter;
-    if (FAILED(element->get_Parameter(&parameter)))
-        return SWCharString();
-    return GetNameString(parameter.p);
-}
-
-HRESULT CQEParameterValues::describeSchema(SWCharString& tableName,
-                                           std::vector<SWCharString>& fieldNames,
-                                           std::vector<QEValueTypeEnum>& fieldTypes) {
-    try {
-        tableName = u"QEParameterValues";
-        fieldNames = {u"ParameterName", u"Value"};
-        fieldTypes = {QEStringValue, QEStringValue};
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
-}
-
-HRESULT CQEParameterValues::getRowValue(IQEParameterValue* element, uint32_t column,
-                                        uint32_t rowNForObject, VARIANT* value) {
-    if (!element)
-        return SetQEError(kSourceFile, 0, E_POINTER, 0, getQESession());
-    QE_ASSERT(rowNForObject == 0);
-    switch (column) {
-    case 1: {
-        CComPtr<IQEParameter> parameter;
-        element->get_Parameter(&parameter);
-        const SWCharString name = GetNameString(parameter.p);
-        value->vt = VT_BSTR;
-        value->bstrVal = SysAllocStringLen(name.data(), UINT(name.length()));
-        if (!value->bstrVal) {
-            value->vt = VT_EMPTY;
-            return E_OUTOFMEMORY;
-        }
-        return S_OK;
-    }
-    case 2:
-        element->get_Value(value);
-        return S_OK;
-    default:
-        QE_ASSERT(false);
-        return S_OK;
-    }
 }

@@ -9,13 +9,19 @@
 #include "atl/comobjectrootex.h"
 #include "atl/isupporterrorinfoimpl.h"
 #include "iqeparametervalues.h"
+#include "qecollectionhooks.h"
 #include "qeobjectcollectionwithnamelookup.h"
+
+// The schema "QEParameterValues": a row per entry with its parameter's Name and its Value.
+extern const QESchemaTable<IQEParameterValue> kQEParameterValuesTable;
 
 class CQEParameterValues
     : public CComObjectRootEx<CComMultiThreadModel>,
       public CComCoClass<CQEParameterValues, &CLSID_QEParameterValues>,
       public ISupportErrorInfoImpl<&IID_IQEParameterValues>,
-      public QEObjectCollectionWithNameLookup<IQEParameterValues, IQEParameterValue> {
+      public QENamedCollectionHooks<
+          QEObjectCollectionWithNameLookup<IQEParameterValues, IQEParameterValue>,
+          kQEParameterValuesTable> {
     using Base = QEObjectCollectionWithNameLookup<IQEParameterValues, IQEParameterValue>;
 
 public:
@@ -42,14 +48,6 @@ public:
     HRESULT STDMETHODCALLTYPE Add(IQEParameter* pParameter, VARIANT newValue) override;
     HRESULT STDMETHODCALLTYPE Remove(VARIANT pParameter) override;
     HRESULT STDMETHODCALLTYPE get_Value(VARIANT index, VARIANT* pValue) override;
-
-    // The template's hooks.
-    NQLib500::SWCharString getName(IQEParameterValue* element) override;
-    HRESULT describeSchema(NQLib500::SWCharString& tableName,
-                           std::vector<NQLib500::SWCharString>& fieldNames,
-                           std::vector<QEValueTypeEnum>& fieldTypes) override;
-    HRESULT getRowValue(IQEParameterValue* element, uint32_t column, uint32_t rowNForObject,
-                        VARIANT* value) override;
 
 protected:
     CQEParameterValues() noexcept = default;

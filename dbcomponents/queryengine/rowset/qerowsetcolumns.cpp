@@ -2,6 +2,7 @@
 
 #include "qeassert.h"
 #include "qerowsetcolumn.h"
+#include "qeschemacells.h"
 #include "qestringreaders.h"
 
 #include "atl/comobject.h"
@@ -11,12 +12,28 @@
 #include <new>
 
 using NQLib500::SWCharString;
+using namespace zx::qe;
 
 namespace {
 
 constexpr const char* kSourceFile = "QERowsetColumns";
+using C = IQERowsetColumn;
+
+constexpr QESchemaColumn<C> kColumns[] = {
+    {u"FieldName", QEStringValue, StringOfObjectCell<C, &C::get_Field, &GetFullNameString>},
+    // The column's value as it is; a value that cannot be read fails the cell.
+    {u"Value", QEStringValue, VariantOrFailureCell<C, &C::get_Value>},
+};
 
 } // namespace
+
+const QESchemaTable<IQERowsetColumn> kQERowsetColumnsTable = {
+    kSourceFile,
+    u"QERowsetColumns",
+    kColumns,
+    nullptr,
+    StringOfObject<C, &C::get_Field, &GetFullNameString>,
+    true};
 
 CQERowsetColumns::~CQERowsetColumns() {
     if (IUnknown* owner = keptOwner) {
@@ -106,46 +123,4 @@ HRESULT CQERowsetColumns::get_Item(VARIANT index, IQERowsetColumn** ppColumn) {
         }
     }
     return hr;
-}
-
-SWCharString CQERowsetColumns::getName(IQERowsetColumn* element) {
-    if (!element)
-        return SWCharString();
-    CComPtr<IQEField> field;
-    if (FAILED(element->get_Field(&field)))
-        return SWCharString();
-    return GetFullNameString(field);
-}
-
-HRESULT CQERowsetColumns::describeSchema(SWCharString& tableName,
-                                         std::vector<SWCharString>& fieldNames,
-                                         std::vector<QEValueTypeEnum>& fieldTypes) {
-    tableName = u"QERowsetColumns";
-    fieldNames = {u"FieldName", u"Value"};
-    fieldTypes = {QEStringValue, QEStringValue};
-    return S_OK;
-}
-
-HRESULT CQERowsetColumns::getRowValue(IQERowsetColumn* element, uint32_t column,
-                                      uint32_t rowNForObject, VARIANT* value) {
-    if (!element)
-        return SetQEError(kSourceFile, 0, E_POINTER, 0, getQESession());
-    QE_ASSERT(rowNForObject == 0);
-    switch (column) {
-    case 1: {
-        CComPtr<IQEField> field;
-        element->get_Field(&field);
-        const SWCharString name = GetFullNameString(field);
-        value->bstrVal = SysAllocStringLen(name.data(), UINT(name.length()));
-        if (!value->bstrVal)
-            return E_OUTOFMEMORY;
-        value->vt = VT_BSTR;
-        return S_OK;
-    }
-    case 2:
-        return element->get_Value(value);
-    default:
-        QE_ASSERT(false);
-        return S_OK;
-    }
 }

@@ -13,6 +13,7 @@
 #include "atl/comobjectrootex.h"
 #include "atl/isupporterrorinfoimpl.h"
 #include "iqerowsetcolumns.h"
+#include "qecollectionhooks.h"
 #include "qeobjectcollectionwithnamelookup.h"
 
 #include <map>
@@ -20,11 +21,16 @@
 
 class CQERowsetColumn;
 
-class CQERowsetColumns
-    : public CComObjectRootEx<CComMultiThreadModel>,
-      public CComCoClass<CQERowsetColumns, &CLSID_QERowsetColumns>,
-      public ISupportErrorInfoImpl<&IID_IQERowsetColumns>,
-      public QEObjectCollectionWithNameLookup<IQERowsetColumns, IQERowsetColumn> {
+// A column's name is the FullName of its field; the schema "QERowsetColumns" has a row per
+// column with the field's FullName and the column's Value.
+extern const QESchemaTable<IQERowsetColumn> kQERowsetColumnsTable;
+
+class CQERowsetColumns : public CComObjectRootEx<CComMultiThreadModel>,
+                         public CComCoClass<CQERowsetColumns, &CLSID_QERowsetColumns>,
+                         public ISupportErrorInfoImpl<&IID_IQERowsetColumns>,
+                         public QENamedCollectionHooks<
+                             QEObjectCollectionWithNameLookup<IQERowsetColumns, IQERowsetColumn>,
+                             kQERowsetColumnsTable> {
     using Base = QEObjectCollectionWithNameLookup<IQERowsetColumns, IQERowsetColumn>;
 
 public:
@@ -45,15 +51,6 @@ public:
                                   IUnknown* owner = nullptr) noexcept;
 
     HRESULT STDMETHODCALLTYPE get_Item(VARIANT index, IQERowsetColumn** ppColumn) override;
-
-    // The template's hooks: a column's name is the FullName of its field; the schema
-    // "QERowsetColumns" has a row per column with the field's FullName and the column's Value.
-    NQLib500::SWCharString getName(IQERowsetColumn* element) override;
-    HRESULT describeSchema(NQLib500::SWCharString& tableName,
-                           std::vector<NQLib500::SWCharString>& fieldNames,
-                           std::vector<QEValueTypeEnum>& fieldTypes) override;
-    HRESULT getRowValue(IQERowsetColumn* element, uint32_t column, uint32_t rowNForObject,
-                        VARIANT* value) override;
 
 protected:
     CQERowsetColumns() noexcept = default;
