@@ -77,7 +77,7 @@ DbResult DbDll::executeQuery(DbConnectionHandle connection, uint32_t queryType,
 }
 
 DbResult DbDll::cancelQuery(DbRowsetHandle rowset, uint32_t option, DbErrorInfo** err) {
-    return callEntryPoint<DbCancelQueryRequest, &DbDllModule::pfnDbCancelQuery>(
+    return callEntryPoint<void, &DbDllModule::pfnDbCancelQuery>(
         DbCallRules::cancelQuery, err, rowset, option);
 }
 
