@@ -278,7 +278,8 @@ const std::vector<Conversion>& conversions() {
         {"DATE to R8", Date(-1.25), VT_R8, S_OK, R8(-1.25)},
         {"DATE to DEC", Date(1.5), VT_DECIMAL, S_OK, Dec(15, 1)},
 
-        // VT_EMPTY is zero, "", false; VT_NULL converts only to itself (and VT_EMPTY).
+        // VT_EMPTY is zero, "", false; VT_NULL converts only to itself (and VT_EMPTY), and
+        // every scalar value converts to it.
         {"EMPTY to I4", Empty(), VT_I4, S_OK, I4(0)},
         {"EMPTY to R8", Empty(), VT_R8, S_OK, R8(0.0)},
         {"EMPTY to text", Empty(), VT_BSTR, S_OK, Str(u"")},
@@ -291,7 +292,7 @@ const std::vector<Conversion>& conversions() {
         {"NULL to BOOL", Null(), VT_BOOL, DISP_E_TYPEMISMATCH, {}},
         {"NULL to NULL", Null(), VT_NULL, S_OK, Null()},
         {"NULL to EMPTY", Null(), VT_EMPTY, S_OK, Empty()},
-        {"I4 to NULL", I4(1), VT_NULL, DISP_E_TYPEMISMATCH, {}},
+        {"I4 to NULL", I4(1), VT_NULL, S_OK, Null()},
         {"text to EMPTY", Str(u"x"), VT_EMPTY, S_OK, Empty()},
 
         // VT_ERROR carries a 32-bit code to and from the integer types only.
