@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 namespace {
 
 void* const kGarbage = reinterpret_cast<void*>(uintptr_t(0xDEADBEEF));
@@ -118,14 +123,34 @@ TEST_F(AtlObjectTest, DispatchOffersNoLateBindingAndErrorInfoIsListedPerInterfac
     p->Release();
 }
 
+// The thread that holds an object's lock takes it again without waiting, and once it has left
+// every level another thread takes it. A lock that is not reentrant would block the first thread
+// on itself: the waits are bounded, so the test fails instead of hanging.
 TEST_F(AtlObjectTest, ThePerObjectLockIsReentrant) {
     auto* p = create();
-    {
-        CAtlTestObject::ObjectLock outer(p);
-        CAtlTestObject::ObjectLock inner(p);
-        p->Lock();
-        p->Unlock();
-    }
+    auto nested = std::make_shared<std::promise<void>>();
+    std::future<void> nestedDone = nested->get_future();
+    std::thread([p, nested] {
+        {
+            CAtlTestObject::ObjectLock outer(p);
+            CAtlTestObject::ObjectLock inner(p);
+            p->Lock();
+            p->Unlock();
+        }
+        nested->set_value();
+    }).detach();
+    ASSERT_EQ(std::future_status::ready, nestedDone.wait_for(std::chrono::seconds(10)))
+        << "the thread that holds the lock waits for itself";
+
+    // Released at every level: another thread takes it at once.
+    auto other = std::make_shared<std::promise<void>>();
+    std::future<void> otherDone = other->get_future();
+    std::thread([p, other] {
+        CAtlTestObject::ObjectLock lock(p);
+        other->set_value();
+    }).detach();
+    ASSERT_EQ(std::future_status::ready, otherDone.wait_for(std::chrono::seconds(10)))
+        << "a level of the lock was never left";
     p->Release();
 }
 
