@@ -75,7 +75,8 @@ namespace {
 // A float's exact decimal expansion has at most 112 significant digits.
 bool isDecimalTie(double v, int digits) {
     char exact[160];
-    const auto r = std::to_chars(exact, exact + sizeof exact, v, std::chars_format::scientific, 120);
+    const auto r =
+        std::to_chars(exact, exact + sizeof exact, v, std::chars_format::scientific, 120);
     // "-d.ddd...e+XX": the digits, first one before the point.
     const char* p = exact;
     if (*p == '-')

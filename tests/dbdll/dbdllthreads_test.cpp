@@ -144,9 +144,9 @@ TEST_F(CarriedCallTest, ACancelReachesTheDriverWhileItsWorkerIsBlockedInARead) {
     ASSERT_EQ(DbErr_NoError,
               instance->logonServer(&logon, updated, nullptr, u"", &connection, nullptr));
     DbRowsetHandle rowset = nullptr;
-    ASSERT_EQ(DbErr_NoError, instance->executeQuery(connection, QueryType_CommandText, nullptr,
-                                                    nullptr, u"T", 0, 0, nullptr, &rowset,
-                                                    nullptr, nullptr));
+    ASSERT_EQ(DbErr_NoError,
+              instance->executeQuery(connection, QueryType_CommandText, nullptr, nullptr, u"T", 0,
+                                     0, nullptr, &rowset, nullptr, nullptr));
     ZxFakeRule blocking = FakeDriver::rule("DbReadRecord");
     blocking.actions = ZxFake_BlockUntilCancel;
     ASSERT_TRUE(driver.addRule(blocking));

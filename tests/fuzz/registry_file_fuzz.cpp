@@ -24,9 +24,8 @@ void putNumber(std::string& out, uint64_t value, size_t bytes) {
 std::string withHeader(std::string_view payload, uint64_t generation) {
     std::string file = "ZXREGTRE";
     putNumber(file, 1, 4);
-    const uLong crc =
-        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(payload.data()),
-              uInt(payload.size()));
+    const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(payload.data()),
+                            uInt(payload.size()));
     putNumber(file, crc, 4);
     putNumber(file, payload.size(), 8);
     putNumber(file, generation, 8);

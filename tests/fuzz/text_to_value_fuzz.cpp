@@ -7,10 +7,11 @@
 
 namespace {
 
-constexpr VARTYPE kTargets[] = {VT_I1,   VT_UI1,  VT_I2,  VT_UI2,      VT_I4,   VT_UI4,
-                                VT_INT,  VT_UINT, VT_I8,  VT_UI8,      VT_R4,   VT_R8,
-                                VT_CY,   VT_DATE, VT_BOOL, VT_DECIMAL, VT_ERROR, VT_EMPTY,
-                                VT_NULL, VARTYPE(VT_ARRAY | VT_UI1)};
+constexpr VARTYPE kTargets[] = {VT_I1,    VT_UI1,   VT_I2,   VT_UI2,
+                                VT_I4,    VT_UI4,   VT_INT,  VT_UINT,
+                                VT_I8,    VT_UI8,   VT_R4,   VT_R8,
+                                VT_CY,    VT_DATE,  VT_BOOL, VT_DECIMAL,
+                                VT_ERROR, VT_EMPTY, VT_NULL, VARTYPE(VT_ARRAY | VT_UI1)};
 
 void convertEverywhere(BSTR text, USHORT flags) {
     VARIANT source;
@@ -56,9 +57,9 @@ void parseSingleTypes(const char16_t* text, ULONG dateFlags) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zxfuzz::Input input(data, size);
     const uint8_t control = input.byte();
-    const USHORT flags = USHORT(((control & 2) ? VARIANT_ALPHABOOL : 0) |
-                                ((control & 4) ? VARIANT_LOCALBOOL : 0) |
-                                ((control & 8) ? VARIANT_NOVALUEPROP : 0));
+    const USHORT flags =
+        USHORT(((control & 2) ? VARIANT_ALPHABOOL : 0) | ((control & 4) ? VARIANT_LOCALBOOL : 0) |
+               ((control & 8) ? VARIANT_NOVALUEPROP : 0));
     const ULONG dateFlags =
         ((control & 16) ? VAR_DATEVALUEONLY : 0) | ((control & 32) ? VAR_TIMEVALUEONLY : 0);
     const std::u16string text = input.text((control & 1) != 0);

@@ -16,19 +16,17 @@
 namespace {
 
 constexpr uint32_t kSourceTypes[] = {
+    QEInt8sValue,  QEInt8uValue,    QEInt16sValue,  QEInt16uValue, QEInt32sValue, QEInt32uValue,
+    QENumberValue, QECurrencyValue, QEBooleanValue, QEDateValue,   QETimeValue,   QEStringValue,
+    QEMemoValue,   QEDatetimeValue, QEDecimalValue, QEInt64sValue, QEInt64uValue};
+constexpr uint32_t kDestinationTypes[] = {
     QEInt8sValue,   QEInt8uValue,  QEInt16sValue,   QEInt16uValue,  QEInt32sValue,
     QEInt32uValue,  QENumberValue, QECurrencyValue, QEBooleanValue, QEDateValue,
-    QETimeValue,    QEStringValue, QEMemoValue,     QEDatetimeValue, QEDecimalValue,
-    QEInt64sValue,  QEInt64uValue};
-constexpr uint32_t kDestinationTypes[] = {
-    QEInt8sValue,  QEInt8uValue,    QEInt16sValue,  QEInt16uValue,   QEInt32sValue,
-    QEInt32uValue, QENumberValue,   QECurrencyValue, QEBooleanValue, QEDateValue,
-    QETimeValue,   QEStringValue,   QEMemoValue,    QEBlobValue,     QEDatetimeValue,
-    QEDecimalValue, QEInt64sValue,  QEInt64uValue,  QEUnknownValue};
-constexpr VARTYPE kScalarTypes[] = {VT_EMPTY, VT_NULL, VT_I1,   VT_UI1, VT_I2,   VT_UI2,
-                                    VT_I4,    VT_UI4,  VT_INT,  VT_UINT, VT_I8,  VT_UI8,
-                                    VT_R4,    VT_R8,   VT_CY,   VT_DATE, VT_BOOL, VT_ERROR,
-                                    VT_DECIMAL, VT_BSTR};
+    QETimeValue,    QEStringValue, QEMemoValue,     QEBlobValue,    QEDatetimeValue,
+    QEDecimalValue, QEInt64sValue, QEInt64uValue,   QEUnknownValue};
+constexpr VARTYPE kScalarTypes[] = {VT_EMPTY, VT_NULL, VT_I1,   VT_UI1,   VT_I2,      VT_UI2, VT_I4,
+                                    VT_UI4,   VT_INT,  VT_UINT, VT_I8,    VT_UI8,     VT_R4,  VT_R8,
+                                    VT_CY,    VT_DATE, VT_BOOL, VT_ERROR, VT_DECIMAL, VT_BSTR};
 
 void releaseConverted(void* buffer, uint32_t valueType) {
     if (valueType == QEStringValue || valueType == QEMemoValue)

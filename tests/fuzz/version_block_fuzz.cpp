@@ -3,8 +3,8 @@
 // loading it; the same bytes are also given to VerQueryValueW as a block.
 #include "fuzzsupport.h"
 
-#include "win/version.h"
 #include "win/utf.h"
+#include "win/version.h"
 
 #include <vector>
 

@@ -76,8 +76,8 @@ TEST(OleAutConformance, BooleansConvertAsTheirSixteenBitValue) {
         {"VARIANT_TRUE to I4", BoolBits(VARIANT_TRUE), VT_I4, S_OK, I4(-1)},
         {"VARIANT_TRUE to UI2", BoolBits(VARIANT_TRUE), VT_UI2, S_OK, UI2(65535)},
         {"VARIANT_TRUE to text", BoolBits(VARIANT_TRUE), VT_BSTR, S_OK, Str(u"-1")},
-        {"VARIANT_FALSE to text ALPHABOOL", BoolBits(VARIANT_FALSE), VT_BSTR, S_OK,
-         Str(u"False"), VARIANT_ALPHABOOL},
+        {"VARIANT_FALSE to text ALPHABOOL", BoolBits(VARIANT_FALSE), VT_BSTR, S_OK, Str(u"False"),
+         VARIANT_ALPHABOOL},
     };
     for (const Conversion& c : cases)
         expectConversion(c);
@@ -230,10 +230,10 @@ TEST(OleAutConformance, ANullTextReadsAsNoValue) {
         EXPECT_EQ(DISP_E_TYPEMISMATCH, p.hr);
         EXPECT_EQ(E_INVALIDARG, p.withoutOutput);
     }
-    for (VARTYPE target : {VARTYPE(VT_DECIMAL), VARTYPE(VT_CY), VARTYPE(VT_R8), VARTYPE(VT_DATE),
-                           VARTYPE(VT_BOOL)})
-        expectConversion({"null BSTR through VariantChangeType", NullStr(), target,
-                          DISP_E_TYPEMISMATCH, {}});
+    for (VARTYPE target :
+         {VARTYPE(VT_DECIMAL), VARTYPE(VT_CY), VARTYPE(VT_R8), VARTYPE(VT_DATE), VARTYPE(VT_BOOL)})
+        expectConversion(
+            {"null BSTR through VariantChangeType", NullStr(), target, DISP_E_TYPEMISMATCH, {}});
 }
 
 } // namespace

@@ -157,9 +157,9 @@ TEST_F(SqliteLogonTest, AttachingFollowsTheLogonsRules) {
     Rowset attached = commandRowset(connection, (u"ATTACH '" + path + u"' AS aux").c_str());
     ASSERT_TRUE(attached.ok()) << u8(attached.outcome().message);
     ASSERT_EQ(DbErr_EndOfData, attached.read(DbRead_First).code);
-    for (const char16_t* write : {u"INSERT INTO aux.parts VALUES (2, 'nut')",
-                                  u"UPDATE aux.parts SET label = 'x'", u"DROP TABLE aux.parts",
-                                  u"CREATE TABLE aux.more (x)"}) {
+    for (const char16_t* write :
+         {u"INSERT INTO aux.parts VALUES (2, 'nut')", u"UPDATE aux.parts SET label = 'x'",
+          u"DROP TABLE aux.parts", u"CREATE TABLE aux.more (x)"}) {
         SCOPED_TRACE(u8(write));
         Rowset rowset = commandRowset(connection, write);
         EXPECT_FALSE(rowset.ok());

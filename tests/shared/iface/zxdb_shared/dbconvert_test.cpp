@@ -509,16 +509,14 @@ TEST(DbConvertValue, UnalignedBuffers) {
         Bytes expected;
     };
     const Unaligned cases[] = {
-        {"Number to Decimal", QENumberValue, bytesOf(12.75), QEDecimalValue,
-         decimalBytes(1275, 2)},
+        {"Number to Decimal", QENumberValue, bytesOf(12.75), QEDecimalValue, decimalBytes(1275, 2)},
         {"Number to text", QENumberValue, bytesOf(-2.5), QEStringValue, textBytes(u"-2.5")},
         {"Int32s to text", QEInt32sValue, bytesOf<int32_t>(42), QEStringValue, textBytes(u"42")},
         {"Datetime to text", QEDatetimeValue, dateTimeBytes(2451544, 3600, 0), QEStringValue,
          textBytes(u"1/1/2000 1:00:00 AM")},
         {"text to text", QEStringValue, textBytes(u"abc"), QEStringValue, textBytes(u"abc")},
         {"empty text to memo", QEStringValue, textBytes(u""), QEMemoValue, textBytes(u"")},
-        {"text to Int32s", QEStringValue, textBytes(u"-17"), QEInt32sValue,
-         bytesOf<int32_t>(-17)},
+        {"text to Int32s", QEStringValue, textBytes(u"-17"), QEInt32sValue, bytesOf<int32_t>(-17)},
         {"text to Number", QEStringValue, textBytes(u"0.5"), QENumberValue, bytesOf(0.5)},
         {"text to Currency", QEStringValue, textBytes(u"1.25"), QECurrencyValue,
          currencyBytes(12500)},
@@ -533,12 +531,12 @@ TEST(DbConvertValue, UnalignedBuffers) {
                 alignas(16) unsigned char source[64] = {};
                 alignas(16) unsigned char destination[64] = {};
                 std::memcpy(source + sourceOffset, c.source.data(), c.source.size());
-                ASSERT_EQ(0u, DbConvertValue(source + sourceOffset, c.sourceType, 0,
-                                             destination + destinationOffset, c.destinationType,
-                                             40));
-                EXPECT_EQ(c.expected, Bytes(reinterpret_cast<char*>(destination) +
-                                                destinationOffset,
-                                            c.expected.size()));
+                ASSERT_EQ(0u,
+                          DbConvertValue(source + sourceOffset, c.sourceType, 0,
+                                         destination + destinationOffset, c.destinationType, 40));
+                EXPECT_EQ(c.expected,
+                          Bytes(reinterpret_cast<char*>(destination) + destinationOffset,
+                                c.expected.size()));
             }
         }
     }
