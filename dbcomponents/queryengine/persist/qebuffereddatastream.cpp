@@ -163,7 +163,9 @@ int64_t QEBufferedDataStream::seek(int64_t offset, uint32_t origin) {
 }
 
 int64_t QEBufferedDataStream::length() {
-    return std::max(inner.length(), fileOffset + nBytesInBuffer);
+    // An empty window at a position past the end adds nothing.
+    const int64_t innerLength = inner.length();
+    return nBytesInBuffer > 0 ? std::max(innerLength, fileOffset + nBytesInBuffer) : innerLength;
 }
 
 void QEBufferedDataStream::close() {

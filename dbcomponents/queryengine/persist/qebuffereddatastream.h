@@ -42,7 +42,7 @@ public:
     }
     int64_t seek(int64_t offset, uint32_t origin) override;
     int64_t tell() override { return fileOffset + bufferOffset; }
-    // The larger of the inner stream's length and the end of the window.
+    // The larger of the inner stream's length and the end of the bytes in the window.
     int64_t length() override;
     bool isOpen() override { return true; }
     // Writes the window, then empties it and returns to position 0; the inner stream stays open.
