@@ -135,22 +135,8 @@ void QEBufferedDataStream::writeBeyondWindow(const void* buffer, uint32_t count)
 }
 
 int64_t QEBufferedDataStream::seek(int64_t offset, uint32_t origin) {
-    int64_t target;
-    switch (origin) {
-    case kFromStart:
-        target = offset;
-        break;
-    case kFromCurrent:
-        target = fileOffset + bufferOffset + offset;
-        break;
-    case kFromEnd:
-        target = length() + offset;
-        break;
-    default:
-        throw QEException(E_INVALIDARG);
-    }
-    if (target < 0)
-        throw QEException(E_INVALIDARG);
+    const int64_t target =
+        seekTarget(offset, origin, fileOffset + bufferOffset, [this] { return length(); });
     if (target >= fileOffset && target <= fileOffset + nBytesInBuffer) {
         bufferOffset = uint32_t(target - fileOffset);
     } else {

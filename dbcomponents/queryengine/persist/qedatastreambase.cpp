@@ -36,3 +36,5 @@ void QEDataStreamBase::readExactly(void* buffer, uint32_t count) {
     if (read(buffer, count) != count)
         throw QEException(kQEEndOfData, kQEEndOfDataMessage);
 }
+
+void QEDataStreamBase::invalidSeek() { throw QEException(E_INVALIDARG); }

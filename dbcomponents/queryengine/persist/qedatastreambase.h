@@ -47,6 +47,24 @@ public:
 
 protected:
     QEDataStreamBase() = default;
+
+    // The position a seek from the origin asks for, with the end of the data given by end() (only
+    // asked for the origin kFromEnd); another origin or a position before the start:
+    // E_INVALIDARG.
+    template <class End>
+    static int64_t seekTarget(int64_t offset, uint32_t origin, int64_t current, End end) {
+        int64_t target = offset;
+        if (origin == kFromCurrent)
+            target += current;
+        else if (origin == kFromEnd)
+            target += end();
+        else if (origin != kFromStart)
+            invalidSeek();
+        if (target < 0)
+            invalidSeek();
+        return target;
+    }
+    [[noreturn]] static void invalidSeek();
     QEDataStreamBase(const QEDataStreamBase&) = delete;
     QEDataStreamBase& operator=(const QEDataStreamBase&) = delete;
 };

@@ -81,22 +81,13 @@ void QEFowardReaderDataStream::write(const void*, uint32_t) { throw QEException(
 int64_t QEFowardReaderDataStream::length() { throw QEException(E_NOTIMPL); }
 
 int64_t QEFowardReaderDataStream::seek(int64_t offset, uint32_t origin) {
-    int64_t target;
-    switch (origin) {
-    case kFromStart:
-        target = offset;
-        break;
-    case kFromCurrent:
-        target = fileOffset + bufferOffset + offset;
-        break;
-    case kFromEnd:
+    if (origin == kFromEnd)
         throw QEException(kQESeekFromEnd);
-    default:
-        target = 0;
-        break;
-    }
-    if (target < 0)
-        throw QEException(E_INVALIDARG);
+    // Another origin counts as the start of the data.
+    const int64_t target = origin == kFromCurrent || origin == kFromStart
+                               ? seekTarget(offset, origin, fileOffset + bufferOffset,
+                                            [] { return int64_t(0); })
+                               : 0;
     if (target < fileOffset)
         close();
     // A position at the exact end of the window decodes the next one; with nothing behind it,

@@ -72,23 +72,7 @@ void QEMemoryDataStream::write(const void* buffer, uint32_t count) {
 }
 
 int64_t QEMemoryDataStream::seek(int64_t offset, uint32_t origin) {
-    int64_t target;
-    switch (origin) {
-    case kFromStart:
-        target = offset;
-        break;
-    case kFromCurrent:
-        target = position + offset;
-        break;
-    case kFromEnd:
-        target = dataSize + offset;
-        break;
-    default:
-        throw QEException(E_INVALIDARG);
-    }
-    if (target < 0)
-        throw QEException(E_INVALIDARG);
-    position = target;
+    position = seekTarget(offset, origin, position, [this] { return dataSize; });
     return position;
 }
 

@@ -1,5 +1,6 @@
 // The binary record archive: the bytes it writes, every value read back over files, IStreams
 // and memory, records skipped and nested, data of older writers, and hostile input.
+#include "comfake.h"
 #include "igetidforobject.h"
 #include "igetobjectforid.h"
 #include "memoryistream.h"
@@ -110,6 +111,14 @@ struct Reader {
 
 // ---- the bytes written
 
+// Writes one empty record.
+std::function<void(QETslvRecordArchive&)> emptyRecord(const QEPersistTag& tag, uint16_t version) {
+    return [&tag, version](QETslvRecordArchive& a) {
+        a.beginRecord(tag, 0, version);
+        a.endRecord();
+    };
+}
+
 TEST(QETslvRecordArchive, GoldenBytes) {
     struct Case {
         const char* what;
@@ -119,29 +128,13 @@ TEST(QETslvRecordArchive, GoldenBytes) {
     };
     const Case cases[] = {
         {"SessionEnd",
-         [](QETslvRecordArchive& a) {
-             a.beginRecord(kQETagSessionEnd, 0, 2304);
-             a.endRecord();
-         },
-         true, "D8 1E 00 00 00 04 1E 1E 1E 1E"},
+         emptyRecord(kQETagSessionEnd, 2304), true, "D8 1E 00 00 00 04 1E 1E 1E 1E"},
         {"tag 1, version 2306",
-         [](QETslvRecordArchive& a) {
-             a.beginRecord(kQETagSession, 0, 2306);
-             a.endRecord();
-         },
-         true, "F8 01 09 02 00 00 00 04 01 01 01 01"},
+         emptyRecord(kQETagSession, 2306), true, "F8 01 09 02 00 00 00 04 01 01 01 01"},
         {"tag 1001",
-         [](QETslvRecordArchive& a) {
-             a.beginRecord(kQETagConnections, 0, 2304);
-             a.endRecord();
-         },
-         true, "DB E9 00 00 00 04 E9 E9 E9 E9"},
+         emptyRecord(kQETagConnections, 2304), true, "DB E9 00 00 00 04 E9 E9 E9 E9"},
         {"tag 1024",
-         [](QETslvRecordArchive& a) {
-             a.beginRecord(kLongTag, 0, 2304);
-             a.endRecord();
-         },
-         true, "DC 00 04 00 00 00 00 04 00 00 00 00"},
+         emptyRecord(kLongTag, 2304), true, "DC 00 04 00 00 00 00 04 00 00 00 00"},
         {"empty string, unmasked",
          [](QETslvRecordArchive& a) {
              a.beginRecord(kQETagValue, 0, 2304);
@@ -203,39 +196,14 @@ TEST(QETslvRecordArchive, TheTagVocabulary) {
 
 // ---- values round-tripped
 
-// A persistable test object: an IDispatch whose identity the id tables below use.
-class TestObject final : public IDispatch {
+// A persistable test object, whose identity the id tables below use.
+class TestObject final : public zxtest::ComFake<IQEBase> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+    static TestObject* create() {
+        TestObject* made = new TestObject;
+        made->AddRef();
+        return made;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
-        return E_NOTIMPL;
-    }
-    ULONG refCount() const { return refs; }
-
-private:
-    ~TestObject() = default;
-    std::atomic<ULONG> refs{1};
 };
 
 // Save ids by object identity, and objects by id.
@@ -326,8 +294,8 @@ bool sameVariant(const VARIANT& a, const VARIANT& b) {
 class ValueTable {
 public:
     ValueTable() {
-        registered = new TestObject;
-        stranger = new TestObject;
+        registered = TestObject::create();
+        stranger = TestObject::create();
         ids.add(registered, 7);
         longText.assign(70000, u'x');
         for (size_t i = 0; i < longText.size(); i += 3)
@@ -452,6 +420,22 @@ private:
         v.vt = vt;
         return v;
     }
+    static VARIANT text(const SWCharString& s) {
+        VARIANT v = of(VT_BSTR);
+        v.bstrVal = SysAllocStringLen(s.data(), UINT(s.length()));
+        return v;
+    }
+    static VARIANT object(VARTYPE vt, TestObject* target) {
+        VARIANT v = of(vt);
+        v.pdispVal = target;
+        target->AddRef();
+        return v;
+    }
+    static VARIANT array(const Bytes& bytes) {
+        VARIANT v = of(VT_ARRAY | VT_UI1);
+        v.parray = byteArray(bytes);
+        return v;
+    }
     void build() {
         strings = {SWCharString(), SWCharString(u"plain ASCII"), SWCharString(u"Zürich €"),
                    SWCharString(u"\U0001F600 smile \U00010348"), SWCharString(longText)};
@@ -486,35 +470,13 @@ private:
         v = of(VT_CY);
         v.cyVal.int64 = -123456789012345;
         add("CY", v, v);
-        for (const SWCharString& s : strings) {
-            v = of(VT_BSTR);
-            v.bstrVal = SysAllocStringLen(s.data(), UINT(s.length()));
-            VARIANT e = of(VT_BSTR);
-            e.bstrVal = SysAllocStringLen(s.data(), UINT(s.length()));
-            add("BSTR", v, e);
-        }
-        v = of(VT_BSTR);
-        VARIANT e = of(VT_BSTR);
-        e.bstrVal = SysAllocString(u"");
-        add("null BSTR", v, e);
-        v = of(VT_DISPATCH);
-        v.pdispVal = registered;
-        registered->AddRef();
-        e = of(VT_DISPATCH);
-        e.pdispVal = registered;
-        registered->AddRef();
-        add("registered DISPATCH", v, e);
-        v = of(VT_UNKNOWN);
-        v.punkVal = registered;
-        registered->AddRef();
-        e = of(VT_UNKNOWN);
-        e.punkVal = registered;
-        registered->AddRef();
-        add("registered UNKNOWN", v, e);
-        v = of(VT_UNKNOWN);
-        v.punkVal = stranger;
-        stranger->AddRef();
-        add("unregistered UNKNOWN", v, of(VT_UNKNOWN));
+        for (const SWCharString& s : strings)
+            add("BSTR", text(s), text(s));
+        add("null BSTR", of(VT_BSTR), text(SWCharString()));
+        add("registered DISPATCH", object(VT_DISPATCH, registered),
+            object(VT_DISPATCH, registered));
+        add("registered UNKNOWN", object(VT_UNKNOWN, registered), object(VT_UNKNOWN, registered));
+        add("unregistered UNKNOWN", object(VT_UNKNOWN, stranger), of(VT_UNKNOWN));
         add("null UNKNOWN", of(VT_UNKNOWN), of(VT_UNKNOWN));
         v = of(VT_DECIMAL);
         v.decVal.scale = 28;
@@ -537,30 +499,17 @@ private:
         v = of(VT_UINT);
         v.uintVal = 3000000000u;
         add("UINT", v, v);
-        v = of(VT_ARRAY | VT_UI1);
-        e = of(VT_ARRAY | VT_UI1);
-        e.parray = byteArray({});
-        add("null byte array", v, e);
-        v = of(VT_ARRAY | VT_UI1);
-        v.parray = byteArray({1, 2, 3, 250});
-        e = of(VT_ARRAY | VT_UI1);
-        e.parray = byteArray({1, 2, 3, 250});
-        add("byte array", v, e);
-        v = of(VT_ARRAY | VT_UI1);
-        v.parray = byteArray(bigBytes);
-        e = of(VT_ARRAY | VT_UI1);
-        e.parray = byteArray(bigBytes);
-        add("large byte array", v, e);
+        add("null byte array", of(VT_ARRAY | VT_UI1), array({}));
+        add("byte array", array({1, 2, 3, 250}), array({1, 2, 3, 250}));
+        add("large byte array", array(bigBytes), array(bigBytes));
         v = of(VT_BYREF | VT_I4);
         v.plVal = &byRefLong;
-        e = of(VT_I4);
+        VARIANT e = of(VT_I4);
         e.lVal = -42;
         add("by-reference I4", v, e);
         v = of(VT_BYREF | VT_VARIANT);
         v.pvarVal = &pointedTo;
-        e = of(VT_BSTR);
-        e.bstrVal = SysAllocString(u"pointed");
-        add("by-reference VARIANT", v, e);
+        add("by-reference VARIANT", v, text(SWCharString(u"pointed")));
         v = of(VT_VARIANT);
         v.pvarVal = nullptr;
         add("nested null VARIANT", v, of(VT_EMPTY));
@@ -903,76 +852,66 @@ protected:
     }
 };
 
-TEST_F(QETslvHostileInput, TwentyBytesClaimingAFourGigabyteString) {
-    const Bytes data = hexBytes("D0 0B FF FF FF FF 00 00 00 00 FF FF FF F0 41 42 43 44 45 46");
-    EXPECT_EQ(data.size(), 20u);
-    EXPECT_EQ(readFails(data,
-                        [](Reader& r) {
-                            r.record();
-                            SWCharString s;
-                            r.archive.readString(kName, s);
-                        }),
-              kQEEndOfData);
-    EXPECT_EQ(readFails(data,
-                        [](Reader& r) {
-                            r.record();
-                            std::unique_ptr<BYTE[]> bytes;
-                            uint32_t n;
-                            r.archive.readBytes(kName, bytes, n);
-                        }),
-              kQEEndOfData);
-    // The same count in a record that is short: refused before anything is read.
-    const Bytes small = hexBytes("D0 0B 00 00 00 0A 00 00 00 00 FF FF FF F0 41 42");
-    EXPECT_EQ(readFails(small,
-                        [](Reader& r) {
-                            r.record();
-                            SWCharString s;
-                            r.archive.readString(kName, s);
-                        }),
-              kQEPastRecordEnd);
-}
+// What a hostile input is read with after its first record header.
+enum class Then { String, ByteValue, Variant, Collection, Record };
 
-TEST_F(QETslvHostileInput, ArrayAndCollectionCounts) {
-    // A negative byte-array count, one beyond the record, and a collection count beyond it.
-    EXPECT_EQ(readFails(hexBytes("D0 0B 00 00 00 0A 00 00 00 00 20 11 FF FF FF FF"),
-                        [](Reader& r) {
-                            r.record();
-                            VARIANT v;
-                            VariantInit(&v);
-                            r.archive.readVariant(kName, v, nullptr);
-                        }),
-              kQEPastRecordEnd);
-    EXPECT_EQ(readFails(hexBytes("D0 0B FF FF FF F0 00 00 00 00 20 11 7F FF FF FF 00"),
-                        [](Reader& r) {
-                            r.record();
-                            VARIANT v;
-                            VariantInit(&v);
-                            r.archive.readVariant(kName, v, nullptr);
-                        }),
-              kQEEndOfData);
-    EXPECT_EQ(readFails(hexBytes("D0 0B 00 00 00 0A 00 00 00 00 00 00 00 03 00 00"),
-                        [](Reader& r) {
-                            r.record();
-                            r.archive.readCollection(kQETagValues);
-                        }),
-              kQEPastRecordEnd);
-}
-
-TEST_F(QETslvHostileInput, AChildLongerThanItsParent) {
-    // The parent holds 14 bytes; its child claims 100.
-    EXPECT_EQ(readFails(hexBytes("D0 02 00 00 00 0E 00 00 00 01 D0 03 00 00 00 64 00 00 00 02"),
-                        [](Reader& r) {
-                            r.record();
-                            r.record();
-                        }),
-              kQEPastRecordEnd);
-    // A child whose header itself passes the parent's end.
-    EXPECT_EQ(readFails(hexBytes("D0 02 00 00 00 07 00 00 00 01 D0 03 00 00 00 00"),
-                        [](Reader& r) {
-                            r.record();
-                            r.record();
-                        }),
-              kQEPastRecordEnd);
+TEST_F(QETslvHostileInput, CountsAndLengthsBeyondTheData) {
+    struct Case {
+        const char* what;
+        const char* hex;
+        Then then;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"twenty bytes claiming a 4 GB string",
+         "D0 0B FF FF FF FF 00 00 00 00 FF FF FF F0 41 42 43 44 45 46", Then::String,
+         kQEEndOfData},
+        {"twenty bytes claiming 4 GB of bytes",
+         "D0 0B FF FF FF FF 00 00 00 00 FF FF FF F0 41 42 43 44 45 46", Then::ByteValue, kQEEndOfData},
+        {"a string count beyond its record", "D0 0B 00 00 00 0A 00 00 00 00 FF FF FF F0 41 42",
+         Then::String, kQEPastRecordEnd},
+        {"a negative byte-array count", "D0 0B 00 00 00 0A 00 00 00 00 20 11 FF FF FF FF",
+         Then::Variant, kQEPastRecordEnd},
+        {"a 2 GB byte array in a record claiming 4 GB",
+         "D0 0B FF FF FF F0 00 00 00 00 20 11 7F FF FF FF 00", Then::Variant, kQEEndOfData},
+        {"a collection count beyond its record", "D0 0B 00 00 00 0A 00 00 00 00 00 00 00 03 00 00",
+         Then::Collection, kQEPastRecordEnd},
+        {"a child longer than its parent",
+         "D0 02 00 00 00 0E 00 00 00 01 D0 03 00 00 00 64 00 00 00 02", Then::Record,
+         kQEPastRecordEnd},
+        {"a child whose header passes its parent's end",
+         "D0 02 00 00 00 07 00 00 00 01 D0 03 00 00 00 00", Then::Record, kQEPastRecordEnd},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readFails(hexBytes(c.hex),
+                            [&](Reader& r) {
+                                r.record();
+                                SWCharString text;
+                                std::unique_ptr<BYTE[]> bytes;
+                                uint32_t count;
+                                VARIANT v;
+                                VariantInit(&v);
+                                switch (c.then) {
+                                case Then::String:
+                                    r.archive.readString(kName, text);
+                                    break;
+                                case Then::ByteValue:
+                                    r.archive.readBytes(kName, bytes, count);
+                                    break;
+                                case Then::Variant:
+                                    r.archive.readVariant(kName, v, nullptr);
+                                    break;
+                                case Then::Collection:
+                                    r.archive.readCollection(kQETagValues);
+                                    break;
+                                case Then::Record:
+                                    r.record();
+                                    break;
+                                }
+                            }),
+                  c.expected)
+            << c.what;
+    }
 }
 
 TEST_F(QETslvHostileInput, TenThousandNestedHeaders) {
