@@ -34,6 +34,8 @@ void QEFowardReaderDataStream::fillBuffer() {
     }
     nFreeBytesInOutputBuffer = uint16_t(bufferSize);
     bufferOffset = 0;
+    // Nothing of the previous window stays readable should decoding fail.
+    nBytesInBuffer = 0;
     while (nFreeBytesInOutputBuffer > 0 && !finishedProcessingInput) {
         if (nInputBytesLeftToProcess == 0 && !endOfInput) {
             const uint32_t n = inner.read(inputBuffer.get(), bufferSize);

@@ -38,6 +38,13 @@ constexpr uint32_t kGrowthStep = 65536;
 
 [[noreturn]] void throwUnexpected() { throw QEException(E_UNEXPECTED); }
 
+// Text of code units below 0x80 is the same in UTF-8 and UTF-16: the common case converts
+// without the general routines.
+template <class Text>
+bool isAscii(const Text& text) {
+    return std::all_of(text.begin(), text.end(), [](auto c) { return uint32_t(c) < 0x80; });
+}
+
 // Owns a SAFEARRAY until it is handed out.
 struct ArrayGuard {
     SAFEARRAY* array;
@@ -81,10 +88,10 @@ QETslvRecord& QETslvRecordArchive::pushRecord() {
 }
 
 void QETslvRecordArchive::popRecord() {
-    QETslvRecord* closed = &top();
+    std::unique_ptr<QETslvRecord> closed(&top());
     recordStack.back().release();
     recordStack.pop_back();
-    spareRecords.emplace_back(closed);
+    spareRecords.push_back(std::move(closed));
 }
 
 // ---- writing
@@ -201,12 +208,10 @@ void QETslvRecordArchive::beginCollection(const QEPersistTag&, uint32_t count, u
 }
 
 void QETslvRecordArchive::writeBytes(std::u16string_view, const BYTE* bytes, uint32_t count) {
+    if (count > 0 && !bytes)
+        throw QEException(E_POINTER);
     writeNumber(count);
-    if (count > 0) {
-        if (!bytes)
-            throw QEException(E_POINTER);
-        writeRaw(bytes, count);
-    }
+    writeRaw(bytes, count);
 }
 
 void QETslvRecordArchive::writeDouble(std::u16string_view, double value) {
@@ -215,11 +220,13 @@ void QETslvRecordArchive::writeDouble(std::u16string_view, double value) {
 
 void QETslvRecordArchive::writeString(std::u16string_view, const SWCharString& value) {
     requireSaving();
-    const std::u16string_view text = value.view();
+    writeText(value.view());
+}
+
+void QETslvRecordArchive::writeText(std::u16string_view text) {
     // Short ASCII text, the common case, is narrowed on the stack.
     constexpr size_t kShort = 256;
-    if (text.size() < kShort &&
-        std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+    if (text.size() < kShort && isAscii(text)) {
         BYTE bytes[4 + kShort];
         const uint32_t count = uint32_t(text.size() + 1);
         bytes[0] = BYTE(count >> 24);
@@ -340,8 +347,8 @@ void QETslvRecordArchive::writeVariant(std::u16string_view name, const VARIANT& 
         writeNumber(value.cyVal.int64);
         break;
     case VT_BSTR:
-        writeString(name, value.bstrVal ? SWCharString(value.bstrVal, SysStringLen(value.bstrVal))
-                                        : SWCharString());
+        writeText(value.bstrVal ? std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal))
+                                : std::u16string_view());
         break;
     case VT_DISPATCH:
     case VT_UNKNOWN:
@@ -559,18 +566,39 @@ void QETslvRecordArchive::readStringBytes(uint32_t& length) {
     length = n;
 }
 
-void QETslvRecordArchive::readString(std::u16string_view, SWCharString& value) {
-    requireLoading();
+std::string_view QETslvRecordArchive::readText() {
     uint32_t length = 0;
     readStringBytes(length);
-    if (length == 0) {
-        value.clear();
-        return;
-    }
     const char* text = reinterpret_cast<const char*>(stringBytes.data.get());
-    const void* zero = std::memchr(text, 0, length);
-    const size_t size = zero ? size_t(static_cast<const char*>(zero) - text) : length;
-    value = SWCharString(zx::toUtf16(std::string_view(text, size)));
+    const void* zero = length > 0 ? std::memchr(text, 0, length) : nullptr;
+    return std::string_view(text, zero ? size_t(static_cast<const char*>(zero) - text) : length);
+}
+
+void QETslvRecordArchive::readString(std::u16string_view, SWCharString& value) {
+    requireLoading();
+    const std::string_view text = readText();
+    if (text.empty())
+        value.clear();
+    else if (isAscii(text))
+        value = SWCharString(std::u16string(text.begin(), text.end()));
+    else
+        value = SWCharString(zx::toUtf16(text));
+}
+
+BSTR QETslvRecordArchive::readBstr() {
+    const std::string_view text = readText();
+    BSTR made;
+    if (isAscii(text)) {
+        made = SysAllocStringLen(nullptr, UINT(text.size()));
+        if (made)
+            std::copy(text.begin(), text.end(), made);
+    } else {
+        const std::u16string wide = zx::toUtf16(text);
+        made = SysAllocStringLen(wide.data(), UINT(wide.size()));
+    }
+    if (!made)
+        throw QEException(E_OUTOFMEMORY);
+    return made;
 }
 
 SAFEARRAY* QETslvRecordArchive::readByteArray() {
@@ -600,11 +628,10 @@ void QETslvRecordArchive::readVariant(std::u16string_view, VARIANT& value,
                                       IGetObjectForId* objects) {
     requireLoading();
     QE_ASSERT(value.vt == VT_EMPTY);
-    VariantClear(&value);
+    if (value.vt != VT_EMPTY)
+        VariantClear(&value);
     const VARTYPE vt = readNumberRaw<uint16_t>();
-    VARIANT read;
-    VariantInit(&read);
-    read.llVal = 0;
+    VARIANT read{};
     switch (vt) {
     case VT_EMPTY:
     case VT_NULL:
@@ -636,14 +663,9 @@ void QETslvRecordArchive::readVariant(std::u16string_view, VARIANT& value,
     case VT_CY:
         read.cyVal.int64 = readNumberRaw<int64_t>();
         break;
-    case VT_BSTR: {
-        SWCharString text;
-        readString(u"", text);
-        read.bstrVal = SysAllocStringLen(text.data(), UINT(text.length()));
-        if (!read.bstrVal)
-            throw QEException(E_OUTOFMEMORY);
+    case VT_BSTR:
+        read.bstrVal = readBstr();
         break;
-    }
     case VT_DISPATCH:
     case VT_UNKNOWN: {
         const uint32_t id = readNumberRaw<uint32_t>();

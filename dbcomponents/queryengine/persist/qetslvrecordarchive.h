@@ -20,6 +20,8 @@
 #include "qerecordarchivebase.h"
 #include "qetslvrecord.h"
 
+#include <string_view>
+
 class QETslvRecordArchive final : public QERecordArchiveBase {
 public:
     // Over the stream from its present position; the archive does not own it.
@@ -134,7 +136,12 @@ private:
     // Reads count bytes into buffer, growing it as they arrive, so that a count the data cannot
     // back allocates little more than the bytes that exist.
     void readGrowing(ByteBuffer& buffer, uint32_t count);
+    void writeText(std::u16string_view text);
+    // Reads a string's bytes into the string buffer; length counts them with the zero byte.
     void readStringBytes(uint32_t& length);
+    // A string's UTF-8 text up to its first zero byte, in the string buffer.
+    std::string_view readText();
+    BSTR readBstr();
     void writeObjectValue(IUnknown* object, IGetIdForObject* ids);
     void writeByteArray(const SAFEARRAY* array);
     SAFEARRAY* readByteArray();
