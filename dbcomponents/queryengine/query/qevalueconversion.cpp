@@ -14,6 +14,7 @@
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
 #include "nqlib/swcharstring.h"
+#include "win/globalmem.h"
 #include "win/oleauto.h"
 #include "win/safearray.h"
 #include "zxdb_shared/zxdb_dbvalue.h"
@@ -163,7 +164,8 @@ private:
         uint32_t valueType = QEUnknownValue;
         DbResult result;
         try {
-            result = ConvertVariantToValue(value, buffer, valueType);
+            result = VariantIsByteArray(value) ? blobOf(value, buffer, valueType)
+                                               : ConvertVariantToValue(value, buffer, valueType);
         } catch (const std::bad_alloc&) {
             result = DbErr_OutOfMemory;
         }
@@ -172,6 +174,24 @@ private:
         if (buffer)
             SetDbValueBuffer(&out, valueType, buffer, false);
         return S_OK;
+    }
+
+    // A byte array is one value: a blob, whose buffer holds the handle of a global-memory copy
+    // of the bytes. No bytes: no buffer.
+    static DbResult blobOf(const VARIANT& value, void*& buffer, uint32_t& valueType) {
+        HGLOBAL handle = nullptr;
+        const DbResult result = ByteArrayVariantToHGlobal(value, handle);
+        if (result != DbErr_NoError || !handle)
+            return result;
+        auto* holder = static_cast<HGLOBAL*>(std::malloc(sizeof(HGLOBAL)));
+        if (!holder) {
+            GlobalFree(handle);
+            return DbErr_OutOfMemory;
+        }
+        *holder = handle;
+        buffer = holder;
+        valueType = QEBlobValue;
+        return DbErr_NoError;
     }
 
     CQESession* session_;
@@ -264,7 +284,11 @@ HRESULT ConvertDbValueToQEValue(const DbValue* in, VARIANT& out, CQESession* ses
     try {
         switch (in->kind) {
         case DbValueKind_Scalar: {
-            const DbResult result = ConvertValueToVariant(in->content, in->valueType, out);
+            // A blob's buffer holds its handle, which the conversion takes itself.
+            const void* buffer = in->valueType == QEBlobValue
+                                     ? *static_cast<const HGLOBAL*>(in->content)
+                                     : in->content;
+            const DbResult result = ConvertValueToVariant(buffer, in->valueType, out);
             if (result != DbErr_NoError) {
                 VariantClear(&out);
                 return SetQEDbError(kSourceFile, 0, session, result, nullptr, false);
