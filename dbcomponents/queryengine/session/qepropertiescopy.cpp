@@ -3,6 +3,7 @@
 
 #include "qeerrorraise.h"
 #include "qeproperty.h"
+#include "qepropertyitems.h"
 
 #include "zxdb_shared/zxdb_propcoll.h"
 
@@ -46,15 +47,8 @@ HRESULT CQEProperties::toDriverPropertyCollection(IQEProperties* properties,
     if (!properties)
         return SetQEError(kSourceFile, 0, E_POINTER, 0, session);
     ClearDbPropertyCollection(&collection);
-    LONG count = 0;
-    HRESULT hr = properties->get_Count(&count);
-    if (FAILED(hr))
-        return hr;
     try {
-        for (LONG i = 0; i < count; ++i) {
-            CComPtr<IQEProperty> property;
-            if (FAILED(properties->get_Item(CComVariant(int32_t(i)), &property)) || !property)
-                continue;
+        for (const CComPtr<IQEProperty>& property : PropertyItems(properties)) {
             DbProperty record;
             InitDbProperty(&record);
             if (SUCCEEDED(CQEProperty::toDriverProperty(property, record, session)))

@@ -4,6 +4,7 @@
 #include "connectstring.h"
 #include "qeerrorraise.h"
 #include "qeproperty.h"
+#include "qepropertyitems.h"
 #include "qevaluetext.h"
 
 #include "atl/combstr.h"
@@ -25,46 +26,20 @@ bool needsQuotes(const SWCharString& value) noexcept {
     return value.findAnyOf(u";=") != SWCharString::npos && value.find(u'"') == SWCharString::npos;
 }
 
-// The child collection of a property, or null when it has none (an own property's is not made
-// for the asking).
-CComPtr<IQEProperties> childrenOf(IQEProperty* property) {
-    CComPtr<IQEProperties> children;
-    if (CQEProperty* own = dynamic_cast<CQEProperty*>(property))
-        children = own->peekChildProperties();
-    else
-        property->get_ChildProperties(&children);
-    return children;
-}
-
-// Every property of the collection, in order, with a reference.
-std::vector<CComPtr<IQEProperty>> itemsOf(IQEProperties* properties) {
-    std::vector<CComPtr<IQEProperty>> result;
-    LONG count = 0;
-    if (!properties || FAILED(properties->get_Count(&count)))
-        return result;
-    result.reserve(size_t(count > 0 ? count : 0));
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IQEProperty> property;
-        if (SUCCEEDED(properties->get_Item(CComVariant(int32_t(i)), &property)) && property)
-            result.push_back(property);
-    }
-    return result;
-}
-
 // Depth first: the children of each property named `name` (its Name or LocalizedName), whose
 // own children are not searched; the children of any other property are searched.
 bool collectChildrenOf(IQEProperties* properties, std::u16string_view name,
                        std::vector<CComPtr<IQEProperty>>& found) {
     bool matched = false;
-    for (const CComPtr<IQEProperty>& property : itemsOf(properties)) {
+    for (const CComPtr<IQEProperty>& property : PropertyItems(properties)) {
         CComBSTR propertyName, localizedName;
         property->get_Name(&propertyName);
         property->get_LocalizedName(&localizedName);
-        CComPtr<IQEProperties> children = childrenOf(property);
+        CComPtr<IQEProperties> children = ExistingChildProperties(property);
         if (SWCharString::equalsNoCase(propertyName.view(), name) ||
             SWCharString::equalsNoCase(localizedName.view(), name)) {
             matched = true;
-            const std::vector<CComPtr<IQEProperty>> childItems = itemsOf(children);
+            const std::vector<CComPtr<IQEProperty>> childItems = PropertyItems(children);
             found.insert(found.end(), childItems.begin(), childItems.end());
         } else if (children) {
             matched = collectChildrenOf(children, name, found) || matched;
@@ -182,7 +157,7 @@ HRESULT CQEProperties::Flatten(BSTR parentPropName) {
         for (IQEProperty* property : items) {
             if (CQEProperty* own = dynamic_cast<CQEProperty*>(property)) {
                 own->clearChildProperties();
-            } else if (CComPtr<IQEProperties> foreign = childrenOf(property)) {
+            } else if (CComPtr<IQEProperties> foreign = ExistingChildProperties(property)) {
                 foreign->RemoveAll();
             }
         }

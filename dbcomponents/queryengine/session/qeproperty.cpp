@@ -4,6 +4,7 @@
 #include "qecoerce.h"
 #include "qeerrorraise.h"
 #include "qeproperties.h"
+#include "qepropertyitems.h"
 #include "qesession.h"
 #include "qevalueconversion.h"
 
@@ -250,7 +251,6 @@ HRESULT CQEProperty::copy(IQEProperty* source, IQEProperty** ppTarget, CQESessio
     CComVariant sourceValue;
     QEValueTypeEnum sourceType = QEUnknownValue;
     LONG sourceAttributes = 0;
-    CComPtr<IQEProperties> sourceChildren;
     source->get_Name(&sourceName);
     source->get_LocalizedName(&sourceLocalized);
     source->get_Description(&sourceDescription);
@@ -258,12 +258,8 @@ HRESULT CQEProperty::copy(IQEProperty* source, IQEProperty** ppTarget, CQESessio
         sourceValue.Clear();
     source->get_DataType(&sourceType);
     source->get_Attributes(&sourceAttributes);
-    if (CQEProperty* own = dynamic_cast<CQEProperty*>(source)) {
-        // An own property's children are read without making an empty collection.
-        sourceChildren = own->peekChildProperties();
-    } else {
-        source->get_ChildProperties(&sourceChildren);
-    }
+    const std::vector<CComPtr<IQEProperty>> sourceChildren =
+        PropertyItems(ExistingChildProperties(source));
 
     CComPtr<IQEProperty> target(*ppTarget);
     if (!target) {
@@ -280,16 +276,12 @@ HRESULT CQEProperty::copy(IQEProperty* source, IQEProperty** ppTarget, CQESessio
     target->put_DataType(sourceType);
     target->put_Attributes(sourceAttributes);
 
-    LONG count = 0;
-    if (sourceChildren && SUCCEEDED(sourceChildren->get_Count(&count)) && count > 0) {
+    if (!sourceChildren.empty()) {
         CComPtr<IQEProperties> targetChildren;
         HRESULT hr = target->get_ChildProperties(&targetChildren);
         if (FAILED(hr))
             return hr;
-        for (LONG i = 0; i < count; ++i) {
-            CComPtr<IQEProperty> child;
-            if (FAILED(sourceChildren->get_Item(CComVariant(int32_t(i)), &child)) || !child)
-                continue;
+        for (const CComPtr<IQEProperty>& child : sourceChildren) {
             CComPtr<IQEProperty> childCopy;
             hr = copy(child, &childCopy, session);
             if (SUCCEEDED(hr))
@@ -339,26 +331,20 @@ HRESULT CQEProperty::toDriverProperty(IQEProperty* property, DbProperty& record,
         if (FAILED(hr))
             return hr;
 
-        CComPtr<IQEProperties> children;
-        if (CQEProperty* own = dynamic_cast<CQEProperty*>(property))
-            children = own->peekChildProperties();
-        else
-            property->get_ChildProperties(&children);
+        CComPtr<IQEProperties> children = ExistingChildProperties(property);
         LONG count = 0;
-        if (children && SUCCEEDED(children->get_Count(&count))) {
-            for (LONG i = 0; i < count; ++i) {
-                CComPtr<IQEProperty> child;
-                if (FAILED(children->get_Item(CComVariant(int32_t(i)), &child)) || !child)
-                    continue;
-                DbProperty childRecord;
-                InitDbProperty(&childRecord);
-                hr = toDriverProperty(child, childRecord, session);
-                if (SUCCEEDED(hr))
-                    AddDbChildPropertyCopy(&record, &childRecord);
-                FreeDbProperty(&childRecord);
-                if (FAILED(hr))
-                    return hr;
+        if (children && SUCCEEDED(children->get_Count(&count)) && count > 0) {
+            if (!record.childProperties) {
+                record.childProperties =
+                    static_cast<DbPropertyCollection*>(std::malloc(sizeof(DbPropertyCollection)));
+                if (!record.childProperties)
+                    return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session);
+                InitDbPropertyCollection(record.childProperties);
             }
+            hr = CQEProperties::toDriverPropertyCollection(children, *record.childProperties,
+                                                           session);
+            if (FAILED(hr))
+                return hr;
         }
     } catch (const std::bad_alloc&) {
         return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session);

@@ -1,13 +1,13 @@
 // The engine's values to driver values and back: empty values, scalars, byte arrays, arrays of
 // alternatives, range values, parameters and fields, the driver's field and parameter records,
 // and the text forms of property values.
-#include "enginemodule.h"
 #include "mockcatalog.h"
 #include "qerangevalue.h"
 #include "qesession.h"
 #include "qevalueconversion.h"
 #include "qevaluetext.h"
 #include "raisedtesting.h"
+#include "sessiontesting.h"
 #include "variantbytes.h"
 
 #include "atl/comptr.h"
@@ -82,16 +82,8 @@ CComVariant arrayOf(const std::vector<CComVariant>& elements) {
     return value;
 }
 
-class ValueConversionTest : public ::testing::Test {
+class ValueConversionTest : public zxtest::SessionTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(module_.attached());
-        ASSERT_EQ(S_OK, CQESession::CreateInstance(&session_));
-    }
-    void TearDown() override { zxtest::takeRaised(); }
-
-    CQESession* owner() const { return static_cast<CQESession*>(session_.p); }
-
     CComVariant range(const CComVariant& start, const CComVariant& end, bool startInclusive,
                       bool endInclusive) {
         CQERangeValue* made = nullptr;
@@ -112,8 +104,6 @@ protected:
         return show(&out.value);
     }
 
-    zxtest::EngineModule module_;
-    CComPtr<IQESession2> session_;
 };
 
 TEST_F(ValueConversionTest, ValuesBecomeDriverValues) {

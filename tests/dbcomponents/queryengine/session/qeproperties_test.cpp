@@ -1,10 +1,10 @@
 // Property collections through IQEProperties: lookup and removal by LocalizedName, the text form
 // and its reading back, flattening, copies, and the driver's property collection both ways.
-#include "enginemodule.h"
 #include "qeproperties.h"
 #include "qeproperty.h"
 #include "qesession.h"
 #include "raisedtesting.h"
+#include "sessiontesting.h"
 
 #include "atl/combstr.h"
 #include "atl/comptr.h"
@@ -23,16 +23,8 @@ using zxtest::takeRaised;
 constexpr HRESULT kChangeRefused = HRESULT(0x80049006u);
 constexpr HRESULT kCannotRemove = HRESULT(0x80049009u);
 
-class PropertiesTest : public ::testing::Test {
+class PropertiesTest : public zxtest::SessionTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(module_.attached());
-        ASSERT_EQ(S_OK, CQESession::CreateInstance(&session_));
-    }
-    void TearDown() override { takeRaised(); }
-
-    CQESession* owner() const { return static_cast<CQESession*>(session_.p); }
-
     CComPtr<IQEProperties> collection(bool readOnly = false, bool allowDuplicates = false) {
         CQEProperties* made = nullptr;
         EXPECT_EQ(S_OK, CQEProperties::Create(&made, owner(), readOnly, false, allowDuplicates));
@@ -94,8 +86,6 @@ protected:
         return std::u16string(text.view());
     }
 
-    zxtest::EngineModule module_;
-    CComPtr<IQESession2> session_;
 };
 
 TEST_F(PropertiesTest, ALocalizedNameFindsAPropertyNoNameFinds) {

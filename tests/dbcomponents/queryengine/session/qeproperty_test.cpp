@@ -1,11 +1,11 @@
 // One property through IQEProperty, as a client made by IQESession::CreateProperty: its
 // attributes and what they refuse, the coercion of its value to its type, the password that
 // never leaves it, its copy and its driver record, and its life beside the session's.
-#include "enginemodule.h"
 #include "qeproperties.h"
 #include "qeproperty.h"
 #include "qesession.h"
 #include "raisedtesting.h"
+#include "sessiontesting.h"
 
 #include "atl/combstr.h"
 #include "atl/comptr.h"
@@ -28,14 +28,8 @@ constexpr char16_t kReadOnlyMessage[] =
     u"This property is currently in a read-only state and cannot be modified.";
 constexpr char16_t kWriteOnlyMessage[] = u"This value is write-only.";
 
-class PropertyTest : public ::testing::Test {
+class PropertyTest : public zxtest::SessionTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(module_.attached());
-        ASSERT_EQ(S_OK, CQESession::CreateInstance(&session_));
-    }
-    void TearDown() override { takeRaised(); }
-
     CComPtr<IQEProperty> create(const char16_t* name = nullptr,
                                 QEValueTypeEnum type = QEUnknownValue) {
         CComPtr<IQEProperty> property;
@@ -48,8 +42,6 @@ protected:
         }
         return property;
     }
-    CQESession* owner() const { return static_cast<CQESession*>(session_.p); }
-
     static LONG attributesOf(IQEProperty* property) {
         LONG attributes = -1;
         EXPECT_EQ(S_OK, property->get_Attributes(&attributes));
@@ -61,8 +53,6 @@ protected:
         return std::u16string(name.view());
     }
 
-    zxtest::EngineModule module_;
-    CComPtr<IQESession2> session_;
 };
 
 TEST_F(PropertyTest, ANewPropertyIsEmptyAndOfUnknownType) {

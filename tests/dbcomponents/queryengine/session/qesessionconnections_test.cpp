@@ -1,11 +1,11 @@
 // The session's walk over its connections, the connection of a table, and its explorers, which
 // it tells of each connection's opening and closing.
-#include "enginemodule.h"
 #include "mockcatalog.h"
 #include "qeconnection.h"
 #include "qeexplorer.h"
 #include "qesession.h"
 #include "raisedtesting.h"
+#include "sessiontesting.h"
 
 #include "atl/comobject.h"
 #include "atl/comptr.h"
@@ -35,16 +35,8 @@ public:
     HRESULT failure = S_OK;
 };
 
-class SessionConnectionsTest : public ::testing::Test {
+class SessionConnectionsTest : public zxtest::SessionTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(module_.attached());
-        ASSERT_EQ(S_OK, CQESession::CreateInstance(&session_));
-    }
-    void TearDown() override { zxtest::takeRaised(); }
-
-    CQESession* owner() const { return static_cast<CQESession*>(session_.p); }
-
     // A connection joined to the session's list, as the session's factory joins its own.
     CComPtr<IQEConnection> join(QEConnectionStateEnum state, HRESULT failure = S_OK) {
         CComObject<StatedConnection>* made = nullptr;
@@ -60,8 +52,6 @@ protected:
         return static_cast<CQEConnection*>(connection);
     }
 
-    zxtest::EngineModule module_;
-    CComPtr<IQESession2> session_;
 };
 
 // Records the walk and answers what it is told for each connection.

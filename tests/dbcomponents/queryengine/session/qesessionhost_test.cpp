@@ -1,9 +1,10 @@
 // What the host sets on a session: the report-server session manager, the loader callback, and
 // the DTE objects of the session properties, which the session keeps for the process and
 // hands to drivers through their service callback.
-#include "enginemodule.h"
+#include "comfake.h"
 #include "qesession.h"
 #include "raisedtesting.h"
+#include "sessiontesting.h"
 
 #include "iqeconnection.h"
 #include "iqeproperties.h"
@@ -15,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <type_traits>
 
 namespace {
 
@@ -25,50 +24,13 @@ ULONG refCountOf(IUnknown* unknown) {
     return unknown->Release();
 }
 
-// IUnknown, and the interface I when given, over a real reference count.
-template <class I = IUnknown>
-class HostObject : public I {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == ZX_IID_OF(I) ||
-            (std::is_base_of_v<IDispatch, I> && riid == IID_IDispatch)) {
-            *ppv = static_cast<I*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+// A host's object: nothing but IUnknown.
+class HostObject : public zxtest::ComUnknownFake<IUnknown> {};
 
-protected:
-    virtual ~HostObject() = default;
-
-private:
-    std::atomic<ULONG> refs_{0};
-};
-
-class FakeSessionManager : public HostObject<IKZXOrbitaneSessionManager> {
+class FakeSessionManager : public zxtest::ComDispatchFake<IKZXOrbitaneSessionManager> {
 public:
     explicit FakeSessionManager(const char16_t* token) : token_(token) {}
 
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
-        return E_NOTIMPL;
-    }
     HRESULT STDMETHODCALLTYPE put_OrbitaneSession(IUnknown*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_OrbitaneSession(IUnknown**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_OrbitaneToken(BSTR) override { return E_NOTIMPL; }
@@ -88,29 +50,12 @@ private:
     const char16_t* token_;
 };
 
-class FakeLoaderCallback : public HostObject<IQESessionLoaderCallback> {
+class FakeLoaderCallback : public zxtest::ComUnknownFake<IQESessionLoaderCallback> {
 public:
     HRESULT STDMETHODCALLTYPE foundOVConnection(IQEConnection*) override { return S_OK; }
 };
 
-class SessionHostTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(module_.attached()); }
-    void TearDown() override {
-        zxtest::takeRaised();
-        EXPECT_EQ(0, CQESession::getSessionUseCount());
-    }
-
-    static CComPtr<IQESession2> newSession() {
-        CComPtr<IQESession2> session;
-        EXPECT_EQ(S_OK, CQESession::CreateInstance(&session));
-        return session;
-    }
-    static CQESession* objectOf(IQESession2* session) { return static_cast<CQESession*>(session); }
-
-    zxtest::EngineModule module_;
-};
-
+using SessionHostTest = zxtest::OwnSessionsTest;
 TEST_F(SessionHostTest, TheSessionManagerIsKeptUntilTheSessionGoes) {
     CComPtr<IKZXOrbitaneSessionManager> first(new FakeSessionManager(u"token-1"));
     CComPtr<IKZXOrbitaneSessionManager> second(new FakeSessionManager(u"token-2"));
@@ -193,9 +138,9 @@ uint64_t serviceAnswer(uint32_t code) {
 }
 
 TEST_F(SessionHostTest, TheFirstDteObjectsAreKeptForTheProcess) {
-    CComPtr<IUnknown> object(new HostObject<>);
-    CComPtr<IUnknown> project(new HostObject<>);
-    CComPtr<IUnknown> later(new HostObject<>);
+    CComPtr<IUnknown> object(new HostObject);
+    CComPtr<IUnknown> project(new HostObject);
+    CComPtr<IUnknown> later(new HostObject);
     const ULONG refs = refCountOf(object);
     {
         CComPtr<IQESession2> first = newSession();

@@ -1,11 +1,11 @@
 // The session's properties through IQESession: the six standard ones a session is made with,
 // the defaults its readers fall back on, and the installed driver modules that the search path
 // and the client's enabled/disabled setting give.
-#include "enginemodule.h"
 #include "qeproperties.h"
 #include "qesession.h"
 #include "qeversion.h"
 #include "raisedtesting.h"
+#include "sessiontesting.h"
 #include "searchpath.h"
 #include "sessionproperties.h"
 #include "tempfolder.h"
@@ -30,15 +30,8 @@ using zxtest::takeRaised;
 
 constexpr HRESULT kChangeRefused = HRESULT(0x80049006u);
 
-class SessionPropertiesTest : public ::testing::Test {
+class SessionPropertiesTest : public zxtest::SessionTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(module_.attached());
-        ASSERT_EQ(S_OK, CQESession::CreateInstance(&session_));
-    }
-    void TearDown() override { takeRaised(); }
-
-    CQESession* owner() const { return static_cast<CQESession*>(session_.p); }
     CComPtr<IQEProperties> properties() {
         CComPtr<IQEProperties> held;
         EXPECT_EQ(S_OK, session_->get_Properties(&held));
@@ -54,8 +47,6 @@ protected:
         ASSERT_EQ(S_OK, properties()->Add(property));
     }
 
-    zxtest::EngineModule module_;
-    CComPtr<IQESession2> session_;
 };
 
 TEST_F(SessionPropertiesTest, ASessionHasTheSixStandardProperties) {
