@@ -17,8 +17,6 @@ using NQLib500::SWCharString;
 
 namespace {
 
-constexpr const char* kSourceFile = "QESession";
-
 // The string-table ids of the session properties' names and descriptions.
 enum : uint32_t {
     kRuntimeLocation = 130,
