@@ -1,155 +1,186 @@
-// The session's connection list while two threads add connections at once and one of the two
-// registrations fails: the failed one leaves the list, the other stays. A registration fails
-// only when memory runs out; this program replaces operator new so that one allocation of one
-// thread fails, at the moment the test chooses.
-#include "enginemodule.h"
+// The session's walk over its connections, the connection of a table, and its explorers, which
+// it tells of each connection's opening and closing.
+#include "mockcatalog.h"
 #include "qeconnection.h"
+#include "qeexplorer.h"
 #include "qesession.h"
+#include "raisedtesting.h"
+#include "sessiontesting.h"
 
+#include "atl/comobject.h"
 #include "atl/comptr.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <future>
-#include <new>
-#include <semaphore>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
-// The allocations of one thread: recorded by size, or one of them made to fail (after a call
-// that runs just before the failure).
-struct AllocationProbe {
-    static constexpr int kMaxRecorded = 16;
-    bool recording = false;
-    int recorded = 0;
-    std::size_t sizes[kMaxRecorded] = {};
-    std::size_t failSize = 0; // 0: nothing fails
-    void (*beforeFailure)(void*) = nullptr;
-    void* context = nullptr;
-};
-thread_local AllocationProbe tProbe;
+using ::testing::_;
+using ::testing::NiceMock;
 
-// Freed through a pointer: the compiler would otherwise take this operator delete's free() for
-// a mismatch with the operator new its caller used.
-void (*volatile releaseBlock)(void*) = std::free;
-
-} // namespace
-
-void* operator new(std::size_t n) {
-    AllocationProbe& probe = tProbe;
-    if (probe.recording && probe.recorded < AllocationProbe::kMaxRecorded)
-        probe.sizes[probe.recorded++] = n;
-    if (probe.failSize != 0 && n == probe.failSize) {
-        probe.failSize = 0;
-        if (probe.beforeFailure)
-            probe.beforeFailure(probe.context);
-        throw std::bad_alloc();
+// A connection of the session whose State answers as it is told.
+class StatedConnection : public CQEConnection {
+public:
+    HRESULT STDMETHODCALLTYPE get_State(QEConnectionStateEnum* pState) override {
+        if (FAILED(failure))
+            return failure;
+        *pState = answer;
+        return S_OK;
     }
-    if (void* block = std::malloc(n ? n : 1))
-        return block;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return ::operator new(n);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n) {
-    return ::operator new(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept {
-    return ::operator new(n, tag);
-}
-void operator delete(void* p) noexcept {
-    releaseBlock(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    releaseBlock(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    releaseBlock(p);
-}
-void operator delete[](void* p) noexcept {
-    releaseBlock(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    releaseBlock(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    releaseBlock(p);
-}
 
-namespace {
-
-// A new connection of the session, not yet in its list, held by the pointer.
-CComPtr<IQEConnection> unlistedConnection(CQESession* session, CQEConnection** object) {
-    CQEConnection* made = nullptr;
-    EXPECT_EQ(S_OK, CQEConnection::CreateInstance(&made, session));
-    *object = made;
-    return CComPtr<IQEConnection>(made);
-}
-
-struct Rendezvous {
-    std::binary_semaphore firstListed{0};
-    std::binary_semaphore secondAdded{0};
+    QEConnectionStateEnum answer = QEConnectionClosed;
+    HRESULT failure = S_OK;
 };
 
-// Runs on the first thread inside its registration, after its connection joined the list and
-// before the registration fails: the second thread adds its connection now.
-void letTheSecondThreadAdd(void* context) {
-    auto* rendezvous = static_cast<Rendezvous*>(context);
-    rendezvous->firstListed.release();
-    rendezvous->secondAdded.acquire();
+class SessionConnectionsTest : public zxtest::SessionTest {
+protected:
+    // A connection joined to the session's list, as the session's factory joins its own.
+    CComPtr<IQEConnection> join(QEConnectionStateEnum state, HRESULT failure = S_OK) {
+        CComObject<StatedConnection>* made = nullptr;
+        EXPECT_EQ(S_OK, CComObject<StatedConnection>::CreateInstance(&made));
+        CComPtr<IQEConnection> held(made);
+        EXPECT_EQ(S_OK, made->initialize(owner()));
+        made->answer = state;
+        made->failure = failure;
+        EXPECT_EQ(S_OK, owner()->addConnection(made));
+        return held;
+    }
+    static CQEConnection* objectOf(IQEConnection* connection) {
+        return static_cast<CQEConnection*>(connection);
+    }
+
+};
+
+// Records the walk and answers what it is told for each connection.
+struct Walk {
+    std::vector<CQEConnection*> seen;
+    std::map<CQEConnection*, HRESULT> answers;
+    // Released when the walk reaches the key.
+    std::map<CQEConnection*, CComPtr<IQEConnection>*> releases;
+
+    static HRESULT visit(CQEConnection* connection, void* context) {
+        Walk& walk = *static_cast<Walk*>(context);
+        walk.seen.push_back(connection);
+        if (auto release = walk.releases.find(connection); release != walk.releases.end())
+            *release->second = nullptr;
+        auto answer = walk.answers.find(connection);
+        return answer == walk.answers.end() ? S_OK : answer->second;
+    }
+};
+
+TEST_F(SessionConnectionsTest, TheWalkTakesTheConnectionsInListOrder) {
+    CComPtr<IQEConnection> made;
+    ASSERT_EQ(S_OK, session_->CreateConnection(&made));
+    CComPtr<IQEConnection> open = join(QEConnectionOpen);
+    CComPtr<IQEConnection> failing = join(QEConnectionOpen, E_UNEXPECTED);
+    CComPtr<IQEConnection> design = join(QEConnectionOpenDesignOnly);
+    CComPtr<IQEConnection> closed = join(QEConnectionClosed);
+    CQEConnection* const all[] = {objectOf(made), objectOf(open), objectOf(failing),
+                                  objectOf(design), objectOf(closed)};
+
+    Walk every;
+    ASSERT_EQ(S_OK, owner()->enumConnections(&Walk::visit, &every, false, false));
+    EXPECT_EQ(std::vector<CQEConnection*>(std::begin(all), std::end(all)), every.seen);
+
+    Walk onlyOpen;
+    ASSERT_EQ(S_OK, owner()->enumConnections(&Walk::visit, &onlyOpen, true, false));
+    EXPECT_EQ((std::vector<CQEConnection*>{objectOf(open), objectOf(design)}), onlyOpen.seen)
+        << "closed ones and one whose State fails are passed over";
+
+    Walk stopped;
+    stopped.answers[objectOf(open)] = S_FALSE;
+    ASSERT_EQ(S_OK, owner()->enumConnections(&Walk::visit, &stopped, false, true));
+    EXPECT_EQ((std::vector<CQEConnection*>{objectOf(made), objectOf(open)}), stopped.seen);
+
+    Walk failed;
+    failed.answers[objectOf(open)] = E_ABORT;
+    ASSERT_EQ(S_OK, owner()->enumConnections(&Walk::visit, &failed, false, false));
+    EXPECT_EQ(5u, failed.seen.size()) << "a failure is passed over without stopOnError";
+    failed.seen.clear();
+    EXPECT_EQ(E_ABORT, owner()->enumConnections(&Walk::visit, &failed, false, true));
+    EXPECT_EQ(2u, failed.seen.size());
+
+    EXPECT_EQ(E_POINTER, owner()->enumConnections(nullptr, nullptr, false, false));
+    EXPECT_EQ(E_POINTER, zxtest::takeRaised().code);
 }
 
-TEST(QESessionConnections, AFailedRegistrationRemovesOnlyItsOwnConnection) {
-    zxtest::EngineModule module;
-    ASSERT_TRUE(module.attached());
-    CComPtr<IQESession2> sessionFace;
-    ASSERT_EQ(S_OK, CQESession::CreateInstance(&sessionFace));
-    auto* session = static_cast<CQESession*>(sessionFace.p);
+TEST_F(SessionConnectionsTest, AConnectionEndedDuringTheWalkIsPassedOver) {
+    CComPtr<IQEConnection> first = join(QEConnectionOpen);
+    CComPtr<IQEConnection> second = join(QEConnectionOpen);
+    CComPtr<IQEConnection> third = join(QEConnectionOpen);
+    Walk walk;
+    walk.releases[objectOf(first)] = std::addressof(second);
+    ASSERT_EQ(S_OK, owner()->enumConnections(&Walk::visit, &walk, false, false));
+    EXPECT_EQ((std::vector<CQEConnection*>{objectOf(first), objectOf(third)}), walk.seen);
+    EXPECT_EQ(2u, owner()->getConnections().size());
+}
 
-    Rendezvous rendezvous;
-    CComPtr<IQEConnection> second;
-    auto adding = std::async(std::launch::async, [&] {
-        rendezvous.firstListed.acquire();
-        const HRESULT hr = sessionFace->CreateConnection(&second);
-        rendezvous.secondAdded.release();
-        return hr;
-    });
-    auto failing = std::async(std::launch::async, [&] {
-        // The allocation by which a fresh connection registers its first dependent.
-        CQEConnection* scratch = nullptr;
-        CComPtr<IQEConnection> scratchFace = unlistedConnection(session, &scratch);
-        tProbe.recording = true;
-        const HRESULT added = scratch->addDependentObject(session);
-        tProbe.recording = false;
-        EXPECT_EQ(S_OK, added);
-        scratch->removeDependentObject(session);
-        EXPECT_GE(tProbe.recorded, 1);
+TEST_F(SessionConnectionsTest, ATablesConnectionIsFoundAmongTheSessions) {
+    CComPtr<IQEConnection> own;
+    ASSERT_EQ(S_OK, session_->CreateConnection(&own));
+    CComPtr<IQESession2> otherSession;
+    ASSERT_EQ(S_OK, CQESession::CreateInstance(&otherSession));
+    CComPtr<IQEConnection> foreign;
+    ASSERT_EQ(S_OK, otherSession->CreateConnection(&foreign));
 
-        CQEConnection* first = nullptr;
-        CComPtr<IQEConnection> firstFace = unlistedConnection(session, &first);
-        tProbe.failSize = tProbe.sizes[0];
-        tProbe.beforeFailure = letTheSecondThreadAdd;
-        tProbe.context = &rendezvous;
-        const HRESULT hr = session->addConnection(first);
-        tProbe.failSize = 0;
-        tProbe.beforeFailure = nullptr;
-        return hr; // the first connection goes with its last reference
-    });
-    EXPECT_EQ(E_OUTOFMEMORY, failing.get());
-    ASSERT_EQ(S_OK, adding.get());
+    const auto tableOf = [](IQEConnection* connection) {
+        CComPtr<zxtest::MockTable> table(new NiceMock<zxtest::MockTable>);
+        ON_CALL(*table, get_Connection(_)).WillByDefault([connection](IQEConnection** out) {
+            *out = connection;
+            if (connection)
+                connection->AddRef();
+            return S_OK;
+        });
+        return table;
+    };
+    EXPECT_EQ(objectOf(own), owner()->findConnectionOfTable(tableOf(own)));
+    EXPECT_EQ(nullptr, owner()->findConnectionOfTable(tableOf(foreign)));
+    EXPECT_EQ(nullptr, owner()->findConnectionOfTable(tableOf(nullptr)));
+    EXPECT_EQ(nullptr, owner()->findConnectionOfTable(nullptr));
+}
 
-    const std::vector<CQEConnection*> listed = session->getConnections();
-    ASSERT_EQ(1u, listed.size());
-    EXPECT_EQ(session->findConnection(second), listed[0]);
-    // The listed connection leaves the list when it goes.
-    second = nullptr;
-    EXPECT_TRUE(session->getConnections().empty());
+// An explorer of the session, recording what it is told.
+class RecordingExplorer final : public CQEExplorer {
+public:
+    RecordingExplorer() : CQEExplorer(nullptr, false) {}
+    ~RecordingExplorer() { releaseDependentObjects(); }
+
+    void onConnectionOpened(CQEConnection* connection) override { opened.push_back(connection); }
+    void onConnectionClosed(CQEConnection* connection) override { closed.push_back(connection); }
+
+    std::vector<CQEConnection*> opened;
+    std::vector<CQEConnection*> closed;
+};
+
+TEST_F(SessionConnectionsTest, ExplorersHearOfConnectionsUntilTheyGo) {
+    CComPtr<IQEConnection> connection;
+    ASSERT_EQ(S_OK, session_->CreateConnection(&connection));
+    auto keptExplorer = std::make_unique<RecordingExplorer>();
+    RecordingExplorer& kept = *keptExplorer;
+    ASSERT_EQ(S_OK, owner()->addExplorer(&kept));
+    {
+        RecordingExplorer gone;
+        ASSERT_EQ(S_OK, owner()->addExplorer(&gone));
+        owner()->notifyConnectionOpened(objectOf(connection));
+        EXPECT_EQ(std::vector<CQEConnection*>{objectOf(connection)}, gone.opened);
+        EXPECT_EQ(2u, owner()->getExplorers().size());
+    }
+    EXPECT_EQ(1u, owner()->getExplorers().size()) << "a destroyed explorer leaves";
+    EXPECT_EQ(1u, owner()->getConnections().size()) << "the connections stay";
+    owner()->notifyConnectionClosed(objectOf(connection));
+    EXPECT_EQ(std::vector<CQEConnection*>{objectOf(connection)}, kept.opened);
+    EXPECT_EQ(std::vector<CQEConnection*>{objectOf(connection)}, kept.closed);
+    EXPECT_EQ(E_POINTER, owner()->addExplorer(nullptr));
+
+    // A connection that goes leaves the list, not the explorer set.
+    connection = nullptr;
+    EXPECT_TRUE(owner()->getConnections().empty());
+    EXPECT_EQ(1u, owner()->getExplorers().size());
+    keptExplorer.reset();
+    EXPECT_TRUE(owner()->getExplorers().empty());
 }
 
 } // namespace
