@@ -16,29 +16,6 @@ Val BoolBits(int16_t bits) {
     return typed<VARIANT_BOOL>(VT_BOOL, bits);
 }
 
-struct Conversion {
-    const char* name;
-    Val source;
-    VARTYPE target;
-    HRESULT hr;
-    Val expected; // compared when hr succeeds
-    USHORT flags = 0;
-};
-
-void expectConversion(const Conversion& c) {
-    SCOPED_TRACE(c.name);
-    ScopedVariant src(c.source), dst;
-    const HRESULT hr = VariantChangeTypeEx(&dst, &src, LOCALE_USER_DEFAULT, c.flags, c.target);
-    ASSERT_EQ(c.hr, hr) << describe(dst.v);
-    if (FAILED(hr)) {
-        EXPECT_EQ(VT_EMPTY, dst.v.vt) << "a failed conversion leaves the destination alone";
-        return;
-    }
-    ScopedVariant want(c.expected);
-    EXPECT_TRUE(sameValue(want.v, dst.v))
-        << "want " << describe(want.v) << ", got " << describe(dst.v);
-}
-
 // Without VARIANT_ALPHABOOL a Boolean converts as its 16-bit integer value (1 stays 1); it is a
 // bit pattern into the unsigned types (VARIANT_TRUE is all ones there); with VARIANT_ALPHABOOL
 // or VARIANT_LOCALBOOL any non-zero value is "True".

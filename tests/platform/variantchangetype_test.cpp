@@ -9,21 +9,8 @@ using namespace oatest;
 
 namespace {
 
-struct Conversion {
-    const char* name;
-    Val source;
-    VARTYPE target;
-    HRESULT hr;
-    Val expected; // compared when hr succeeds
-    USHORT flags = 0;
-};
-
 constexpr uint64_t kDecMaxLo = ~uint64_t(0);
 constexpr uint32_t kDecMaxHi = 0xFFFFFFFFu;
-
-void PrintTo(const Conversion& c, std::ostream* os) {
-    *os << c.name;
-}
 
 // Documented platform results, one row per case.
 const std::vector<Conversion>& conversions() {
@@ -317,22 +304,7 @@ const std::vector<Conversion>& conversions() {
 class ChangeType : public ::testing::TestWithParam<Conversion> {};
 
 TEST_P(ChangeType, GivesTheDocumentedResult) {
-    const Conversion& c = GetParam();
-    ScopedVariant src(c.source), dst;
-    const HRESULT hr = VariantChangeTypeEx(&dst, &src, LOCALE_USER_DEFAULT, c.flags, c.target);
-    ASSERT_EQ(c.hr, hr) << describe(dst.v);
-    if (SUCCEEDED(hr) && c.expected.vt != VT_EMPTY) {
-        ScopedVariant want(c.expected);
-        EXPECT_TRUE(sameValue(want.v, dst.v))
-            << "want " << describe(want.v) << ", got " << describe(dst.v);
-    }
-    if (FAILED(hr))
-        EXPECT_EQ(VT_EMPTY, dst.v.vt) << "a failed conversion leaves the destination alone";
-    else
-        EXPECT_EQ(c.target, dst.v.vt);
-    // The source is untouched.
-    ScopedVariant again(c.source);
-    EXPECT_TRUE(sameValue(again.v, src.v));
+    expectConversion(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChangeType, ::testing::ValuesIn(conversions()));
