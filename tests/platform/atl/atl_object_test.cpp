@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -128,28 +129,29 @@ TEST_F(AtlObjectTest, DispatchOffersNoLateBindingAndErrorInfoIsListedPerInterfac
 // on itself: the waits are bounded, so the test fails instead of hanging.
 TEST_F(AtlObjectTest, ThePerObjectLockIsReentrant) {
     auto* p = create();
-    auto nested = std::make_shared<std::promise<void>>();
-    std::future<void> nestedDone = nested->get_future();
-    std::thread([p, nested] {
-        {
-            CAtlTestObject::ObjectLock outer(p);
-            CAtlTestObject::ObjectLock inner(p);
-            p->Lock();
-            p->Unlock();
+    // Runs the body on a thread of its own; true when it ended within the bound (the thread is
+    // joined), false when it is still waiting (the thread is left to itself).
+    const auto endsInTime = [](std::function<void()> body) {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> ended = done->get_future();
+        std::thread thread([body, done] {
+            body();
+            done->set_value();
+        });
+        if (ended.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            thread.detach();
+            return false;
         }
-        nested->set_value();
-    }).detach();
-    ASSERT_EQ(std::future_status::ready, nestedDone.wait_for(std::chrono::seconds(10)))
-        << "the thread that holds the lock waits for itself";
-
-    // Released at every level: another thread takes it at once.
-    auto other = std::make_shared<std::promise<void>>();
-    std::future<void> otherDone = other->get_future();
-    std::thread([p, other] {
-        CAtlTestObject::ObjectLock lock(p);
-        other->set_value();
-    }).detach();
-    ASSERT_EQ(std::future_status::ready, otherDone.wait_for(std::chrono::seconds(10)))
+        thread.join();
+        return true;
+    };
+    ASSERT_TRUE(endsInTime([p] {
+        CAtlTestObject::ObjectLock outer(p);
+        CAtlTestObject::ObjectLock inner(p);
+        p->Lock();
+        p->Unlock();
+    })) << "the thread that holds the lock waits for itself";
+    ASSERT_TRUE(endsInTime([p] { CAtlTestObject::ObjectLock lock(p); }))
         << "a level of the lock was never left";
     p->Release();
 }
