@@ -2,6 +2,7 @@
 // The first byte chooses the size of the pieces read, the second how often the text is repeated
 // (so that windows of 64,512 characters are crossed); the rest is the text. Both must fail, with
 // the coding failure, or give the same bytes.
+#include "fuzzreading.h"
 #include "qebase64.h"
 #include "qebase64decodedatastream.h"
 #include "qememorydatastream.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using zxfuzz::Bytes;
 
 // Up to three characters after the last whole group are no part of the text for the reader.
 std::optional<Bytes> decodedString(const Bytes& text) {
@@ -36,17 +37,7 @@ std::optional<Bytes> decodedString(const Bytes& text) {
 std::optional<Bytes> decodedStream(Bytes& text, uint32_t piece) {
     QEMemoryDataStream source(text.data(), text.size(), 0);
     QEBase64DecodeDataStream reader(source);
-    Bytes all;
-    Bytes buffer(piece);
-    try {
-        while (const uint32_t n = reader.read(buffer.data(), piece))
-            all.insert(all.end(), buffer.begin(), buffer.begin() + n);
-    } catch (const QEException& failure) {
-        if (failure.hr != kQECodingFailed)
-            std::abort();
-        return std::nullopt;
-    }
-    return all;
+    return zxfuzz::readAll(reader, piece, kQECodingFailed);
 }
 
 } // namespace
@@ -54,7 +45,7 @@ std::optional<Bytes> decodedStream(Bytes& text, uint32_t piece) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
-    const uint32_t piece = 1 + uint32_t(data[0]) * 397;
+    const uint32_t piece = zxfuzz::pieceSize(data[0]);
     const size_t repeats = 1 + data[1] % 32;
     Bytes text;
     text.reserve((size - 2) * repeats);

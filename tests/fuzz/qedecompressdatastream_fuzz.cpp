@@ -2,6 +2,7 @@
 // first byte chooses the size of the pieces read; the rest is the zlib stream. Both must fail
 // (the reader with the compression failure) or give the same bytes. What the reader yields also
 // compresses and inflates back unchanged.
+#include "fuzzreading.h"
 #include "qecompressstream.h"
 #include "qedecompressdatastream.h"
 #include "qememorydatastream.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using zxfuzz::Bytes;
 
 // Output beyond this is not compared: a small input may inflate a thousandfold.
 constexpr size_t kMaxOutput = size_t(16) << 20;
@@ -47,17 +48,7 @@ std::optional<Bytes> zlibInflate(const uint8_t* data, size_t size, bool& tooLarg
 std::optional<Bytes> readerInflate(Bytes& packed, uint32_t piece) {
     QEMemoryDataStream source(packed.data(), packed.size(), 0);
     QEDecompressDataStream reader(source);
-    Bytes all;
-    Bytes buffer(piece);
-    try {
-        while (const uint32_t n = reader.read(buffer.data(), piece))
-            all.insert(all.end(), buffer.begin(), buffer.begin() + n);
-    } catch (const QEException& failure) {
-        if (failure.hr != kQECompressionFailed)
-            std::abort();
-        return std::nullopt;
-    }
-    return all;
+    return zxfuzz::readAll(reader, piece, kQECompressionFailed);
 }
 
 } // namespace
@@ -65,7 +56,7 @@ std::optional<Bytes> readerInflate(Bytes& packed, uint32_t piece) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
-    const uint32_t piece = 1 + uint32_t(data[0]) * 397;
+    const uint32_t piece = zxfuzz::pieceSize(data[0]);
     bool tooLarge = false;
     const std::optional<Bytes> expected = zlibInflate(data + 1, size - 1, tooLarge);
     if (tooLarge)

@@ -2,6 +2,7 @@
 // initialisation vector. The first 16 bytes are the vector, the next two choose the size of the
 // pieces read and a position to seek back to; the rest is the ciphertext. The reader must give
 // the bytes CryptStream gives, also after seeking back.
+#include "fuzzreading.h"
 #include "qecryptstream.h"
 #include "qedecryptiondatastream.h"
 #include "qememorydatastream.h"
@@ -15,15 +16,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes readAll(QEDataStreamBase& stream, uint32_t piece) {
-    Bytes all;
-    Bytes buffer(piece);
-    while (const uint32_t n = stream.read(buffer.data(), piece))
-        all.insert(all.end(), buffer.begin(), buffer.begin() + n);
-    return all;
-}
+using zxfuzz::Bytes;
 
 std::string registryFolder;
 
@@ -51,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kInitVectorLength + 2)
         return 0;
     const uint8_t* iv = data;
-    const uint32_t piece = 1 + uint32_t(data[kInitVectorLength]) * 397;
+    const uint32_t piece = zxfuzz::pieceSize(data[kInitVectorLength]);
     Bytes ciphertext(data + kInitVectorLength + 2, data + size);
     const size_t seekTo =
         ciphertext.empty() ? 0 : data[kInitVectorLength + 1] * 131 % (ciphertext.size() + 1);
@@ -63,10 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         QEMemoryDataStream encrypted(ciphertext.data(), ciphertext.size(), 0);
         QEDecryptionDataStream reader(encrypted, iv);
-        if (readAll(reader, piece) != expected)
+        if (zxfuzz::readAll(reader, piece, S_OK) != expected)
             std::abort();
         if (reader.seek(int64_t(seekTo), QEDataStreamBase::kFromStart) != int64_t(seekTo) ||
-            readAll(reader, piece) != Bytes(expected.begin() + int64_t(seekTo), expected.end()))
+            zxfuzz::readAll(reader, piece, S_OK) !=
+                Bytes(expected.begin() + int64_t(seekTo), expected.end()))
             std::abort();
     } catch (const QEException&) {
         // Neither path may fail on any ciphertext.
