@@ -3,16 +3,20 @@
 // and the saved-data key setting.
 #include "cfbcipher.h"
 #include "configkeys.h"
+#include "memoryistream.h"
 #include "persisttesting.h"
 #include "qecryptstream.h"
 #include "qedecryptiondatastream.h"
 #include "qefiledatastream.h"
+#include "qeistreamdatastream.h"
 #include "qememorydatastream.h"
 #include "qepersisterrors.h"
 #include "qesaveddatakey.h"
 #include "registryvalues.h"
 #include "rijndael.h"
 #include "tempfolder.h"
+
+#include "atl/comptr.h"
 
 #include <gtest/gtest.h>
 
@@ -122,8 +126,17 @@ TEST(CryptStream, TheStandardVectorsThroughTheKeySetting) {
     setKeySetting(u"2B7E151628AED2A6ABF7158809CF4F3C");
     EXPECT_EQ(crypted(kNistIv, kNistPlaintext, true), kNistCiphertext);
     EXPECT_EQ(crypted(kNistIv, kNistCiphertext, false), kNistPlaintext);
-    for (const uint32_t piece : {1u, 15u, 17u, 1024u})
+    for (const uint32_t piece : {1u, 15u, 17u, 1024u}) {
         EXPECT_EQ(decrypted(kNistIv, kNistCiphertext, piece), kNistPlaintext) << piece;
+        // A source that hands its bytes out in pieces.
+        CComPtr<zxtest::MemoryIStream> pieces;
+        pieces.Attach(zxtest::MemoryIStream::create(kNistPlaintext));
+        pieces->maxRead = piece;
+        QEIStreamDataStream source(pieces);
+        QEMemoryDataStream destination(64);
+        CryptStream(kNistIv.data(), source, &destination, true);
+        EXPECT_EQ(contents(destination), kNistCiphertext) << piece;
+    }
 }
 
 TEST(CryptStream, TheDefaultKey) {
