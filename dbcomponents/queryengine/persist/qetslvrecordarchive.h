@@ -12,7 +12,8 @@
 // Reading never trusts a count: every count is held against what is left of its record before
 // anything is allocated, buffers grow as bytes arrive, and a nested record must end within its
 // parent. The archive keeps the stream position itself: nothing else may move the stream while
-// the archive uses it.
+// the archive uses it. Writing, the bytes of open records may still wait in the archive: the
+// stream holds everything written once no record is open.
 #ifndef ZXQE_PERSIST_QETSLVRECORDARCHIVE_H
 #define ZXQE_PERSIST_QETSLVRECORDARCHIVE_H
 
@@ -104,15 +105,30 @@ private:
         void reserve(uint32_t size, uint32_t kept);
     };
 
+    // Bytes written in front of a value in the same piece: a VARIANT's type.
+    static constexpr uint32_t kMaxPrefix = 2;
+
+    // The value's bytes, most significant first, at `at`, which moves past them.
+    template <class T>
+    static void appendNumber(BYTE*& at, T value) noexcept {
+        using U = std::make_unsigned_t<T>;
+        const U bits = U(value);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            *at++ = BYTE(bits >> (8 * (sizeof(T) - 1 - i)));
+    }
     template <class T>
     void writeNumber(T value) {
         requireSaving();
-        using U = std::make_unsigned_t<T>;
-        const U bits = U(value);
-        BYTE bytes[sizeof(T)];
-        for (size_t i = 0; i < sizeof(T); ++i)
-            bytes[i] = BYTE(bits >> (8 * (sizeof(T) - 1 - i)));
-        putMasked(bytes, sizeof(T));
+        BYTE* const start = reserveStage(sizeof(T));
+        BYTE* at = start;
+        appendNumber(at, value);
+        maskBytes(start, sizeof(T));
+        commitStage(at);
+    }
+    void maskBytes(BYTE* bytes, uint32_t count) const noexcept {
+        if (maskByte != 0)
+            for (uint32_t i = 0; i < count; ++i)
+                bytes[i] ^= maskByte;
     }
     template <class T>
     T readNumber() {
@@ -129,21 +145,29 @@ private:
             bits = U((bits << 8) | bytes[i]);
         return T(bits);
     }
-    // Masks bytes of the archive's own in place and writes them.
-    void putMasked(BYTE* bytes, uint32_t count);
+    // Writing goes through the stage: the bytes wait there, masked, and reach the stream in
+    // large pieces: when the stage is full, as soon as no record is open, and before a record's
+    // length is written outside it. Room for count bytes (at most kStageSize) at its end:
+    static constexpr uint32_t kStageSize = 65536;
+    BYTE* reserveStage(uint32_t count);
+    // The bytes reserved up to end are written.
+    void commitStage(const BYTE* end);
+    void flushStage();
+    // Writes the bytes masked, without changing them.
+    void putMasked(const BYTE* bytes, uint32_t count);
     // A count about to be read: more than the innermost record holds is refused.
     void requireInRecord(uint64_t count) const;
     // Reads count bytes into buffer, growing it as they arrive, so that a count the data cannot
     // back allocates little more than the bytes that exist.
     void readGrowing(ByteBuffer& buffer, uint32_t count);
-    void writeText(std::u16string_view text);
+    // The text's count and UTF-8 bytes, after the prefix bytes (at most kMaxPrefix).
+    void writeText(std::u16string_view text, const BYTE* prefix, uint32_t prefixLength);
     // Reads a string's bytes into the string buffer; length counts them with the zero byte.
     void readStringBytes(uint32_t& length);
     // A string's UTF-8 text up to its first zero byte, in the string buffer.
     std::string_view readText();
     BSTR readBstr();
-    void writeObjectValue(IUnknown* object, IGetIdForObject* ids);
-    void writeByteArray(const SAFEARRAY* array);
+    void writeByteArray(const SAFEARRAY* array, const BYTE* prefix, uint32_t prefixLength);
     SAFEARRAY* readByteArray();
 
     QETslvRecord& top() const { return static_cast<QETslvRecord&>(*recordStack.back()); }
@@ -157,6 +181,10 @@ private:
     uint8_t maskByte = 0;
     bool readingHeader = false;
     ByteBuffer stringBytes;
+    // The bytes written and not yet in the stream, which go there from stageStart on.
+    std::unique_ptr<BYTE[]> stage;
+    uint32_t staged = 0;
+    int64_t stageStart;
     // Records closed, kept for the next ones.
     std::vector<std::unique_ptr<QETslvRecord>> spareRecords;
 };
