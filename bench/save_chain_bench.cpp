@@ -7,7 +7,7 @@
 // - and each layer on its own: the archive written to memory, its compression, the encryption
 //   of the compressed bytes, their Base64 text.
 // Throughputs are in archive bytes per second; at the end the run prints the chain's throughput
-// over zlib's.
+// over zlib's, each at its best of several turns.
 #include "enginemodule.h"
 #include "qebase64.h"
 #include "qecompressstream.h"
@@ -247,21 +247,27 @@ void LayerBase64(benchmark::State& state) {
     countBytes(state);
 }
 
-BENCHMARK(Chain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(Zlib)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+// The chain and zlib take turns, one save at a time, so that a busy moment of the machine
+// weighs on both alike; the best time of each goes into the ratio.
+constexpr int kTurns = 7;
+
 BENCHMARK(LayerArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LayerCompress)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LayerEncrypt)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LayerBase64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The console report, keeping the time per iteration of each benchmark for the ratio.
+// The console report, keeping the best time per iteration of each benchmark for the ratio.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                seconds[run.run_name.function_name] =
-                    run.real_accumulated_time / double(run.iterations);
+        for (const Run& run : runs) {
+            if (run.iterations == 0)
+                continue;
+            const double time = run.real_accumulated_time / double(run.iterations);
+            const auto [entry, added] = seconds.emplace(run.run_name.function_name, time);
+            if (!added && time < entry->second)
+                entry->second = time;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
@@ -276,6 +282,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        benchmark::RegisterBenchmark("Chain", Chain)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("Zlib", Zlib)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+    }
     rows();
     std::printf("archive: %zu bytes for %lld rows; compressed %zu bytes\n", archiveBytes().size(),
                 static_cast<long long>(rowCount()), compressedBytes().size());
@@ -285,8 +301,9 @@ int main(int argc, char** argv) {
     const double zlib = reporter.seconds["Zlib"];
     if (chain > 0 && zlib > 0) {
         const double bytes = double(archiveBytes().size());
-        std::printf("chain %.1f MB/s, zlib level 3 %.1f MB/s: ratio %.3f (target 0.8)\n",
-                    bytes / chain / 1e6, bytes / zlib / 1e6, zlib / chain);
+        std::printf("best of %d: chain %.1f MB/s, zlib level 3 %.1f MB/s: ratio %.3f (target "
+                    "0.8)\n",
+                    kTurns, bytes / chain / 1e6, bytes / zlib / 1e6, zlib / chain);
     }
     benchmark::Shutdown();
     g_session = nullptr;

@@ -98,23 +98,15 @@ void QETslvRecordArchive::popRecord() {
 
 // ---- writing
 
-BYTE* QETslvRecordArchive::reserveStage(uint32_t count) {
+BYTE* QETslvRecordArchive::reserveStageSlowly(uint32_t count) {
     if (!stage) {
-        stage.reset(new (std::nothrow) BYTE[kStageSize]);
+        stage.reset(new (std::nothrow) BYTE[kStageSize + kStageSlack]);
         if (!stage)
             throw QEException(E_OUTOFMEMORY);
     }
     if (kStageSize - staged < count)
         flushStage();
     return stage.get() + staged;
-}
-
-void QETslvRecordArchive::commitStage(const BYTE* end) {
-    const uint32_t count = uint32_t(end - (stage.get() + staged));
-    staged += count;
-    position += count;
-    if (recordStack.empty())
-        flushStage();
 }
 
 void QETslvRecordArchive::flushStage() {
@@ -181,7 +173,7 @@ void QETslvRecordArchive::beginRecord(const QEPersistTag& tag, uint32_t id, uint
     }
     if (flags & kFlagVersion)
         appendNumber(at, version);
-    maskBytes(start, uint32_t(at - start));
+    maskStaged(start, at);
     appendNumber(at, uint32_t(0));
 
     QETslvRecord& record = pushRecord();
@@ -194,7 +186,7 @@ void QETslvRecordArchive::beginRecord(const QEPersistTag& tag, uint32_t id, uint
     maskByte ^= record.maskByte;
     BYTE* const idBytes = at;
     appendNumber(at, id);
-    maskBytes(idBytes, 4);
+    maskStaged(idBytes, at);
     commitStage(at);
 }
 
@@ -272,17 +264,21 @@ void QETslvRecordArchive::writeText(std::u16string_view text, const BYTE* prefix
     // and count.
     constexpr size_t kShort = 256;
     if (text.size() < kShort) {
-        BYTE* const start = reserveStage(uint32_t(prefixLength + 4 + kShort));
-        BYTE* at = std::copy_n(prefix, prefixLength, start);
+        BYTE* const start = reserveStage(uint32_t(kMaxPrefix + 4 + kShort));
+        BYTE* at = start;
+        if (prefixLength == kMaxPrefix) {
+            std::memcpy(at, prefix, kMaxPrefix);
+            at += kMaxPrefix;
+        }
         appendNumber(at, uint32_t(text.size() + 1));
-        bool ascii = true;
+        char16_t high = 0;
         for (const char16_t c : text) {
-            ascii &= c < 0x80;
+            high |= c;
             *at++ = BYTE(c);
         }
-        if (ascii) {
+        if (high < 0x80) {
             *at++ = 0;
-            maskBytes(start, uint32_t(at - start));
+            maskStaged(start, at);
             commitStage(at);
             return;
         }
@@ -412,7 +408,11 @@ void QETslvRecordArchive::writeVariant(std::u16string_view name, const VARIANT& 
         QE_ASSERT(!"VARIANT type that cannot be saved");
         throwUnexpected();
     }
-    putMasked(bytes, uint32_t(at - bytes));
+    BYTE* const start = reserveStage(sizeof(bytes));
+    std::memcpy(start, bytes, sizeof(bytes));
+    BYTE* const end = start + (at - bytes);
+    maskStaged(start, end);
+    commitStage(end);
 }
 
 // ---- reading

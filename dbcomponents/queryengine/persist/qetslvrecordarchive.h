@@ -21,6 +21,8 @@
 #include "qerecordarchivebase.h"
 #include "qetslvrecord.h"
 
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 class QETslvRecordArchive final : public QERecordArchiveBase {
@@ -112,9 +114,15 @@ private:
     template <class T>
     static void appendNumber(BYTE*& at, T value) noexcept {
         using U = std::make_unsigned_t<T>;
-        const U bits = U(value);
-        for (size_t i = 0; i < sizeof(T); ++i)
-            *at++ = BYTE(bits >> (8 * (sizeof(T) - 1 - i)));
+        U bits = U(value);
+        if constexpr (std::endian::native == std::endian::little && sizeof(U) == 2)
+            bits = U(__builtin_bswap16(bits));
+        else if constexpr (std::endian::native == std::endian::little && sizeof(U) == 4)
+            bits = U(__builtin_bswap32(bits));
+        else if constexpr (std::endian::native == std::endian::little && sizeof(U) == 8)
+            bits = U(__builtin_bswap64(bits));
+        std::memcpy(at, &bits, sizeof(U));
+        at += sizeof(U);
     }
     template <class T>
     void writeNumber(T value) {
@@ -122,13 +130,8 @@ private:
         BYTE* const start = reserveStage(sizeof(T));
         BYTE* at = start;
         appendNumber(at, value);
-        maskBytes(start, sizeof(T));
+        maskStaged(start, at);
         commitStage(at);
-    }
-    void maskBytes(BYTE* bytes, uint32_t count) const noexcept {
-        if (maskByte != 0)
-            for (uint32_t i = 0; i < count; ++i)
-                bytes[i] ^= maskByte;
     }
     template <class T>
     T readNumber() {
@@ -147,12 +150,39 @@ private:
     }
     // Writing goes through the stage: the bytes wait there, masked, and reach the stream in
     // large pieces: when the stage is full, as soon as no record is open, and before a record's
-    // length is written outside it. Room for count bytes (at most kStageSize) at its end:
+    // length is written outside it.
     static constexpr uint32_t kStageSize = 65536;
-    BYTE* reserveStage(uint32_t count);
+    // Bytes past those reserved that the masking of whole words may touch.
+    static constexpr uint32_t kStageSlack = 8;
+    // Room for count bytes (at most kStageSize) at the end of the stage, and kStageSlack more.
+    BYTE* reserveStage(uint32_t count) {
+        if (stage && kStageSize - staged >= count)
+            return stage.get() + staged;
+        return reserveStageSlowly(count);
+    }
+    BYTE* reserveStageSlowly(uint32_t count);
     // The bytes reserved up to end are written.
-    void commitStage(const BYTE* end);
+    void commitStage(const BYTE* end) {
+        const uint32_t count = uint32_t(end - (stage.get() + staged));
+        staged += count;
+        position += count;
+        if (recordStack.empty())
+            flushStage();
+    }
     void flushStage();
+    // Masks reserved bytes of the stage from start to end, a word at a time (up to
+    // kStageSlack - 1 bytes beyond end are masked too).
+    void maskStaged(BYTE* start, const BYTE* end) const noexcept {
+        if (maskByte == 0)
+            return;
+        const uint64_t mask = uint64_t(maskByte) * 0x0101010101010101ull;
+        for (BYTE* at = start; at < end; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, at, 8);
+            word ^= mask;
+            std::memcpy(at, &word, 8);
+        }
+    }
     // Writes the bytes masked, without changing them.
     void putMasked(const BYTE* bytes, uint32_t count);
     // A count about to be read: more than the innermost record holds is refused.
