@@ -5,6 +5,7 @@
 #include "qecompressstream.h"
 #include "qecryptstream.h"
 #include "qeexception.h"
+#include "qehugepages.h"
 #include "qefiledatastream.h"
 #include "qeistreamdatastream.h"
 #include "qememorydatastream.h"
@@ -44,8 +45,10 @@ void storeBytes(QEMemoryDataStream& memory, VARIANT& output) {
     SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(length));
     if (!array)
         throw QEException(E_OUTOFMEMORY);
-    if (length > 0)
+    if (length > 0) {
+        AdviseHugePages(array->pvData, size_t(length));
         std::memcpy(array->pvData, memory.getData(), size_t(length));
+    }
     V_ARRAY(&output) = array;
     V_VT(&output) = VT_ARRAY | VT_UI1;
 }

@@ -2,20 +2,21 @@
 
 #include "qeassert.h"
 #include "qeexception.h"
+#include "qehugepages.h"
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 
 namespace {
 
-constexpr uint32_t kMemoryBlock = 65536;
-
 std::atomic<uint64_t> g_memoryBound{QESpillDataStream::kDefaultMemoryBound};
 
 } // namespace
 
 QESpillDataStream::QESpillDataStream(NQLib500::SWCharString folder_)
-    : folder(std::move(folder_)), bound(memoryBound()), memory(kMemoryBlock) {}
+    : folder(std::move(folder_)), bound(memoryBound()) {}
 
 QESpillDataStream::~QESpillDataStream() {
     try {
@@ -33,9 +34,19 @@ void QESpillDataStream::setMemoryBoundForTesting(uint64_t bytes) noexcept {
     g_memoryBound.store(bytes ? bytes : kDefaultMemoryBound, std::memory_order_relaxed);
 }
 
-void QESpillDataStream::placeMemory() {
-    if (memory.tell() != position)
-        memory.seek(position, kFromStart);
+void QESpillDataStream::reserveRegion() {
+    // Room to align the region to a huge page, so that whole huge pages lie in it.
+    const size_t size = size_t(bound) + kHugePageSize;
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw QEException(E_OUTOFMEMORY);
+    const uintptr_t aligned = (reinterpret_cast<uintptr_t>(mapped) + kHugePageSize - 1) &
+                              ~uintptr_t(kHugePageSize - 1);
+    region = reinterpret_cast<BYTE*>(aligned);
+    AdviseHugePages(region, size_t(bound));
+    regionBase = mapped;
+    regionSize = size;
 }
 
 void QESpillDataStream::placeWindow() {
@@ -45,28 +56,24 @@ void QESpillDataStream::placeWindow() {
 }
 
 void QESpillDataStream::spill() {
-    // The memory holds exactly the bytes below the bound: a gap left by a seek is zeros.
-    if (uint64_t(memory.length()) < bound) {
-        static const BYTE zeros[4096] = {};
-        memory.seek(0, kFromEnd);
-        for (uint64_t left = bound - uint64_t(memory.length()); left > 0;) {
-            const uint32_t n = uint32_t(std::min<uint64_t>(left, sizeof(zeros)));
-            memory.write(zeros, n);
-            left -= n;
-        }
-    }
     auto made = std::make_unique<QEFileDataStream>();
     made->openTemporary(folder);
     window = std::make_unique<QEBufferedDataStream>(*made, kBufferedWindow);
     file = std::move(made);
+    // Every byte below the bound is the stream's now: a gap left by a seek reads as zeros.
+    regionLength = int64_t(bound);
 }
 
 void QESpillDataStream::writeBeyondMemory(const BYTE* bytes, uint32_t count) {
+    if (!bytes)
+        throw QEException(E_POINTER);
+    if (!region)
+        reserveRegion();
     if (uint64_t(position) < bound) {
-        const uint32_t n = uint32_t(bound - uint64_t(position));
-        placeMemory();
-        memory.write(bytes, n);
+        const uint32_t n = uint32_t(std::min<uint64_t>(count, bound - uint64_t(position)));
+        std::memcpy(region + position, bytes, n);
         position += n;
+        regionLength = std::max(regionLength, position);
         bytes += n;
         count -= n;
     }
@@ -80,19 +87,18 @@ void QESpillDataStream::writeBeyondMemory(const BYTE* bytes, uint32_t count) {
 }
 
 uint32_t QESpillDataStream::read(void* buffer, uint32_t count) {
+    if (!buffer)
+        throw QEException(E_POINTER);
     BYTE* out = static_cast<BYTE*>(buffer);
     uint32_t done = 0;
     while (done < count) {
-        uint32_t n;
-        if (uint64_t(position) < bound) {
-            placeMemory();
-            n = memory.read(out + done,
-                            uint32_t(std::min<uint64_t>(count - done, bound - uint64_t(position))));
-        } else if (window) {
+        uint32_t n = 0;
+        if (position < regionLength) {
+            n = uint32_t(std::min<int64_t>(count - done, regionLength - position));
+            std::memcpy(out + done, region + position, n);
+        } else if (window && uint64_t(position) >= bound) {
             placeWindow();
             n = window->read(out + done, count - done);
-        } else {
-            n = 0;
         }
         if (n == 0)
             break;
@@ -104,17 +110,20 @@ uint32_t QESpillDataStream::read(void* buffer, uint32_t count) {
 
 int64_t QESpillDataStream::seek(int64_t offset, uint32_t origin) {
     position = seekTarget(offset, origin, position, [this] { return length(); });
-    if (uint64_t(position) <= bound)
-        memory.seek(position, kFromStart);
     return position;
 }
 
 int64_t QESpillDataStream::length() {
-    return window ? int64_t(bound) + window->length() : memory.length();
+    return window ? int64_t(bound) + window->length() : regionLength;
 }
 
 void QESpillDataStream::close() {
-    memory.close();
+    if (regionBase)
+        munmap(regionBase, regionSize);
+    regionBase = nullptr;
+    region = nullptr;
+    regionSize = 0;
+    regionLength = 0;
     position = 0;
     std::unique_ptr<QEBufferedDataStream> closingWindow = std::move(window);
     std::unique_ptr<QEFileDataStream> closingFile = std::move(file);

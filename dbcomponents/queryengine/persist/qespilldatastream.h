@@ -1,18 +1,19 @@
 // QESpillDataStream: the intermediate stream of a layer of the save chain. Its first bytes, up
-// to the memory bound, stay in memory; the bytes beyond the bound go to a temporary file in the
-// given folder (made exclusively, readable by the owner only, and nameless from the moment it is
-// open, so that nothing is left of it on any path), through a buffered window. Always open;
-// reads, writes and seeks anywhere, as the memory stream does.
+// to the memory bound, stay in memory: a region of that size, reserved at the first write and
+// filled as bytes arrive (pages the stream never reaches cost nothing); the bytes beyond the
+// bound go to a temporary file in the given folder (made exclusively, readable by the owner only,
+// and nameless from the moment it is open, so that nothing is left of it on any path), through a
+// buffered window. Always open; reads, writes and seeks anywhere, as the memory stream does.
 #ifndef ZXQE_PERSIST_QESPILLDATASTREAM_H
 #define ZXQE_PERSIST_QESPILLDATASTREAM_H
 
 #include "qebuffereddatastream.h"
 #include "qefiledatastream.h"
-#include "qememorydatastream.h"
 
 #include "nqlib/swcharstring.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class QESpillDataStream final : public QEDataStreamBase {
@@ -26,10 +27,11 @@ public:
 
     uint32_t read(void* buffer, uint32_t count) override;
     void write(const void* buffer, uint32_t count) override {
-        // Within the memory, where the memory stream stands at the position.
-        if (uint64_t(position) + count <= bound) {
-            memory.write(buffer, count);
+        if (region && buffer && uint64_t(position) + count <= bound) {
+            std::memcpy(region + position, buffer, count);
             position += count;
+            if (position > regionLength)
+                regionLength = position;
             return;
         }
         writeBeyondMemory(static_cast<const BYTE*>(buffer), count);
@@ -52,17 +54,21 @@ public:
 
 private:
     void writeBeyondMemory(const BYTE* bytes, uint32_t count);
-    // Makes the file, with the memory filled up to the bound first.
+    void reserveRegion();
+    // Makes the file.
     void spill();
-    // The memory stream at the position (below the bound), or the window at the position's
-    // place in the file.
-    void placeMemory();
+    // The window at the position's place in the file.
     void placeWindow();
 
     NQLib500::SWCharString folder;
     const uint64_t bound;
-    // Bytes [0, bound); while there is no file, all of them.
-    QEMemoryDataStream memory;
+    // Bytes [0, bound), reserved at the first write; regionLength of them are the stream's
+    // (every one of them once there is a file). Untouched bytes read as zeros.
+    BYTE* region = nullptr;
+    // The mapping the region lies in.
+    void* regionBase = nullptr;
+    size_t regionSize = 0;
+    int64_t regionLength = 0;
     // Bytes from the bound on, once there are any.
     std::unique_ptr<QEFileDataStream> file;
     std::unique_ptr<QEBufferedDataStream> window;

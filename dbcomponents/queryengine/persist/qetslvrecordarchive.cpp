@@ -76,7 +76,6 @@ void QETslvRecordArchive::ByteBuffer::reserve(uint32_t size, uint32_t kept) {
 }
 
 QETslvRecord& QETslvRecordArchive::pushRecord() {
-    requireRoomForRecord();
     std::unique_ptr<QETslvRecord> record;
     if (spareRecords.empty()) {
         record = std::make_unique<QETslvRecord>();
@@ -227,7 +226,11 @@ void QETslvRecordArchive::endRecord() {
         b ^= maskByte;
     const int64_t field = start - lengthBytes;
     if (field >= stageStart) {
-        std::memcpy(stage.get() + (field - stageStart), bytes, lengthBytes);
+        BYTE* const at = stage.get() + (field - stageStart);
+        if (lengthBytes == 4)
+            std::memcpy(at, bytes, 4);
+        else
+            std::memcpy(at, bytes, lengthBytes);
     } else {
         flushStage();
         dataStream.seek(field, QEDataStreamBase::kFromStart);

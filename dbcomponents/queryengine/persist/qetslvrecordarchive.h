@@ -201,6 +201,7 @@ private:
     SAFEARRAY* readByteArray();
 
     QETslvRecord& top() const { return static_cast<QETslvRecord&>(*recordStack.back()); }
+    // The caller has made sure there is room for one more record.
     QETslvRecord& pushRecord();
     void popRecord();
 
