@@ -226,11 +226,11 @@ void QETslvRecordArchive::endRecord() {
         b ^= maskByte;
     const int64_t field = start - lengthBytes;
     if (field >= stageStart) {
-        BYTE* const at = stage.get() + (field - stageStart);
+        BYTE* const target = stage.get() + (field - stageStart);
         if (lengthBytes == 4)
-            std::memcpy(at, bytes, 4);
+            std::memcpy(target, bytes, 4);
         else
-            std::memcpy(at, bytes, lengthBytes);
+            std::memcpy(target, bytes, lengthBytes);
     } else {
         flushStage();
         dataStream.seek(field, QEDataStreamBase::kFromStart);
