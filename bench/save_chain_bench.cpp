@@ -7,7 +7,7 @@
 // - and each layer on its own: the archive written to memory, its compression, the encryption
 //   of the compressed bytes, their Base64 text.
 // Throughputs are in archive bytes per second; at the end the run prints the chain's throughput
-// over zlib's, each at its best of several turns.
+// over zlib's, the median of several turns.
 #include "enginemodule.h"
 #include "qebase64.h"
 #include "qecompressstream.h"
@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -248,30 +249,32 @@ void LayerBase64(benchmark::State& state) {
 }
 
 // The chain and zlib take turns, one save at a time, so that a busy moment of the machine
-// weighs on both alike; the best time of each goes into the ratio.
-constexpr int kTurns = 7;
+// weighs on both alike.
+constexpr int kTurns = 9;
 
 BENCHMARK(LayerArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LayerCompress)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LayerEncrypt)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LayerBase64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The console report, keeping the best time per iteration of each benchmark for the ratio.
+// The console report, keeping the time of every run of each benchmark, in order.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.iterations == 0)
-                continue;
-            const double time = run.real_accumulated_time / double(run.iterations);
-            const auto [entry, added] = seconds.emplace(run.run_name.function_name, time);
-            if (!added && time < entry->second)
-                entry->second = time;
-        }
+        for (const Run& run : runs)
+            if (run.iterations > 0)
+                seconds[run.run_name.function_name].push_back(run.real_accumulated_time /
+                                                              double(run.iterations));
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, std::vector<double>> seconds;
 };
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 } // namespace
 
@@ -297,13 +300,22 @@ int main(int argc, char** argv) {
                 static_cast<long long>(rowCount()), compressedBytes().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double chain = reporter.seconds["Chain"];
-    const double zlib = reporter.seconds["Zlib"];
-    if (chain > 0 && zlib > 0) {
+    const std::vector<double>& chain = reporter.seconds["Chain"];
+    const std::vector<double>& zlib = reporter.seconds["Zlib"];
+    if (!chain.empty() && chain.size() == zlib.size()) {
+        // Each turn's ratio against the zlib run right after it; their median, and the ratio of
+        // the best runs.
+        std::vector<double> ratios;
+        for (size_t i = 0; i < chain.size(); ++i)
+            ratios.push_back(zlib[i] / chain[i]);
         const double bytes = double(archiveBytes().size());
-        std::printf("best of %d: chain %.1f MB/s, zlib level 3 %.1f MB/s: ratio %.3f (target "
-                    "0.8)\n",
-                    kTurns, bytes / chain / 1e6, bytes / zlib / 1e6, zlib / chain);
+        const double bestChain = *std::min_element(chain.begin(), chain.end());
+        const double bestZlib = *std::min_element(zlib.begin(), zlib.end());
+        std::printf("chain %.1f MB/s, zlib level 3 %.1f MB/s (medians of %zu turns)\n",
+                    bytes / median(chain) / 1e6, bytes / median(zlib) / 1e6, chain.size());
+        std::printf("ratio chain/zlib: %.3f (median of the turns), %.3f (best runs); target "
+                    "0.8\n",
+                    median(ratios), bestZlib / bestChain);
     }
     benchmark::Shutdown();
     g_session = nullptr;

@@ -4,6 +4,7 @@
 #include "qebuffereddatastream.h"
 #include "qecompressstream.h"
 #include "qecryptstream.h"
+#include "qeencryptingdatastream.h"
 #include "qeexception.h"
 #include "qehugepages.h"
 #include "qefiledatastream.h"
@@ -141,12 +142,14 @@ void QESaveHelper::saveLayers(QEDataStreamBase& out, uint32_t format, bool compr
         if (encrypt)
             MakeInitVector(iv);
         throwFailed(WriteStreamHeader(qeSession, out, true, uint32_t(length), encrypt, iv));
-        const int64_t start = out.tell();
-        throwFailed(CompressStream(archive, out, true, qeSession));
-        if (encrypt) {
-            out.seek(start, QEDataStreamBase::kFromStart);
-            EncryptStream(iv, out, nullptr);
+        if (!encrypt) {
+            throwFailed(CompressStream(archive, out, true, qeSession));
+            return;
         }
+        // The compressed bytes encrypted as they are written: what encrypting them in place
+        // afterwards would give, without reading them back.
+        QEEncryptingDataStream encrypting(out, iv);
+        throwFailed(CompressStream(archive, encrypting, true, qeSession));
         return;
     }
     if (encrypt) {
