@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool encrypted = false;
     uint32_t uncompressedLength = 0;
     BYTE iv[kStreamHeaderIvLength];
-    const HRESULT hr = ReadStreamHeader(nullptr, stream, hasHeader, compressed,
-                                        uncompressedLength, encrypted, iv);
+    const HRESULT hr =
+        ReadStreamHeader(nullptr, stream, hasHeader, compressed, uncompressedLength, encrypted, iv);
     if (SUCCEEDED(hr) && !hasHeader && stream.tell() != 0)
         __builtin_trap();
     return 0;
