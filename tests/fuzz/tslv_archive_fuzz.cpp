@@ -69,8 +69,18 @@ enum Operation : uint8_t {
     kOperationCount
 };
 
+constexpr std::u16string_view kName = u"Value";
+
+// One value read into a local and dropped.
+template <class T>
+void readValue(QETslvRecordArchive& archive,
+               void (QETslvRecordArchive::*read)(std::u16string_view, T&)) {
+    T value{};
+    (archive.*read)(kName, value);
+}
+
 void run(QETslvRecordArchive& archive, Operation operation, Objects& objects) {
-    constexpr std::u16string_view name = u"Value";
+    using A = QETslvRecordArchive;
     switch (operation) {
     case kReadRecord: {
         QEPersistTag tag{};
@@ -91,14 +101,14 @@ void run(QETslvRecordArchive& archive, Operation operation, Objects& objects) {
     case kReadBytes: {
         std::unique_ptr<BYTE[]> bytes;
         uint32_t count = 0;
-        archive.readBytes(name, bytes, count);
+        archive.readBytes(kName, bytes, count);
         break;
     }
     case kReadVariant: {
         VARIANT value;
         VariantInit(&value);
         try {
-            archive.readVariant(name, value, &objects);
+            archive.readVariant(kName, value, &objects);
         } catch (...) {
             VariantClear(&value);
             throw;
@@ -106,59 +116,29 @@ void run(QETslvRecordArchive& archive, Operation operation, Objects& objects) {
         VariantClear(&value);
         break;
     }
-    case kReadBool: {
-        bool value = false;
-        archive.readBool(name, value);
-        break;
-    }
-    case kReadDouble: {
-        double value = 0;
-        archive.readDouble(name, value);
-        break;
-    }
-    case kReadInt64: {
-        int64_t value = 0;
-        archive.readInt64(name, value);
-        break;
-    }
-    case kReadUInt32: {
-        uint32_t value = 0;
-        archive.readUInt32(name, value);
-        break;
-    }
-    case kReadInt32: {
-        int32_t value = 0;
-        archive.readInt32(name, value);
-        break;
-    }
-    case kReadUInt16: {
-        uint16_t value = 0;
-        archive.readUInt16(name, value);
-        break;
-    }
-    case kReadInt16: {
-        int16_t value = 0;
-        archive.readInt16(name, value);
-        break;
-    }
-    case kReadUInt8: {
-        uint8_t value = 0;
-        archive.readUInt8(name, value);
-        break;
-    }
-    case kReadInt8: {
-        int8_t value = 0;
-        archive.readInt8(name, value);
-        break;
-    }
-    case kReadString: {
-        NQLib500::SWCharString value;
-        archive.readString(name, value);
-        break;
-    }
+    case kReadBool:
+        return readValue(archive, &A::readBool);
+    case kReadDouble:
+        return readValue(archive, &A::readDouble);
+    case kReadInt64:
+        return readValue(archive, &A::readInt64);
+    case kReadUInt32:
+        return readValue(archive, &A::readUInt32);
+    case kReadInt32:
+        return readValue(archive, &A::readInt32);
+    case kReadUInt16:
+        return readValue(archive, &A::readUInt16);
+    case kReadInt16:
+        return readValue(archive, &A::readInt16);
+    case kReadUInt8:
+        return readValue(archive, &A::readUInt8);
+    case kReadInt8:
+        return readValue(archive, &A::readInt8);
+    case kReadString:
+        return readValue(archive, &A::readString);
     case kReadEnum: {
         int32_t value = 0;
-        archive.readEnum(name, value, nullptr);
+        archive.readEnum(kName, value, nullptr);
         break;
     }
     case kRemainingInRecord:

@@ -13,6 +13,7 @@
 #include "qepersisthelpers.h"
 #include "qepersistimpl.h"
 #include "qetslvrecordarchive.h"
+#include "sessiontesting.h"
 
 #include "atl/comptr.h"
 
@@ -161,6 +162,23 @@ struct LoadArchive {
     Bytes bytes;
     QEMemoryDataStream stream;
     QETslvRecordArchive archive;
+};
+
+// Tests of a session's persistence: new save states and nodes the test keeps.
+class PersistTest : public SessionTest {
+protected:
+    std::unique_ptr<QESaveState> newState(QERecordArchiveBase* archive = nullptr,
+                                          uint32_t options = QESave_Default) {
+        std::unique_ptr<QESaveState> state;
+        EXPECT_EQ(S_OK, QESaveState::Create(owner(), options, archive, state));
+        return state;
+    }
+    PersistNode* node(std::u16string name = {}) {
+        nodes.push_back(PersistNode::make(owner(), std::move(name)));
+        return nodes.back();
+    }
+
+    std::vector<CComPtr<PersistNode>> nodes;
 };
 
 } // namespace zxtest

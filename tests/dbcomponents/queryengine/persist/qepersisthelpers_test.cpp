@@ -18,17 +18,8 @@ using zxtest::PersistNode;
 using zxtest::SaveArchive;
 using zxtest::thrownBy;
 
-class QEPersistHelpersTest : public zxtest::SessionTest {
+class QEPersistHelpersTest : public zxtest::PersistTest {
 protected:
-    std::unique_ptr<QESaveState> newState(QERecordArchiveBase* archive) {
-        std::unique_ptr<QESaveState> state;
-        EXPECT_EQ(S_OK, QESaveState::Create(owner(), QESave_Default, archive, state));
-        return state;
-    }
-    PersistNode* node(std::u16string name = {}) {
-        nodes.push_back(PersistNode::make(owner(), std::move(name)));
-        return nodes.back();
-    }
     // A collection of new nodes named n0, n1 ...
     zxtest::ObjectsPtr collectionOf(size_t count, std::vector<PersistNode*>* made = nullptr) {
         zxtest::ObjectsPtr collection = zxtest::ObjectsPtr::make(owner());
@@ -40,8 +31,6 @@ protected:
         }
         return collection;
     }
-
-    std::vector<CComPtr<PersistNode>> nodes;
 };
 
 TEST_F(QEPersistHelpersTest, PreparingACollectionPreparesEachElementInOrder) {

@@ -21,24 +21,11 @@ namespace {
 using zxtest::PersistNode;
 using zxtest::SaveArchive;
 
-class QESaveStateTest : public zxtest::SessionTest {
+class QESaveStateTest : public zxtest::PersistTest {
 protected:
-    std::unique_ptr<QESaveState> newState(QERecordArchiveBase* archive = nullptr,
-                                          uint32_t options = QESave_Default) {
-        std::unique_ptr<QESaveState> state;
-        EXPECT_EQ(S_OK, QESaveState::Create(owner(), options, archive, state));
-        return state;
-    }
-    // A node the test keeps.
-    PersistNode* node(std::u16string name = {}) {
-        nodes.push_back(PersistNode::make(owner(), std::move(name)));
-        return nodes.back();
-    }
     static HRESULT prepare(PersistNode* n, QESaveState& state) {
         return n->persist()->PrepareToSave(state.getCookie());
     }
-
-    std::vector<CComPtr<PersistNode>> nodes;
 };
 
 TEST_F(QESaveStateTest, OneIdPerObjectHoweverOftenItIsReached) {
