@@ -19,6 +19,7 @@
 #include "iqepersist.h"
 #include "qebase.h"
 #include "qeenummaps.h"
+#include "qetypelibenums.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,10 +30,6 @@
 #include <vector>
 
 class QERecordArchiveBase;
-
-// Save options: by default a table writes only its fields, parameters and indexes that other
-// saved objects registered; with complete table information it writes all of them.
-enum QESaveOptionEnum { QESave_Default = 0, QESave_CompleteTableInfo = 1 };
 
 class QESaveState final : public QEBase, public QEEnumValueToNameMaps, public IGetIdForObject {
 public:
