@@ -37,7 +37,7 @@ TEST_F(SaveStateThreads, EachSavesCookieNamesItsOwnState) {
                 if (QESaveState::fromCookie(cookie) != state.get() ||
                     object->persist()->PrepareToSave(cookie) != S_OK ||
                     state->getSaveId(object->persist()) != 1 ||
-                    object->persist()->SaveObject(cookie) != S_OK || saving.bytes().empty())
+                    object->persist()->SaveObject(cookie) != S_OK || saving.stream.length() == 0)
                     ++wrong;
                 // Another thread's finished save names no state.
                 const UINT finished = lastFinished.load();
