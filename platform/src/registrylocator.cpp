@@ -45,14 +45,14 @@ std::string userFolder() {
     return home.empty() ? std::string() : home + "/.config/zxqe/registry";
 }
 
-std::string folderOf(RegistryHive hive) {
+} // namespace
+
+std::string registryFolder(RegistryHive hive) {
     if (std::string folder = fromEnvironment("ZX_REGISTRY_DIR"); !folder.empty()) {
         return folder;
     }
     return hive == RegistryHive::CurrentUser ? userFolder() : std::string("/var/lib/zxqe/registry");
 }
-
-} // namespace
 
 std::shared_ptr<RegistryStore> registryStore(RegistryHive hive, RegistryView view) {
     // Never destroyed, so code that runs while the process exits still finds its registry.
@@ -64,7 +64,7 @@ std::shared_ptr<RegistryStore> registryStore(RegistryHive hive, RegistryView vie
 
     const auto h = size_t(hive);
     const auto v = size_t(view);
-    const std::string folder = folderOf(hive);
+    const std::string folder = registryFolder(hive);
     // Without a folder (no home folder known) the file name alone would land in the current
     // directory; an empty path reads as an empty registry and refuses writes instead.
     const std::string path = folder.empty() ? std::string() : folder + "/" + kFileNames[h][v];

@@ -5,6 +5,7 @@
 #include "registrystore.h"
 
 #include <memory>
+#include <string>
 
 namespace zx {
 
@@ -15,6 +16,9 @@ enum class RegistryView { Native, Wow32 };
 /// read on every call, so a change of it takes effect at once; a store stays valid for the open
 /// keys that hold it.
 std::shared_ptr<RegistryStore> registryStore(RegistryHive hive, RegistryView view);
+
+/// The folder that holds the trees of a hive now; empty when none is known (no home folder).
+std::string registryFolder(RegistryHive hive);
 
 } // namespace zx
 
