@@ -7,8 +7,11 @@ namespace zxexample {
 
 namespace {
 
-int wrong(const std::string& program, const std::string& fault, const char* usage) {
-    std::fprintf(stderr, "%s: %s\n%s", program.c_str(), fault.c_str(), usage);
+// Tells what is wrong with the argument: "<program>: <what> '<argument>'" and the usage.
+int wrong(const std::string& program, const char* what, std::string_view argument,
+          const char* usage) {
+    std::fprintf(stderr, "%s: %s '%.*s'\n%s", program.c_str(), what, int(argument.size()),
+                 argument.data(), usage);
     return kWrongArguments;
 }
 
@@ -31,10 +34,9 @@ std::optional<int> readArguments(int argc, char** argv, const char* usage,
             continue;
         }
         if (!optionsEnded && word.size() > 1 && word[0] == '-')
-            return wrong(program, "unknown option '" + std::string(word) + "'", usage);
+            return wrong(program, "unknown option", word, usage);
         if (argument)
-            return wrong(program, "one argument at most, not also '" + std::string(word) + "'",
-                         usage);
+            return wrong(program, "one argument at most, not also", word, usage);
         argument = std::string(word);
     }
     return std::nullopt;

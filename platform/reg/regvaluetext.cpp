@@ -75,6 +75,14 @@ std::u16string_view charactersOf(const std::vector<BYTE>& data) {
     return all.substr(0, all.find(u'\0'));
 }
 
+// The text between single quotation marks, for a fault.
+std::string quoted(std::u16string_view text) {
+    std::string out(1, '\'');
+    out += zx::toUtf8(text);
+    out += '\'';
+    return out;
+}
+
 std::u16string hexOf(const std::vector<BYTE>& data) {
     std::string text;
     for (const BYTE b : data) {
@@ -136,8 +144,8 @@ bool dataOfText(DWORD type, std::u16string_view text, std::vector<BYTE>& data, s
         uint64_t value = 0;
         const uint64_t limit = type == REG_DWORD ? 0xFFFFFFFFull : ~0ull;
         if (!numberOf(text, limit, value)) {
-            fault = "'" + zx::toUtf8(text) + "' is not a number of " +
-                    (type == REG_DWORD ? "32" : "64") + " bits.";
+            fault = quoted(text) + " is not a number of " + (type == REG_DWORD ? "32" : "64") +
+                    " bits.";
             return false;
         }
         data = type == REG_DWORD ? bytesOf(uint32_t(value)) : bytesOf(value);
@@ -152,7 +160,7 @@ bool dataOfText(DWORD type, std::u16string_view text, std::vector<BYTE>& data, s
             const int high = hexDigit(text[i]);
             const int low = hexDigit(text[i + 1]);
             if (high < 0 || low < 0) {
-                fault = "'" + zx::toUtf8(text) + "' is not hexadecimal digits.";
+                fault = quoted(text) + " is not hexadecimal digits.";
                 return false;
             }
             data.push_back(BYTE(high * 16 + low));
