@@ -1,5 +1,6 @@
 #include "regoperations.h"
 
+#include "atl/regkey.h"
 #include "regvaluetext.h"
 #include "toolmessages.h"
 #include "win/casefold.h"
@@ -56,26 +57,8 @@ bool confirmed(const Command& command, const std::u16string& question) {
     return false;
 }
 
-// Closes the key it holds when it goes.
-class OpenKey {
-public:
-    OpenKey() = default;
-    ~OpenKey() {
-        if (key_)
-            RegCloseKey(key_);
-    }
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-
-    HKEY get() const { return key_; }
-    PHKEY put() { return &key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
-LSTATUS openKey(const Command& command, REGSAM access, OpenKey& key) {
-    return RegOpenKeyExW(command.root, command.path.c_str(), 0, access | command.view, key.put());
+LSTATUS openKey(const Command& command, REGSAM access, CRegKey& key) {
+    return key.Open(command.root, command.path.c_str(), access | command.view);
 }
 
 // The value name of a call: null for the default value.
@@ -177,13 +160,13 @@ LSTATUS showTree(HKEY key, const std::u16string& keyName, const std::u16string* 
     if (s = subkeysOf(key, subkeys); s != ERROR_SUCCESS)
         return s;
     for (const std::u16string& name : subkeys) {
-        OpenKey sub;
-        s = RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, sub.put());
+        CRegKey sub;
+        s = sub.Open(key, name.c_str(), KEY_READ);
         if (s == ERROR_FILE_NOT_FOUND || s == ERROR_KEY_DELETED)
             continue; // deleted meanwhile
         if (s != ERROR_SUCCESS)
             return s;
-        if (s = showTree(sub.get(), keyName + u'\\' + name, only, shown); s != ERROR_SUCCESS)
+        if (s = showTree(sub, keyName + u'\\' + name, only, shown); s != ERROR_SUCCESS)
             return s;
     }
     return ERROR_SUCCESS;
@@ -193,29 +176,28 @@ LSTATUS showTree(HKEY key, const std::u16string& keyName, const std::u16string* 
 
 int runAdd(const Command& command) {
     if (command.values != Values::None && !command.force) {
-        OpenKey key;
+        CRegKey key;
         DWORD size = 0;
         if (openKey(command, KEY_QUERY_VALUE, key) == ERROR_SUCCESS &&
-            RegQueryValueExW(key.get(), valueNameOf(command), nullptr, nullptr, nullptr, &size) ==
+            RegQueryValueExW(key, valueNameOf(command), nullptr, nullptr, nullptr, &size) ==
                 ERROR_SUCCESS &&
             !confirmed(command, u"Value " + command.shownValueName() + u" exists, overwrite"))
             return 1;
     }
     const LSTATUS s = inTransaction(command, [&]() -> LSTATUS {
-        OpenKey key;
-        if (const LSTATUS c = RegCreateKeyExW(command.root, command.path.c_str(), 0, nullptr,
-                                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | command.view,
-                                              nullptr, key.put(), nullptr);
+        CRegKey key;
+        if (const LSTATUS c =
+                key.Create(command.root, command.path.c_str(), KEY_ALL_ACCESS | command.view);
             c != ERROR_SUCCESS || command.values == Values::None)
             return c;
-        return RegSetValueExW(key.get(), valueNameOf(command), 0, command.type,
+        return RegSetValueExW(key, valueNameOf(command), 0, command.type,
                               command.data.data(), DWORD(command.data.size()));
     });
     return s == ERROR_SUCCESS ? done() : failed(command, s);
 }
 
 int runQuery(const Command& command) {
-    OpenKey key;
+    CRegKey key;
     if (const LSTATUS s = openKey(command, KEY_READ, key); s != ERROR_SUCCESS)
         return failed(command, s);
     const std::u16string defaultName;
@@ -224,7 +206,7 @@ int runQuery(const Command& command) {
                                                                      : nullptr;
     if (command.recurse) {
         size_t shown = 0;
-        if (const LSTATUS s = showTree(key.get(), command.keyName(), only, shown);
+        if (const LSTATUS s = showTree(key, command.keyName(), only, shown);
             s != ERROR_SUCCESS)
             return failed(command, s);
         if (only && shown == 0)
@@ -233,11 +215,11 @@ int runQuery(const Command& command) {
         return 0;
     }
     std::vector<Value> values;
-    if (const LSTATUS s = valuesOf(key.get(), only, values); s != ERROR_SUCCESS)
+    if (const LSTATUS s = valuesOf(key, only, values); s != ERROR_SUCCESS)
         return failed(command, s);
     std::vector<std::u16string> subkeys;
     if (!only)
-        if (const LSTATUS s = subkeysOf(key.get(), subkeys); s != ERROR_SUCCESS)
+        if (const LSTATUS s = subkeysOf(key, subkeys); s != ERROR_SUCCESS)
             return failed(command, s);
     print(u"\n" + command.keyName() + u"\n");
     for (const Value& value : values)
@@ -262,20 +244,20 @@ int runDelete(const Command& command) {
         if (!confirmed(command, u"Permanently delete the registry key " + command.keyName()))
             return 1;
         // The root in the command's view, and the key below it with everything below that.
-        OpenKey root;
-        s = RegOpenKeyExW(command.root, nullptr, 0, KEY_ALL_ACCESS | command.view, root.put());
+        CRegKey root;
+        s = root.Open(command.root, nullptr, KEY_ALL_ACCESS | command.view);
         if (s == ERROR_SUCCESS)
-            s = RegDeleteTreeW(root.get(), command.path.c_str());
+            s = RegDeleteTreeW(root, command.path.c_str());
         break;
     }
     case Values::Named:
     case Values::Default: {
         if (!confirmed(command, u"Delete the registry value " + command.shownValueName()))
             return 1;
-        OpenKey key;
+        CRegKey key;
         s = openKey(command, KEY_SET_VALUE, key);
         if (s == ERROR_SUCCESS)
-            s = RegDeleteValueW(key.get(), valueNameOf(command));
+            s = RegDeleteValueW(key, valueNameOf(command));
         break;
     }
     case Values::All:
@@ -283,13 +265,13 @@ int runDelete(const Command& command) {
                        u"Delete all values under the registry key " + command.keyName()))
             return 1;
         s = inTransaction(command, [&]() -> LSTATUS {
-            OpenKey key;
+            CRegKey key;
             std::vector<Value> values;
             LSTATUS d = openKey(command, KEY_ALL_ACCESS, key);
             if (d == ERROR_SUCCESS)
-                d = valuesOf(key.get(), nullptr, values);
+                d = valuesOf(key, nullptr, values);
             for (size_t i = 0; d == ERROR_SUCCESS && i < values.size(); ++i)
-                d = RegDeleteValueW(key.get(), values[i].name.c_str());
+                d = RegDeleteValueW(key, values[i].name.c_str());
             return d;
         });
         break;

@@ -64,6 +64,11 @@ std::shared_ptr<RegistryStore> registryStore(RegistryHive hive, RegistryView vie
 
     const auto h = size_t(hive);
     const auto v = size_t(view);
+    const int tree = int(h * 2 + v);
+    // A thread's transaction keeps its tree to the end.
+    if (std::shared_ptr<RegistryStore> held = RegistryStore::transactionStore(tree)) {
+        return held;
+    }
     const std::string folder = registryFolder(hive);
     // Without a folder (no home folder known) the file name alone would land in the current
     // directory; an empty path reads as an empty registry and refuses writes instead.
@@ -74,7 +79,7 @@ std::shared_ptr<RegistryStore> registryStore(RegistryHive hive, RegistryView vie
     if (!slot || slot->path() != path) {
         // Per-user trees are private to the user; the machine-wide ones are readable by all.
         const bool user = hive == RegistryHive::CurrentUser;
-        slot = std::make_shared<RegistryStore>(path, user ? 0600 : 0644, user ? 0700 : 0755);
+        slot = std::make_shared<RegistryStore>(path, user ? 0600 : 0644, user ? 0700 : 0755, tree);
     }
     return slot;
 }

@@ -55,8 +55,8 @@ std::string utcStamp() {
 
 } // namespace
 
-RegistryStore::RegistryStore(std::string path, mode_t fileMode, mode_t folderMode)
-    : path_(std::move(path)), fileMode_(fileMode), folderMode_(folderMode) {}
+RegistryStore::RegistryStore(std::string path, mode_t fileMode, mode_t folderMode, int tree)
+    : path_(std::move(path)), fileMode_(fileMode), folderMode_(folderMode), tree_(tree) {}
 
 RegistryStore::FileLock::~FileLock() {
     if (fd_ >= 0) {
@@ -157,6 +157,15 @@ RegistryStore::Transaction* RegistryStore::threadTransaction() const {
     for (const auto& transaction : threadTransactions()) {
         if (transaction->store->path_ == path_) {
             return transaction.get();
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<RegistryStore> RegistryStore::transactionStore(int tree) {
+    for (const auto& transaction : threadTransactions()) {
+        if (transaction->store->tree_ == tree) {
+            return transaction->store;
         }
     }
     return nullptr;

@@ -32,8 +32,9 @@ namespace zx {
 
 class RegistryStore : public std::enable_shared_from_this<RegistryStore> {
 public:
-    /// fileMode: permissions of the files it creates; folderMode: of folders it creates.
-    RegistryStore(std::string path, mode_t fileMode, mode_t folderMode);
+    /// fileMode: permissions of the files it creates; folderMode: of folders it creates;
+    /// tree: which of the process's trees it holds (a number of the caller's choosing).
+    RegistryStore(std::string path, mode_t fileMode, mode_t folderMode, int tree = 0);
     RegistryStore(const RegistryStore&) = delete;
     RegistryStore& operator=(const RegistryStore&) = delete;
 
@@ -88,6 +89,10 @@ public:
     /// `commit` is set and something changed, else drops it. ERROR_INVALID_FUNCTION when the
     /// thread has no transaction on this file.
     LSTATUS endTransaction(bool commit);
+
+    /// The store of the calling thread's transaction on the tree, or null: the thread keeps
+    /// using it to the end, whatever folder the environment names meanwhile.
+    static std::shared_ptr<RegistryStore> transactionStore(int tree);
 
     /// How often the file was written (its generation; 0 while there is none).
     LSTATUS writeCount(uint64_t& count);
@@ -157,6 +162,7 @@ private:
     const std::string path_;
     const mode_t fileMode_;
     const mode_t folderMode_;
+    const int tree_;
     RegistryKey root_;
     State state_ = State::Unknown;
     RegistryFileHeader header_; // of the file root_ came from, when Sound

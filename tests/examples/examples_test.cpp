@@ -68,6 +68,8 @@ TEST(Examples, TheClientRegistersTheEngineAndCreatesASession) {
 }
 
 TEST(Examples, AFailedRegistrationShowsTheToolsMessage) {
+    if (!zxtest::unprivilegedIsKeptOut())
+        GTEST_SKIP() << "root that cannot become another user is not kept out of a folder";
     const zxtest::ReadOnlyRegistry registry;
     const zxtest::ProgramRun client = zxtest::runProgramUnprivileged(kClient, {});
     EXPECT_EQ(client.exitCode, 1u);

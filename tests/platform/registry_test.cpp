@@ -561,6 +561,18 @@ TEST(RegistryTransactions, NestedBeginsOnlyCountAndDroppedChangesLeaveNoTrace) {
     EXPECT_EQ(ZxRegEndTransaction(HKEY_CURRENT_USER, 0, TRUE), ERROR_SUCCESS);
 }
 
+TEST(RegistryTransactions, ATransactionKeepsItsFolderToTheEnd) {
+    const std::string mine = zxtest::FreshRegistry::folder();
+    zxtest::TempFolder other;
+    ASSERT_EQ(ZxRegBeginTransaction(HKEY_CURRENT_USER, 0), ERROR_SUCCESS);
+    ::setenv("ZX_REGISTRY_DIR", other.path().c_str(), 1);
+    zxtest::setRegistryText(HKEY_CURRENT_USER, kTestKey, u"v", u"in mine");
+    EXPECT_EQ(ZxRegEndTransaction(HKEY_CURRENT_USER, 0, TRUE), ERROR_SUCCESS);
+    EXPECT_EQ(valueIn(HKEY_CURRENT_USER, kTestKey, u"v"), u"(no key)") << "now the other folder";
+    ::setenv("ZX_REGISTRY_DIR", mine.c_str(), 1);
+    EXPECT_EQ(valueIn(HKEY_CURRENT_USER, kTestKey, u"v"), u"in mine");
+}
+
 TEST(RegistryFolder, TheStoreTellsItsFolder) {
     const std::u16string folder = zx::toUtf16(zxtest::FreshRegistry::folder());
     for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT}) {

@@ -92,8 +92,28 @@ ProgramRun runProgram(const std::u16string& program, const std::vector<std::stri
     return files.result(exitCode);
 }
 
+// Whether this process may become "nobody": tried once in a child process.
+static bool mayBecomeNobody() {
+    static const bool may = [] {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(::setgroups(0, nullptr) == 0 && ::setgid(kNoGroup) == 0 &&
+                            ::setuid(kNobody) == 0
+                        ? 0
+                        : 1);
+        int status = 0;
+        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }();
+    return may;
+}
+
 bool unprivilegedIsAnotherUser() {
-    return ::geteuid() == 0;
+    return ::geteuid() == 0 && mayBecomeNobody();
+}
+
+bool unprivilegedIsKeptOut() {
+    return ::geteuid() != 0 || mayBecomeNobody();
 }
 
 ProgramRun runProgramUnprivileged(const std::string& file,

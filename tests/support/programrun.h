@@ -25,14 +25,18 @@ struct ProgramRun {
 ProgramRun runProgram(const std::u16string& program, const std::vector<std::string>& arguments,
                       const std::string& input = {});
 
-/// Runs the program file as a user who may not write where root may: when this process runs as
-/// root, as the user "nobody" (a folder's permissions do not keep root out); otherwise as this
-/// user. It gets this process's environment.
+/// Runs the program file as a user whom a folder's permissions keep out: when this process runs
+/// as root (whom they do not keep out), as the user "nobody"; otherwise as this user. It gets
+/// this process's environment.
 ProgramRun runProgramUnprivileged(const std::string& file,
                                   const std::vector<std::string>& arguments);
 
-/// Whether runProgramUnprivileged runs as another user.
+/// Whether runProgramUnprivileged runs as another user (this process is root and may become
+/// "nobody").
 bool unprivilegedIsAnotherUser();
+/// Whether a folder's permissions keep out what runProgramUnprivileged runs: false only for
+/// root that cannot become another user (as in some containers); tests that need it skip then.
+bool unprivilegedIsKeptOut();
 
 } // namespace zxtest
 

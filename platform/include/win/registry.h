@@ -115,8 +115,9 @@ ZX_PLATFORM_API LSTATUS RegCloseKey(HKEY key);
    changes wait. The end writes the copy in one write when `commit` is non-zero and anything
    changed, so readers see all the changes or none; otherwise it drops the copy. A begin on a
    tree that the thread holds already nests and only counts: the outermost end writes or drops
-   (an end without a begin gives ERROR_INVALID_FUNCTION). A thread that holds several trees
-   begins the per-user ones before the machine-wide ones. A begin fails as a change would, for
+   (an end without a begin gives ERROR_INVALID_FUNCTION). The thread keeps the tree of the
+   begin, in its folder, to the end, also when the environment names another folder meanwhile.
+   A thread that holds several trees begins the per-user ones before the machine-wide ones. A begin fails as a change would, for
    example with ERROR_ACCESS_DENIED in a folder that this user may not write. */
 ZX_PLATFORM_API LSTATUS ZxRegBeginTransaction(HKEY key, REGSAM sam);
 ZX_PLATFORM_API LSTATUS ZxRegEndTransaction(HKEY key, REGSAM sam, BOOL commit);

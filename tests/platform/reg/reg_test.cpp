@@ -232,6 +232,8 @@ TEST(Reg, WrongArgumentsAndMissingKeysTellWhatIsWrong) {
 }
 
 TEST(Reg, ChangesInAFolderThisUserMayNotWriteAreDeniedWithTheFolderNamed) {
+    if (!zxtest::unprivilegedIsKeptOut())
+        GTEST_SKIP() << "root that cannot become another user is not kept out of a folder";
     const zxtest::ReadOnlyRegistry registry;
     for (const char* root : {"HKCU", "HKLM"}) {
         SCOPED_TRACE(root);

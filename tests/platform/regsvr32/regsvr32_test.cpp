@@ -99,6 +99,8 @@ TEST(Regsvr32, ExitCodesAndMessagesTellWhatWentWrong) {
 #ifdef ZXQE_MODULE_PATH
 // A registration that the registry folder refuses is told with the system's text and the folder.
 TEST(Regsvr32, ARegistryFolderThisUserMayNotWriteIsNamed) {
+    if (!zxtest::unprivilegedIsKeptOut())
+        GTEST_SKIP() << "root that cannot become another user is not kept out of a folder";
     const zxtest::ReadOnlyRegistry registry;
     const struct {
         std::vector<std::string> arguments;
