@@ -17,6 +17,7 @@
 #include "qedatabasefield.h"
 #include "qerowsetcolumn.h"
 #include "qesession.h"
+#include "sessionproperties.h"
 
 #include "atl/comptr.h"
 #include "win/oleauto.h"
@@ -192,7 +193,7 @@ public:
     explicit WrapperConnection(int32_t recordPoolSize = 0) {
         if (FAILED(CQESession::CreateInstance(&session_)))
             return;
-        session()->setRecordPoolSize(recordPoolSize);
+        zxtest::setSessionProperty(session_, u"Record Pool Size", CComVariant(recordPoolSize));
         dll_.reset(session()->createDbDll(u"zxdb_sqlite.dll"));
         if (!dll_)
             return;

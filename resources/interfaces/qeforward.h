@@ -13,7 +13,6 @@ struct IQELinkNode;
 struct IQELocaleChangeResult;
 struct IQEQueryInfo;
 struct IQESessionLoader;
-struct IQESessionLoaderCallback;
 struct IQESessionSaver;
 struct IQESummaryField;
 

@@ -4,12 +4,15 @@
 #include "dbdlltesting.h"
 
 #include "atl/comptr.h"
+#include "atl/comvariant.h"
 #include "childchecks.h"
 #include "childprocess.h"
 #include "configkeys.h"
 #include "qelogging.h"
+#include "nqlib/sfilesys.h"
 #include "recordinglogger.h"
 #include "registryvalues.h"
+#include "sessionproperties.h"
 #include "win/registry.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +71,7 @@ TEST_F(DbDllTest, ForceInitializeRunsBeforeEachInitialize) {
     EXPECT_LT(init[0], force[1]);
     EXPECT_LT(force[1], init[1]);
     const auto calls = driver.callsTo("DbInitialize");
-    EXPECT_EQ(driverFolder().str(), calls[0].text);
+    EXPECT_EQ(driverFolder().str() + u"\n/tmp/", calls[0].text);
     EXPECT_EQ(1u, calls[0].arg1) << "ThreadSafe Mode";
     EXPECT_EQ(3u, calls[0].arg2) << "Runtime Location";
     EXPECT_GE(countCalls(driver, "IsThreadSafe"), 1u);
@@ -130,7 +133,8 @@ TEST_F(DbDllTest, LastSessionShutDownDestroysTheKeepAliveInstances) {
     CComPtr<IQESession2> session;
     ASSERT_EQ(S_OK, CQESession::CreateInstance(&session));
     CQESession* object = static_cast<CQESession*>(session.p);
-    object->setDllSearchPath(driverFolder());
+    ASSERT_EQ(S_OK, zxtest::setSessionProperty(session, u"DLL Search Path",
+                                                CComVariant(driverFolder().view())));
     DbRefPtr<DbDll> instance(object->createDbDll(u"zxdb_fake.dll"));
     ASSERT_NE(nullptr, instance.get());
     ErrorChain err;
@@ -294,12 +298,15 @@ TEST_F(DbDllTest, DriverServiceCallbackAnswersItsCodes) {
     }
 }
 
-// The session makes its connections' instances with its settings, and hands the driver its
-// callback.
-TEST_F(DbDllTest, SessionMakesInstancesWithItsSettings) {
+// The session makes its connections' instances with the settings of its properties at that
+// moment, and hands the driver its callback.
+TEST_F(DbDllTest, SessionMakesInstancesWithItsProperties) {
     CComPtr<IQESession2> session;
     ASSERT_EQ(S_OK, CQESession::CreateInstance(&session));
     CQESession* object = static_cast<CQESession*>(session.p);
+    const auto set = [&](const char16_t* name, const CComVariant& value) {
+        return zxtest::setSessionProperty(session, name, value);
+    };
 
     const SWCharString programFolder = driverFolder() + u'/';
     EXPECT_EQ(programFolder + u';' + programFolder.view(), object->getDllSearchPath());
@@ -307,29 +314,48 @@ TEST_F(DbDllTest, SessionMakesInstancesWithItsSettings) {
     EXPECT_TRUE(object->getThreadSafeMode());
     EXPECT_EQ(0, object->getRuntimeLocation());
     EXPECT_EQ(0u, object->getRecordPoolSize());
-    object->setRecordPoolSize(-5);
+    ASSERT_EQ(S_OK, set(u"Record Pool Size", CComVariant(int32_t(-5))));
     EXPECT_EQ(0u, object->getRecordPoolSize());
+    {
+        DbRefPtr<DbDll> instance(object->createDbDll(u"zxdb_fake.dll"));
+        ASSERT_NE(nullptr, instance.get());
+        EXPECT_EQ(0u, instance->getRecordPoolSize()) << "-5 is no record pool";
+        EXPECT_FALSE(instance->useRecordPooling());
+    }
 
-    object->setDllSearchPath(u"/nowhere;" + driverFolder().str());
-    object->setTempPath(u"/var/tmp/zx/");
+    ASSERT_EQ(S_OK, set(u"DLL Search Path", CComVariant(u"/nowhere;" + driverFolder().str())));
+    ASSERT_EQ(S_OK, set(u"Temp Path", CComVariant(u"/var/tmp/zx")));
     // Without ThreadSafe Mode the driver counts as thread-safe, and each instance that pools
     // records is served by a worker of its own: the fake must not object to several threads.
     driver.setThreadSafety(1);
-    object->setThreadSafeMode(false);
-    object->setRuntimeLocation(2);
-    object->setRecordPoolSize(50);
+    ASSERT_EQ(S_OK, set(u"ThreadSafe Mode", CComVariant(false)));
+    ASSERT_EQ(S_OK, set(u"Runtime Location", CComVariant(int32_t(QERuntimeLocation_Server))));
+    ASSERT_EQ(S_OK, set(u"Record Pool Size", CComVariant(int32_t(50))));
     DbRefPtr<DbDll> instance(object->createDbDll(u"zxdb_fake.dll"));
     ASSERT_NE(nullptr, instance.get());
     EXPECT_EQ(u"zxdb_fake.dll", instance->getDllName());
+    EXPECT_EQ(50u, instance->getRecordPoolSize());
     EXPECT_TRUE(instance->useRecordPooling());
     ErrorChain err;
     ASSERT_EQ(DbErr_NoError, instance->verifyInitialized(err.out()));
     const auto init = driver.callsTo("DbInitialize");
     ASSERT_FALSE(init.empty());
-    EXPECT_EQ(u"/nowhere;" + driverFolder().str(), init[0].text);
+    EXPECT_EQ(u"/nowhere;" + driverFolder().str() + u"\n/var/tmp/zx/", init[0].text)
+        << "the search path, then the temporary folder with its trailing separator";
     EXPECT_EQ(0u, init[0].arg1);
     EXPECT_EQ(2u, init[0].arg2);
     instance.reset();
+
+    // Without its properties a session's instances get the defaults.
+    CComPtr<IQEProperties> properties;
+    ASSERT_EQ(S_OK, session->get_Properties(&properties));
+    ASSERT_EQ(S_OK, properties->RemoveAll());
+    EXPECT_EQ(programFolder + u';' + programFolder.view(), object->getDllSearchPath());
+    EXPECT_TRUE(object->getThreadSafeMode());
+    EXPECT_EQ(0, object->getRuntimeLocation());
+    EXPECT_EQ(0u, object->getRecordPoolSize());
+    EXPECT_EQ(NQLib500::SFileSys::getTempDirname(), object->getTempPath());
+    properties = nullptr;
     session = nullptr;
     expectBalanced();
 }

@@ -19,6 +19,7 @@
 #include "iqeparameters.h"
 #include "iqeparametervalue.h"
 #include "iqeparametervalues.h"
+#include "iqepersist.h"
 #include "iqeproperties.h"
 #include "iqeproperty.h"
 #include "iqerangevalue.h"
@@ -31,6 +32,7 @@
 #include "iqerowsets.h"
 #include "iqeserverfunctioncategories.h"
 #include "iqesession2.h"
+#include "iqesessionloadercallback.h"
 #include "iqetable.h"
 #include "iqetables.h"
 #include "iqeutil.h"
@@ -59,6 +61,7 @@ TEST(Interfaces, EveryFixedIdIsDistinct) {
         CLSID_QEFields,
         CLSID_QEDatabaseField,
         CLSID_QEConnection,
+        CLSID_QEProperty,
         IID_IQEBase,
         IID_IQESession,
         IID_IQESession2,
@@ -96,6 +99,8 @@ TEST(Interfaces, EveryFixedIdIsDistinct) {
         IID__IQERowsetEvents,
         IID__IQERowsetColumnEvents,
         IID__IQEConnectionEvents,
+        IID_IQEPersist,
+        IID_IQESessionLoaderCallback,
         IID_IUnknown,
         IID_IDispatch,
     };
@@ -107,8 +112,11 @@ TEST(Interfaces, EveryFixedIdIsDistinct) {
 static_assert(std::is_base_of_v<IQEField, IQEParameter>);
 static_assert(std::is_base_of_v<IQEField, IQEExpressionField>);
 static_assert(std::is_base_of_v<IQEField, IQEDatabaseField>);
-// The hierarchy and the outgoing interfaces are plain interfaces.
+// The hierarchy, persistence, the loader callback and the outgoing interfaces are plain
+// interfaces.
 static_assert(!std::is_base_of_v<IDispatch, IQERowsetHierarchy> &&
+              !std::is_base_of_v<IDispatch, IQEPersist> &&
+              !std::is_base_of_v<IDispatch, IQESessionLoaderCallback> &&
               !std::is_base_of_v<IDispatch, _IQERowsetEvents> &&
               !std::is_base_of_v<IDispatch, _IQERowsetColumnEvents> &&
               !std::is_base_of_v<IDispatch, _IQEConnectionEvents>);

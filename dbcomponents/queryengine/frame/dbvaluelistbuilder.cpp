@@ -28,11 +28,18 @@ DbResult DbValueListBuilder::create(int32_t count) {
     return DbErr_NoError;
 }
 
-DbResult DbValueListBuilder::convert(uint32_t i, const VARIANT& element) {
+DbValue* DbValueListBuilder::add(uint32_t i) {
     auto* value = static_cast<DbValue*>(std::malloc(sizeof(DbValue)));
     if (value == nullptr)
-        return DbErr_OutOfMemory;
+        return nullptr;
     list_->values[i] = InitDbValue(value, QEUnknownValue);
+    return value;
+}
+
+DbResult DbValueListBuilder::convert(uint32_t i, const VARIANT& element) {
+    DbValue* value = add(i);
+    if (value == nullptr)
+        return DbErr_OutOfMemory;
     const VARIANT* target = element.vt == VT_VARIANT ? VariantResolveNested(element) : &element;
     if (target != nullptr && (target->vt & VT_ARRAY) != 0)
         return DbErr_ConversionFailed; // lists are one level deep

@@ -21,6 +21,9 @@ public:
     // Entry i becomes a value holding the element's value buffer (ConvertVariantToValue); an
     // element that is an array does not convert.
     DbResult convert(uint32_t i, const VARIANT& element);
+    // Entry i becomes a new empty value of type 255, for the caller to fill; null when it
+    // cannot be allocated.
+    DbValue* add(uint32_t i);
     // The type of the first entry that has one, or 255.
     uint32_t firstValueType() const;
     // Hands the list over to its new owner.

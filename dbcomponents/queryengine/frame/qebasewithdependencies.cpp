@@ -10,6 +10,7 @@ QEBaseWithDependencies::~QEBaseWithDependencies() {
 HRESULT QEBaseWithDependencies::addDependentObject(QEBase* dependentObject) noexcept {
     if (!dependentObject)
         return E_OUTOFMEMORY;
+    const std::lock_guard<std::mutex> guard(dependentsLock);
     try {
         if (!dependentObjects)
             dependentObjects = std::make_unique<std::set<QEBase*>>();
@@ -22,6 +23,7 @@ HRESULT QEBaseWithDependencies::addDependentObject(QEBase* dependentObject) noex
 }
 
 HRESULT QEBaseWithDependencies::removeDependentObject(QEBase* dependentObject) noexcept {
+    const std::lock_guard<std::mutex> guard(dependentsLock);
     if (!dependentObjects) {
         QE_ASSERT(false);
         // TODO: raise through the engine's error path (source "qebase", no message) once it
@@ -33,12 +35,15 @@ HRESULT QEBaseWithDependencies::removeDependentObject(QEBase* dependentObject) n
 }
 
 HRESULT QEBaseWithDependencies::releaseDependentObjects() noexcept {
-    if (!dependentObjects)
-        return S_OK;
-    // The set is emptied before the hooks run, so a dependent that unregisters itself from its
-    // hook cannot disturb the walk.
+    // The set is emptied before the hooks run (outside the lock), so a dependent that
+    // unregisters itself from its hook cannot disturb the walk.
     std::set<QEBase*> dependents;
-    dependents.swap(*dependentObjects);
+    {
+        const std::lock_guard<std::mutex> guard(dependentsLock);
+        if (!dependentObjects)
+            return S_OK;
+        dependents.swap(*dependentObjects);
+    }
     for (QEBase* dependent : dependents) {
         if (!dependent) {
             QE_ASSERT(false);

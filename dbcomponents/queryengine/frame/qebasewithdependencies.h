@@ -1,11 +1,13 @@
 // QEBaseWithDependencies: an engine object that other objects depend on. It keeps the set of its
-// dependents and tells each of them, through its dependency hook, when it goes away.
+// dependents and tells each of them, through its dependency hook, when it goes away. The set
+// has a lock of its own: dependents (properties, range values) come and go on any thread.
 #ifndef ZXQE_QEBASEWITHDEPENDENCIES_H
 #define ZXQE_QEBASEWITHDEPENDENCIES_H
 
 #include "qebase.h"
 
 #include <memory>
+#include <mutex>
 #include <set>
 
 class QEBaseWithDependencies : public QEBase {
@@ -22,6 +24,7 @@ public:
     HRESULT releaseDependentObjects() noexcept;
 
     size_t getDependentCount() const noexcept {
+        const std::lock_guard<std::mutex> guard(dependentsLock);
         return dependentObjects ? dependentObjects->size() : 0;
     }
 
@@ -29,6 +32,7 @@ protected:
     ~QEBaseWithDependencies();
 
 private:
+    mutable std::mutex dependentsLock;
     // Ordered by address; null until the first dependent is added.
     std::unique_ptr<std::set<QEBase*>> dependentObjects;
 };

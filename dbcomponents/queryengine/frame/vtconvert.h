@@ -66,4 +66,10 @@ DbResult ConvertVariantArrayToDbValue(const VARIANT& v, DbValue& value);
 // empty, with success.
 DbResult HGlobalToByteArrayVariant(HGLOBAL handle, VARIANT& v);
 
+// The other way: a new global-memory block holding a copy of the bytes of a byte-array VARIANT
+// (VariantIsByteArray), owned by the caller. No array or no bytes: a null handle and success.
+// Not a byte array: DbErr_ConversionFailed; out of memory or data that cannot be reached:
+// DbErr_OutOfMemory, DbErr_Unexpected.
+DbResult ByteArrayVariantToHGlobal(const VARIANT& v, HGLOBAL& handle);
+
 #endif

@@ -6,6 +6,8 @@
 #include "qeschemacells.h"
 #include "qesession.h"
 
+#include "atl/combstr.h"
+
 using namespace zx::qe;
 
 namespace {
@@ -91,9 +93,7 @@ bool CQEProperties::canRemove(IQEProperty* element) {
     return true;
 }
 
-// A removed property's identity leaves the set, so that a new object at the same address is
-// not taken for it.
-void CQEProperties::onRemoved(IQEProperty* element) {
+void CQEProperties::forgetNonRemovable(IQEProperty* element) noexcept {
     for (auto it = nonRemovableObjects.begin(); it != nonRemovableObjects.end(); ++it) {
         if (IsSameObject(*it, element)) {
             nonRemovableObjects.erase(it);
@@ -102,27 +102,45 @@ void CQEProperties::onRemoved(IQEProperty* element) {
     }
 }
 
+// A removed property's identity leaves the set, so that a new object at the same address is
+// not taken for it.
+void CQEProperties::onRemoved(IQEProperty* element) {
+    forgetNonRemovable(element);
+}
+
 void CQEProperties::clear() {
     Base::clear();
     nonRemovableObjects.clear();
 }
 
+IQEProperty* CQEProperties::findByLocalizedName(std::u16string_view text) {
+    for (IQEProperty* property : items) {
+        CComBSTR localized;
+        if (property && SUCCEEDED(property->get_LocalizedName(&localized)) &&
+            NQLib500::SWCharString::equalsNoCase(localized.view(), text))
+            return property;
+    }
+    return nullptr;
+}
+
 HRESULT CQEProperties::get_Item(VARIANT index, IQEProperty** ppProperty) {
-    return Base::get_Item(index, ppProperty);
+    const HRESULT hr = Base::get_Item(index, ppProperty);
+    if (hr != DISP_E_BADINDEX || !VariantIsString(index))
+        return hr;
+    IQEProperty* found = findByLocalizedName(VariantGetStringView(index));
+    if (!found)
+        return hr;
+    found->AddRef();
+    *ppProperty = found;
+    return S_OK;
 }
 
 HRESULT CQEProperties::Remove(VARIANT index) {
-    return Base::Remove(index);
-}
-
-HRESULT CQEProperties::ToString(BSTR*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEProperties::FromString(BSTR) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEProperties::Flatten(BSTR) {
-    return E_NOTIMPL;
+    const HRESULT hr = Base::Remove(index);
+    if (hr != DISP_E_BADINDEX || !VariantIsString(index))
+        return hr;
+    IQEProperty* found = findByLocalizedName(VariantGetStringView(index));
+    if (!found)
+        return SetQEError(kSourceFile, 0, DISP_E_BADINDEX, 0, qeSession);
+    return removeObject(static_cast<IUnknown*>(found));
 }

@@ -2,7 +2,10 @@
 
 #include "dbdllinstancemap.h"
 #include "dbdllmodulemap.h"
+#include "qeerrorraise.h"
 #include "qeerrors.h"
+#include "qeproperties.h"
+#include "qeproperty.h"
 
 #include "nqlib/slocale.h"
 #include "win/errorinfo.h"
@@ -11,6 +14,12 @@
 #include <new>
 
 using NQLib500::SWCharString;
+
+namespace {
+
+constexpr const char* kSourceFile = "QESession";
+
+} // namespace
 
 CQESession::CQESession() noexcept {
     // The session is its own session and holds no reference on itself.
@@ -31,7 +40,14 @@ CQESession::~CQESession() {
     if (anchor)
         anchor->clear();
     releaseDependentObjects();
-    // The session properties are released here once they exist.
+    CQEProperties* properties = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(propertiesLock);
+        std::swap(properties, sessionProperties);
+    }
+    if (properties)
+        static_cast<IQEProperties*>(properties)->Release();
+    // No connection or explorer is left: each holds the session alive.
 
     // The thread's pending error information may describe this session's last failure.
     IErrorInfo* pending = nullptr;
@@ -40,8 +56,22 @@ CQESession::~CQESession() {
 
     countSessionOut();
 
-    // The loader callback and the session manager are released here once they are kept.
+    IQESessionLoaderCallback* callback = nullptr;
+    IKZXOrbitaneSessionManager* manager = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(slotsLock);
+        std::swap(callback, loaderCallback);
+        std::swap(manager, sessionManager);
+    }
+    if (callback)
+        callback->Release();
+    if (manager)
+        manager->Release();
     setErrors(nullptr);
+}
+
+HRESULT CQESession::raise(HRESULT hr) const noexcept {
+    return SetQEError(kSourceFile, 0, hr, 0, const_cast<CQESession*>(this));
 }
 
 SWCharString CQESession::getLanguageId() const {
@@ -87,7 +117,7 @@ HRESULT CQESession::get_Errors(IQEErrors** ppErrors) {
 
 HRESULT CQESession::NewDatabaseDllInstalled() {
     // The driver instance of each of the session's connections is reset here
-    // (DbDll::resetIfNotLoaded) once the session keeps its connections.
+    // (DbDll::resetIfNotLoaded) once connections hold driver instances.
     ClearFailedDriverModules();
     return S_OK;
 }
@@ -97,21 +127,27 @@ HRESULT CQESession::Tidy() {
     return S_OK;
 }
 
-// What later parts of the engine provide answers E_NOTIMPL until then.
-
-HRESULT CQESession::put_OrbitaneSessionManager(IUnknown*) {
-    return E_NOTIMPL;
+HRESULT CQESession::CreateProperty(IQEProperty** ppProperty) {
+    if (!ppProperty)
+        return raise(E_POINTER);
+    *ppProperty = nullptr;
+    CQEProperty* property = nullptr;
+    const HRESULT hr = CQEProperty::CreateInstance(&property, this);
+    if (FAILED(hr))
+        return hr;
+    if (!property)
+        return raise(E_FAIL);
+    *ppProperty = property;
+    return S_OK;
 }
+
+// What later parts of the engine provide answers E_NOTIMPL until then.
 
 HRESULT CQESession::CreateOmnivarConnection(BSTR, IQEConnection**) {
     return E_NOTIMPL;
 }
 
 HRESULT CQESession::CreateConnections(IQEConnections**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::CreateProperty(IQEProperty**) {
     return E_NOTIMPL;
 }
 
@@ -188,23 +224,11 @@ HRESULT CQESession::FindMatchingConnection(IQEConnection*, QEMatchConnectionOpti
     return E_NOTIMPL;
 }
 
-HRESULT CQESession::get_Properties(IQEProperties**) {
-    return E_NOTIMPL;
-}
-
 HRESULT CQESession::get_LanguageCode(BSTR*) {
     return E_NOTIMPL;
 }
 
 HRESULT CQESession::put_LanguageCode(BSTR) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::get_OrbitaneSessionManager(IUnknown**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::setSessionLoaderCallback(IQESessionLoaderCallback*) {
     return E_NOTIMPL;
 }
 

@@ -9,26 +9,38 @@
 #include "atl/comobjectrootex.h"
 #include "atl/comptr.h"
 #include "atl/isupporterrorinfoimpl.h"
+#include "ikzxorbitanesessionmanager.h"
 #include "iqeerrors.h"
 #include "iqesession2.h"
+#include "iqesessionloadercallback.h"
 #include "nqlib/swcharstring.h"
 #include "qebasewithdependenciesimpl.h"
 #include "qeclassregistration.h"
+#include "qepersistimpl.h"
 #include "qesessionanchor.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <set>
 #include <vector>
 
 class CQEConnection;
+class CQEExplorer;
+class CQEProperties;
 class DbDll;
+
+// The callback of CQESession::enumConnections: called with each connection and the walk's
+// context. S_FALSE (1) ends the walk with S_OK; a failure ends it only when the walk stops on
+// errors.
+using QEConnectionCallback = HRESULT (*)(CQEConnection* connection, void* context);
 
 class CQESession : public CComObjectRootEx<CComMultiThreadModel>,
                    public CComCoClass<CQESession, &CLSID_QESession>,
                    public ISupportErrorInfoImpl<&IID_IQESession, &IID_IQESession2>,
-                   public QEBaseWithDependenciesImpl<IQESession2> {
+                   public QEBaseWithDependenciesImpl<IQESession2>,
+                   public IQEPersistImpl {
 public:
     DECLARE_AGGREGATABLE(CQESession)
     DECLARE_QE_REGISTRY(u"QESession")
@@ -38,12 +50,15 @@ public:
     COM_INTERFACE_ENTRY2(IQESession, IQESession2)
     COM_INTERFACE_ENTRY2(IQEBase, IQESession2)
     COM_INTERFACE_ENTRY2(IDispatch, IQESession2)
+    COM_INTERFACE_ENTRY(IQEPersist)
     COM_INTERFACE_ENTRY(ISupportErrorInfo)
     END_COM_MAP()
 
     // Counts the session in; the first session of the process runs globalInitialize.
     CQESession() noexcept;
-    // Counts the session out; the last one runs globalTerminate.
+    // Tells its dependents it goes, releases its properties, counts the session out (the last
+    // one runs globalTerminate), then releases the loader callback, the session manager and the
+    // kept error.
     ~CQESession() override;
     HRESULT FinalConstruct();
 
@@ -117,39 +132,87 @@ public:
     // The session's own connection whose IQEConnection is the same COM object as the argument;
     // null for null or when no connection of the session matches. No reference is added.
     CQEConnection* findConnection(IQEConnection* connection) const noexcept;
+    // The session's own connection of the table (its Connection); null for a null table, a
+    // table without a connection or one of another session.
+    CQEConnection* findConnectionOfTable(IQETable* table) const noexcept;
     // Puts a connection made or loaded for the session at the end of its connection list; the
     // session becomes a dependent of the connection, so that the connection's destruction
     // takes it off the list. The list holds no references.
     HRESULT addConnection(CQEConnection* connection) noexcept;
     // The connections of the session, in the order they joined.
     std::vector<CQEConnection*> getConnections() const;
-    // A connection that goes away leaves the connection list.
+    // Calls the callback with each connection in list order (with onlyOpen, only those whose
+    // State is open or open for design; a State that fails counts as closed). A connection that
+    // leaves the list during the walk is passed over. A null callback raises E_POINTER.
+    HRESULT enumConnections(QEConnectionCallback callback, void* context, bool onlyOpen,
+                            bool stopOnError);
+
+    // The explorers of the session, held without references like the connections: an explorer
+    // made for the session joins, and leaves when it is destroyed.
+    HRESULT addExplorer(CQEExplorer* explorer) noexcept;
+    std::set<CQEExplorer*> getExplorers() const;
+    // Tell every explorer that a connection of the session opened or closed.
+    void notifyConnectionOpened(CQEConnection* connection);
+    void notifyConnectionClosed(CQEConnection* connection);
+
+    // A connection or an explorer that goes away leaves its list.
     void dependencyDestroyed(QEBase* object) override;
 
     // The anchor that objects outliving the session hold; it answers this session until the
     // session's destruction begins, null after.
     QESessionAnchorPtr getAnchor() const noexcept { return anchor; }
 
+    // The session properties, made on first use: the six standard properties "Runtime
+    // Location", "Query Engine Version", "DLL Search Path", "Record Pool Size", "ThreadSafe
+    // Mode" and "Temp Path", and whatever a client adds.
+    HRESULT ensureProperties() noexcept;
+    // The session properties once made; null before. No reference is added.
+    CQEProperties* peekProperties() const noexcept;
+
     // A new driver instance (count 0, not initialised) for the driver file name, made with the
-    // session's locales and driver settings; null when it cannot be allocated.
+    // session's locales and the session properties' driver settings at this moment; null when
+    // it cannot be allocated.
     DbDll* createDbDll(const NQLib500::SWCharString& driverFileName);
 
-    // The session's driver settings, each with its default when the session has no value:
-    // "DLL Search Path" (the default search path of the program's and the engine's folders),
-    // "Temp Path" (the system's temporary folder, with its trailing separator), "ThreadSafe
-    // Mode" (on), "Runtime Location" (0) and "Record Pool Size" (0; a negative value gives 0).
-    NQLib500::SWCharString getDllSearchPath() const;
-    NQLib500::SWCharString getTempPath() const;
-    bool getThreadSafeMode() const noexcept;
-    int32_t getRuntimeLocation() const noexcept;
-    uint32_t getRecordPoolSize() const noexcept;
-    // The values the session properties of those names hold; set directly until the session
-    // has its property collection.
-    void setDllSearchPath(const NQLib500::SWCharString& searchPath) { dllSearchPath = searchPath; }
-    void setTempPath(const NQLib500::SWCharString& path) { tempPath = path; }
-    void setThreadSafeMode(bool on) noexcept { threadSafeMode = on; }
-    void setRuntimeLocation(int32_t location) noexcept { runtimeLocation = location; }
-    void setRecordPoolSize(int32_t size) noexcept { recordPoolSize = size; }
+    // The session properties' driver settings, each with its default when the property is
+    // missing or does not hold a value of its type: "DLL Search Path" (when empty, the default
+    // search path of the program's and the engine's folders), "Temp Path" (when empty, the
+    // system's temporary folder; with a trailing separator), "ThreadSafe Mode" (on), "Runtime
+    // Location" (0) and "Record Pool Size" (0; a negative value gives 0).
+    NQLib500::SWCharString getDllSearchPath();
+    NQLib500::SWCharString getTempPath();
+    bool getThreadSafeMode() noexcept;
+    int32_t getRuntimeLocation() noexcept;
+    uint32_t getRecordPoolSize() noexcept;
+    // The names of the client's property "Enabled/Disabled DLLs" (split at ";") and whether
+    // "Can disable DLL by default" is on (they are then the only enabled drivers; otherwise
+    // they are disabled).
+    void getEnabledDisabledDrivers(std::vector<NQLib500::SWCharString>& names,
+                                   bool& onlyThese);
+    // The installed driver modules on the search path, each named by its lower-cased file name
+    // written with ".dll" ("zxdb_x.dll"), once, in ascending order: resource modules ("_res_")
+    // and the modules the enabled/disabled setting leaves out are not listed. With excludeOlder
+    // the older modules whose names a connection replaces are left out; without it, only they
+    // are listed. Names compare by their driver-name key. The listing's failure is returned.
+    HRESULT getDatabaseDllList(std::vector<NQLib500::SWCharString>& names, bool excludeOlder);
+
+    // The hidden values of password properties: the address of each password property's own
+    // value, under a lock of their own (properties come and go on any thread). Set and get
+    // raise E_POINTER for a null argument; get raises E_FAIL for a property not in the map.
+    HRESULT setPasswordPropertyValue(IQEProperty* property, VARIANT* value) noexcept;
+    HRESULT getPasswordPropertyValue(IQEProperty* property, VARIANT* value) noexcept;
+    void removePasswordPropertyValue(IQEProperty* property) noexcept;
+
+    // The loader callback with a reference (null when none is set); E_FAIL for a null out
+    // pointer.
+    HRESULT getSessionLoaderCallback(IQESessionLoaderCallback** ppCallback) const noexcept;
+    // The logon token of the session manager; null when no manager is set.
+    HRESULT getOrbitaneToken(BSTR* pToken) const noexcept;
+
+    // Keeps the host's objects of the session properties "DTE Object" and "DTE Project" for
+    // the process, the first time a session's property holds one; they stay until the last
+    // session of the process ends.
+    void cacheDteObjects() noexcept;
 
     // The service callback every driver receives at its initialisation: 1 writes the engine
     // module's file version (major * 65536 + minor), 2 the host's "DTE Object" and 3 its "DTE
@@ -158,7 +221,7 @@ public:
     static uint32_t driverServiceCallback(uint32_t code, uint64_t* out);
 
     // The process-wide start-up and shut-down, run under the session lock by the first and
-    // the last session of the process.
+    // the last session of the process. The shut-down first releases the DTE objects.
     static HRESULT globalInitialize() noexcept;
     static HRESULT globalTerminate() noexcept;
 
@@ -174,21 +237,34 @@ private:
     // globalInitialize, the last one out globalTerminate.
     static void countSessionIn() noexcept;
     static void countSessionOut() noexcept;
+    static void releaseDteObjects() noexcept;
 
-    NQLib500::SWCharString dllSearchPath;
-    NQLib500::SWCharString tempPath;
-    std::optional<bool> threadSafeMode;
-    std::optional<int32_t> runtimeLocation;
-    std::optional<int32_t> recordPoolSize;
+    HRESULT raise(HRESULT hr) const noexcept;
+    // Takes an explorer off the explorer set; false when it is not there.
+    bool forgetExplorer(QEBase* object) noexcept;
+    // The session properties with a reference; null when they cannot be made.
+    CComPtr<IQEProperties> properties() noexcept;
+
     LCID productLocale = 0;
     LCID preferredViewLocale = 0;
     LCID processLocale = 0;
     mutable std::mutex errorsLock;
     IQEErrors* errors = nullptr;
     std::shared_ptr<QESessionAnchor> anchor;
-    // Guards the connection list: connections come and go on any thread.
+    // Guards the connection list and the explorer set: connections come and go on any
+    // thread.
     mutable std::mutex connectionsLock;
     std::vector<CQEConnection*> connections;
+    std::set<CQEExplorer*> explorers;
+    // Guards the creation of the session properties.
+    mutable std::mutex propertiesLock;
+    CQEProperties* sessionProperties = nullptr;
+    mutable std::mutex passwordsLock;
+    std::map<IQEProperty*, VARIANT*> passwordValues;
+    // Guards the session manager and the loader callback.
+    mutable std::mutex slotsLock;
+    IKZXOrbitaneSessionManager* sessionManager = nullptr;
+    IQESessionLoaderCallback* loaderCallback = nullptr;
 };
 
 #endif

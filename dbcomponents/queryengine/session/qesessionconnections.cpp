@@ -7,6 +7,7 @@
 #include "qeerrorraise.h"
 
 #include "atl/comptr.h"
+#include "iqetable.h"
 
 #include <algorithm>
 #include <new>
@@ -34,6 +35,7 @@ HRESULT CQESession::CreateConnection(IQEConnection** ppConnection) {
         face->Release();
         return hr;
     }
+    cacheDteObjects();
     *ppConnection = face;
     return S_OK;
 }
@@ -81,8 +83,52 @@ CQEConnection* CQESession::findConnection(IQEConnection* connection) const noexc
     return nullptr;
 }
 
+CQEConnection* CQESession::findConnectionOfTable(IQETable* table) const noexcept {
+    if (!table)
+        return nullptr;
+    CComPtr<IQEConnection> connection;
+    if (FAILED(table->get_Connection(&connection)) || !connection)
+        return nullptr;
+    return findConnection(connection);
+}
+
+HRESULT CQESession::enumConnections(QEConnectionCallback callback, void* context, bool onlyOpen,
+                                    bool stopOnError) {
+    if (!callback)
+        return raise(E_POINTER);
+    std::vector<CQEConnection*> walk;
+    try {
+        walk = getConnections();
+    } catch (const std::bad_alloc&) {
+        return raise(E_OUTOFMEMORY);
+    }
+    for (CQEConnection* connection : walk) {
+        {
+            // A callback may have ended a connection further down the list.
+            const std::lock_guard<std::mutex> guard(connectionsLock);
+            if (std::find(connections.begin(), connections.end(), connection) ==
+                connections.end())
+                continue;
+        }
+        if (onlyOpen) {
+            QEConnectionStateEnum state = QEConnectionClosed;
+            if (FAILED(connection->get_State(&state)))
+                state = QEConnectionClosed;
+            if (state != QEConnectionOpen && state != QEConnectionOpenDesignOnly)
+                continue;
+        }
+        const HRESULT hr = callback(connection, context);
+        if (hr == S_FALSE)
+            return S_OK;
+        if (FAILED(hr) && stopOnError)
+            return hr;
+    }
+    return S_OK;
+}
+
 void CQESession::dependencyDestroyed(QEBase* object) {
-    // Explorers leave their map here once the session keeps them.
+    if (forgetExplorer(object))
+        return;
     const std::lock_guard<std::mutex> guard(connectionsLock);
     const auto found =
         std::find_if(connections.begin(), connections.end(), [object](CQEConnection* connection) {

@@ -1,25 +1,36 @@
 // The session's side of the driver layer: the driver instances it makes for its connections,
-// the settings they are made with, and the service callback the drivers receive.
+// with the settings of its properties, and the list of installed driver modules.
 #include "qesession.h"
 
-#include "atl/commodule.h"
 #include "dbdll.h"
-#include "qeversion.h"
+#include "drivername.h"
 #include "searchpath.h"
 
-#include "nqlib/sfilesys.h"
-
-#include <atomic>
+#include <algorithm>
+#include <map>
 #include <new>
+#include <set>
 
 using NQLib500::SWCharString;
 
 namespace {
 
-// The host's objects of the session properties "DTE Object" and "DTE Project", process-wide;
-// kept once sessions cache them from their properties.
-constinit std::atomic<IUnknown*> DteObject{nullptr};
-constinit std::atomic<IUnknown*> DteProject{nullptr};
+// The modules whose names a connection replaces by their successors' names.
+constexpr std::u16string_view kOlderDriverModules[] = {u"zxdb_dbtwo", u"zxdb_hrqlegacy"};
+
+bool isOlderDriverModule(const SWCharString& key) noexcept {
+    return std::find(std::begin(kOlderDriverModules), std::end(kOlderDriverModules),
+                     key.view()) != std::end(kOlderDriverModules);
+}
+
+// The name a module is listed by: its lower-cased file name, ".so" written ".dll".
+SWCharString listedName(const SWCharString& path) {
+    SWCharString name = GetFileNamePart(path);
+    name.toLower();
+    if (name.endsWith(u".so"))
+        name = name.left(name.length() - 3) + u".dll";
+    return name;
+}
 
 } // namespace
 
@@ -34,51 +45,46 @@ DbDll* CQESession::createDbDll(const SWCharString& driverFileName) {
     }
 }
 
-SWCharString CQESession::getDllSearchPath() const {
-    if (!dllSearchPath.isEmpty())
-        return dllSearchPath;
-    SWCharString searchPath;
-    GetDefaultSearchPath(searchPath, g_AtlModule.GetModuleInstance());
-    return searchPath;
-}
+HRESULT CQESession::getDatabaseDllList(std::vector<SWCharString>& names, bool excludeOlder) {
+    names.clear();
+    try {
+        const SWCharString searchPath = getDllSearchPath();
+        std::vector<SWCharString> listed;
+        bool onlyListed = false;
+        getEnabledDisabledDrivers(listed, onlyListed);
+        std::set<SWCharString> listedKeys;
+        for (const SWCharString& name : listed) {
+            if (!name.isEmpty())
+                listedKeys.insert(DriverNameKey(name));
+        }
 
-SWCharString CQESession::getTempPath() const {
-    if (!tempPath.isEmpty())
-        return tempPath;
-    return NQLib500::SFileSys::getTempDirname();
-}
+        SearchFolderList files;
+        const HRESULT hr = FindFilesOnSearchPath(u"zxdb_*.dll", searchPath, files);
+        if (FAILED(hr))
+            return hr;
 
-bool CQESession::getThreadSafeMode() const noexcept {
-    return threadSafeMode.value_or(true);
-}
-
-int32_t CQESession::getRuntimeLocation() const noexcept {
-    return runtimeLocation.value_or(0);
-}
-
-uint32_t CQESession::getRecordPoolSize() const noexcept {
-    const int32_t size = recordPoolSize.value_or(0);
-    return size < 0 ? 0u : uint32_t(size);
-}
-
-uint32_t CQESession::driverServiceCallback(uint32_t code, uint64_t* out) {
-    switch (code) {
-    case DbService_EngineVersion: {
-        DWORD mostSignificant = 0, leastSignificant = 0;
-        GetQEFileVersion(mostSignificant, leastSignificant);
-        if (out)
-            *out = mostSignificant;
-        return DbErr_NoError;
+        // Ordered by name, each key once.
+        std::map<SWCharString, SWCharString> taken;
+        for (const SWCharString& file : files) {
+            SWCharString name = listedName(file);
+            if (name.contains(u"_res_"))
+                continue;
+            SWCharString key = DriverNameKey(name);
+            if (taken.contains(key) || listedKeys.contains(key) != onlyListed)
+                continue;
+            taken.emplace(std::move(key), std::move(name));
+        }
+        std::vector<SWCharString> sorted;
+        sorted.reserve(taken.size());
+        for (auto& [key, name] : taken) {
+            if (isOlderDriverModule(key) != excludeOlder)
+                sorted.push_back(std::move(name));
+        }
+        std::sort(sorted.begin(), sorted.end());
+        names = std::move(sorted);
+    } catch (const std::bad_alloc&) {
+        names.clear();
+        return raise(E_OUTOFMEMORY);
     }
-    case DbService_DteObject:
-        if (out)
-            *out = reinterpret_cast<uintptr_t>(DteObject.load(std::memory_order_acquire));
-        return DbErr_NoError;
-    case DbService_DteProject:
-        if (out)
-            *out = reinterpret_cast<uintptr_t>(DteProject.load(std::memory_order_acquire));
-        return DbErr_NoError;
-    default:
-        return DbService_UnknownRequest;
-    }
+    return S_OK;
 }

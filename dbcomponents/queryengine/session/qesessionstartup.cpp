@@ -119,8 +119,8 @@ HRESULT CQESession::globalInitialize() noexcept {
 }
 
 HRESULT CQESession::globalTerminate() noexcept {
-    // The process-wide DTE Object and DTE Project pointers are released here once sessions
-    // cache them.
+    // The host's objects go first.
+    releaseDteObjects();
 
     // The keep-alive driver instances go first, each terminating its driver, while the
     // driver threads that may serve them still run.

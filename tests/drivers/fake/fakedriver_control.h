@@ -164,8 +164,9 @@ enum { ZxFakeOutcome_Returned = 0, ZxFakeOutcome_Threw = 1, ZxFakeOutcome_Inside
    id; query type and binding count; direction; value type and length; event code and LCID; the
    two locale ids of the "2" variants; threadSafeMode and runtimeLocation of DbInitialize;
    binding kind and ordinal; option words; counts. The text (ZxFakeGetCallText) holds the name
-   or command text given, the logon properties (passwords hidden) or the canonical form of a
-   query definition or selection. */
+   or command text given, the logon properties (passwords hidden), the canonical form of a
+   query definition or selection, or the search path and (after a line break) the temporary
+   folder of DbInitialize. */
 typedef struct ZxFakeCall {
     uint32_t sequence;      /* position in the log, from 0 */
     const char* entryPoint; /* static text of the module */

@@ -2,6 +2,7 @@
 
 #include "dbdllinstancemap.h"
 #include "dberrorinfo.h"
+#include "sessionproperties.h"
 
 #include "win/globalmem.h"
 
@@ -31,9 +32,10 @@ EngineSession::EngineSession(const SWCharString& searchPath, int32_t recordPoolS
     EXPECT_EQ(S_OK, CQESession::CreateInstance(&session_));
     if (!session_)
         return;
-    auto* object = static_cast<CQESession*>(session_.p);
-    object->setDllSearchPath(searchPath);
-    object->setRecordPoolSize(recordPoolSize);
+    EXPECT_EQ(S_OK, zxtest::setSessionProperty(session_, u"DLL Search Path",
+                                                CComVariant(searchPath.view())));
+    EXPECT_EQ(S_OK, zxtest::setSessionProperty(session_, u"Record Pool Size",
+                                                CComVariant(recordPoolSize)));
 }
 
 EngineSession::~EngineSession() = default;

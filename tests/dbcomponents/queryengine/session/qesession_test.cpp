@@ -5,6 +5,7 @@
 #include "enginemodule.h"
 #include "qebaseimpl.h"
 #include "qesession.h"
+#include "sessiontesting.h"
 
 #include "atl/comptr.h"
 #include "win/threadlocale.h"
@@ -40,19 +41,12 @@ public:
     }
 };
 
-class QESessionTest : public ::testing::Test {
+class QESessionTest : public zxtest::OwnSessionsTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(module_.attached()); }
-    void TearDown() override { EXPECT_EQ(0, g_AtlModule.GetLockCount()); }
-
-    static CComPtr<IQESession2> newSession() {
-        CComPtr<IQESession2> session;
-        EXPECT_EQ(S_OK, CQESession::CreateInstance(&session));
-        return session;
+    void TearDown() override {
+        OwnSessionsTest::TearDown();
+        EXPECT_EQ(0, g_AtlModule.GetLockCount());
     }
-    static CQESession* objectOf(IQESession2* session) { return static_cast<CQESession*>(session); }
-
-    zxtest::EngineModule module_;
 };
 
 TEST_F(QESessionTest, TheLocalesAreTheCreatingThreadsLocale) {

@@ -1,24 +1,30 @@
-// ComFake<I, Bases...>: the COM plumbing of a test object over an engine interface I: a real
-// reference count (the object deletes itself when the last reference goes), QueryInterface for
-// IUnknown, IDispatch, IQEBase, I and the listed bases of I, and IDispatch and IQEBase methods
-// that answer E_NOTIMPL. Tests derive their fakes and mocks from it and create them with new.
+// The COM plumbing of test objects over an interface I:
+// - ComUnknownFake<I, Bases...>: a real reference count (the object deletes itself when the
+//   last reference goes) and QueryInterface for IUnknown, I, the listed bases of I, and
+//   IDispatch and IQEBase when I derives from them;
+// - ComDispatchFake<I, Bases...>: adds IDispatch methods that answer E_NOTIMPL;
+// - ComFake<I, Bases...>, over an engine interface: adds IQEBase's Session, E_NOTIMPL too.
+// Tests derive their fakes and mocks from them and create them with new.
 #ifndef ZX_TESTS_COMFAKE_H
 #define ZX_TESTS_COMFAKE_H
 
 #include "iqebase.h"
 
 #include <atomic>
+#include <type_traits>
 
 namespace zxtest {
 
 template <class I, class... Bases>
-class ComFake : public I {
+class ComUnknownFake : public I {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv)
             return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IQEBase ||
-            riid == ZX_IID_OF(I) || ((riid == ZX_IID_OF(Bases)) || ...)) {
+        if (riid == IID_IUnknown || riid == ZX_IID_OF(I) ||
+            (std::is_base_of_v<IDispatch, I> && riid == IID_IDispatch) ||
+            (std::is_base_of_v<IQEBase, I> && riid == IID_IQEBase) ||
+            ((riid == ZX_IID_OF(Bases)) || ...)) {
             *ppv = static_cast<I*>(this);
             AddRef();
             return S_OK;
@@ -34,6 +40,20 @@ public:
         return left;
     }
 
+    // The references held now.
+    ULONG refCount() const noexcept { return refs.load(); }
+
+protected:
+    ComUnknownFake() = default;
+    virtual ~ComUnknownFake() = default;
+
+private:
+    std::atomic<ULONG> refs{0};
+};
+
+template <class I, class... Bases>
+class ComDispatchFake : public ComUnknownFake<I, Bases...> {
+public:
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
@@ -43,17 +63,12 @@ public:
                                      UINT*) override {
         return E_NOTIMPL;
     }
+};
+
+template <class I, class... Bases>
+class ComFake : public ComDispatchFake<I, Bases...> {
+public:
     HRESULT STDMETHODCALLTYPE get_Session(IQESession**) override { return E_NOTIMPL; }
-
-    // The references held now.
-    ULONG refCount() const noexcept { return refs.load(); }
-
-protected:
-    ComFake() = default;
-    virtual ~ComFake() = default;
-
-private:
-    std::atomic<ULONG> refs{0};
 };
 
 } // namespace zxtest

@@ -81,7 +81,8 @@ ZXDB_EXPORT DbResult DbInitialize(const DbInitInfo* info, const DbChar* processL
     FakeCall call(EntryPoint::DbInitialize, err,
                   {.arg1 = info ? info->threadSafeMode : 0u,
                    .arg2 = info ? info->runtimeLocation : 0u,
-                   .text = info ? textOf(info->searchPath) : u""});
+                   .text = info ? textOf(info->searchPath) + u'\n' + textOf(info->tempPath)
+                                : u""});
     DbResult result = call.start(DbErr_NoError);
     {
         auto lock = call.lock();

@@ -1,0 +1,35 @@
+// The failures of the persistence layer's streams and archives, with their string-table
+// messages.
+#ifndef ZXQE_PERSIST_QEPERSISTERRORS_H
+#define ZXQE_PERSIST_QEPERSISTERRORS_H
+
+#include "win/hresult.h"
+
+#include <cstdint>
+
+// A file cannot be opened or created, or is used while closed: "Unable to create the file '%1'."
+inline constexpr HRESULT kQEFileOpenFailed = ZX_HR(0x80049101u);
+inline constexpr uint32_t kQEFileOpenFailedMessage = 192;
+// "An error occured while reading from the file '%1'."
+inline constexpr HRESULT kQEFileReadFailed = ZX_HR(0x80049102u);
+inline constexpr uint32_t kQEFileReadFailedMessage = 194;
+// A file write or seek fails: "An error occured while writing to the file '%1'."
+inline constexpr HRESULT kQEFileWriteFailed = ZX_HR(0x80049103u);
+inline constexpr uint32_t kQEFileWriteFailedMessage = 193;
+// A file's close, length or position fails: "An error occured accessing file '%1'."
+inline constexpr HRESULT kQEFileAccessFailed = ZX_HR(0x80049104u);
+inline constexpr uint32_t kQEFileAccessFailedMessage = 223;
+// The data ends early: "The end of the file has been reached." (a decoding reader gives it with
+// no message).
+inline constexpr HRESULT kQEEndOfData = ZX_HR(0x80049105u);
+inline constexpr uint32_t kQEEndOfDataMessage = 224;
+// A decoding reader asked to seek from its end.
+inline constexpr HRESULT kQESeekFromEnd = ZX_HR(0x80049106u);
+// "An attempt was made to read past the end of a TSLV record."
+inline constexpr HRESULT kQEPastRecordEnd = ZX_HR(0x80049200u);
+inline constexpr uint32_t kQEPastRecordEndMessage = 225;
+// "Unable to load data saved in an incompatible format from a newer version."
+inline constexpr HRESULT kQENewerFormat = ZX_HR(0x80049023u);
+inline constexpr uint32_t kQENewerFormatMessage = 259;
+
+#endif
