@@ -1,14 +1,17 @@
-// The binary record archive read as a loader reads it: the first byte gives the number of read
-// operations (up to 63) and the stream (bit 7: a buffered stream of the smallest window over
-// memory, else memory), the next bytes choose the operations, the rest is the archive. Every
-// operation runs whatever the ones before it threw, as a loader unwinding after a failure
-// would; the values read are released again.
+// Fuzz target: the binary record archive read as a loader reads it. The first byte gives the
+// number of read operations (up to 63) and the stream (bit 7: a buffered stream of the smallest
+// window over memory, else memory), the next bytes choose the operations, the rest is the
+// archive. Every operation runs whatever the ones before it threw, as a loader unwinding after
+// a failure would; the values read are released again. The only failures are the archive's
+// own: past a record's end, the end of the data, a damaged record (E_UNEXPECTED), a record of
+// another tag (E_FAIL) and memory.
 #include "fuzzsupport.h"
 
 #include "igetobjectforid.h"
 #include "qebuffereddatastream.h"
 #include "qeexception.h"
 #include "qememorydatastream.h"
+#include "qepersisterrors.h"
 #include "qepersisthelpers.h"
 #include "qepersisttag.h"
 #include "qetslvrecordarchive.h"
@@ -16,6 +19,7 @@
 #include "win/oleauto.h"
 #include "win/variant.h"
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -180,8 +184,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Operation operation : operations) {
         try {
             run(archive, operation, objects);
-        } catch (const QEException&) {
+        } catch (const QEException& failure) {
             // A clear failure: the next operation goes on from wherever the archive stands.
+            if (failure.hr != kQEPastRecordEnd && failure.hr != kQEEndOfData &&
+                failure.hr != E_UNEXPECTED && failure.hr != E_FAIL && failure.hr != E_OUTOFMEMORY)
+                std::abort();
         }
     }
     return 0;

@@ -1,13 +1,15 @@
-// Stream headers: the first byte chooses the stream the header is read from (bit 0: a memory
-// stream, or a buffered stream of the smallest window over one), the rest is the saved data.
-// Whatever the data says, the reader answers; data it does not take for a header leaves the
-// stream where it was.
+// Fuzz target: the stream header reader. The first byte chooses the stream the header is read
+// from (bit 0: a memory stream, or a buffered stream of the smallest window over one), the rest
+// is the saved data. Whatever the data says, the reader answers with success, a newer format or
+// the end of the data; data it does not take for a header leaves the stream where it was.
 #include "fuzzsupport.h"
 
 #include "qebuffereddatastream.h"
 #include "qememorydatastream.h"
+#include "qepersisterrors.h"
 #include "qestreamheader.h"
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -29,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BYTE iv[kStreamHeaderIvLength];
     const HRESULT hr =
         ReadStreamHeader(nullptr, stream, hasHeader, compressed, uncompressedLength, encrypted, iv);
+    if (FAILED(hr) && hr != kQENewerFormat && hr != kQEEndOfData)
+        std::abort();
     if (SUCCEEDED(hr) && !hasHeader && stream.tell() != 0)
-        __builtin_trap();
+        std::abort();
     return 0;
 }
