@@ -119,6 +119,9 @@ public:
     LCID getProcessLocale() const noexcept { return processLocale; }
     // The product locale's language as an RFC 1766 tag ("en-US").
     NQLib500::SWCharString getLanguageId() const;
+    // Sets the locale of the code (0 product, 1 preferred view, 2 process) of the driver
+    // instance of every connection of the session that has one, in list order.
+    void setDriverLocales(uint32_t code, LCID locale);
 
     // The error collection of the most recent error raised with this session as owner, with a
     // reference for the caller; null before the first. The slot is read and replaced under a
