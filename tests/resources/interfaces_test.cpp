@@ -128,5 +128,6 @@ static_assert(std::is_base_of_v<IQEBase, IQERowset> &&
               std::is_base_of_v<IQEBase, IQERowsetColumns> &&
               std::is_base_of_v<IQEBase, IQERowsets>);
 static_assert(std::is_base_of_v<IQEBase, IQEConnection> && std::is_base_of_v<IQEBase, IQETable> &&
-              std::is_base_of_v<IQEBase, IQEProperty> && std::is_base_of_v<IQEBase, IQERangeValue> &&
+              std::is_base_of_v<IQEBase, IQEProperty> &&
+              std::is_base_of_v<IQEBase, IQERangeValue> &&
               std::is_base_of_v<IQEBase, IQELocaleChangeResult>);

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -86,8 +87,7 @@ public:
                               bool linkable, IQETable** ppTable);
     // The driver record of a table known by its id: E_NOTIMPL for a connection with a driver.
     virtual HRESULT fetchTableInfoById(const NQLib500::SWCharString& tableId,
-                                       QETableTypeEnum tableType,
-                                       DbRecordPtr<DbTableInfo>& table);
+                                       QETableTypeEnum tableType, DbRecordPtr<DbTableInfo>& table);
     // The driver record of the table of that name (DbFetchTableInfo).
     virtual HRESULT fetchTableInfo(const NQLib500::SWCharString& tableName,
                                    const DbTableInfoOptions& options,
@@ -367,6 +367,13 @@ protected:
     HRESULT raiseDriverError(DbResult result, DbErrorInfo* chain) const noexcept;
     // Makes the capability properties of the driver's answers into the collection.
     void addDriverCapabilities(CQEProperties& properties);
+    // The driver of the installed module that scores highest becomes the connection's (none
+    // when every score is 0): a new instance for each module of the session's list, in order,
+    // that answers the capability with a non-zero value is scored; a module that fails either
+    // question is passed over.
+    using DriverScore =
+        std::function<DbResult(DbDll& candidate, uint32_t* score, DbErrorInfo** chain)>;
+    HRESULT chooseInstalledDriver(uint32_t capability, const DriverScore& score);
 
     // The binary logon data the driver handed back, owned by the connection (C heap).
     struct FreeBytes {

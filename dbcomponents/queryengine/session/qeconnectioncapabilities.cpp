@@ -8,6 +8,7 @@
 #include "connectionproperties.h"
 #include "dberrorinfo.h"
 #include "qeassert.h"
+#include "qeconnectionerrors.h"
 #include "qeproperties.h"
 #include "qeproperty.h"
 #include "qepropertyitems.h"
@@ -25,9 +26,6 @@
 using NQLib500::SWCharString;
 
 namespace {
-
-constexpr HRESULT kNoDriver = ZX_HR(0x80049005u);
-constexpr uint32_t kNoDriverMessage = 125;
 
 enum class Form { Boolean, Number };
 // How a capability's value is found beyond asking the driver.
@@ -134,8 +132,7 @@ void addCapability(CQEProperties& properties, uint32_t nameId, uint32_t descript
         QE_ASSERT(false);
 }
 
-void addCapabilityValue(CQEProperties& properties, const Capability& capability,
-                        uint32_t value) {
+void addCapabilityValue(CQEProperties& properties, const Capability& capability, uint32_t value) {
     if (capability.form == Form::Boolean) {
         addCapability(properties, capability.nameId, capability.descriptionId, QEBooleanValue,
                       CComVariant(value != 0), capability.doNotPersist);
@@ -206,8 +203,7 @@ namespace {
 // whose size it gives; a driver it does not name gets no property.
 std::optional<uint32_t> batchLookupSize(CQEConnection& connection) {
     char16_t names[kBatchLookupBufferSize] = {};
-    if (!readDatabaseValue(nullptr, u"BatchLookupEnabledDrvNames", names,
-                           kBatchLookupBufferSize))
+    if (!readDatabaseValue(nullptr, u"BatchLookupEnabledDrvNames", names, kBatchLookupBufferSize))
         return connection.getInfo(DbInfo_BatchLookupSizeForCacheJoin, 0);
     const SWCharString driver = connection.getDbDll()->getDllName();
     if (!SWCharString(names).contains(driver))
@@ -289,7 +285,7 @@ HRESULT CQEConnection::buildCapabilityProperties(const std::vector<CComPtr<IQEPr
     const bool noOwnDriver = hasNoOwnDriver();
     if (!noOwnDriver) {
         if (!dbDll)
-            return raise(kNoDriver, kNoDriverMessage);
+            return raise(kQEConnectionNoDriver, kQENoDriverMessage);
         if (!extra) {
             DbErrorInfo* chain = nullptr;
             const DbResult result = dbDll->verifyInitialized(&chain);

@@ -8,6 +8,7 @@
 #include "drivername.h"
 #include "olderdrivermodules.h"
 #include "qeassert.h"
+#include "qeconnectionerrors.h"
 #include "qeproperties.h"
 #include "qesession.h"
 
@@ -20,17 +21,6 @@
 using NQLib500::SWCharString;
 
 namespace {
-
-constexpr HRESULT kReadOnly = ZX_HR(0x80049006u);
-constexpr HRESULT kNoDriver = ZX_HR(0x80049005u);
-
-enum : uint32_t {
-    kReadOnlyMessage = 122,
-    kNoDriverMessage = 125,
-    kDatabaseDll = 184,
-    kDataFile = 185,
-    kNotLoadedMessage = 212,
-};
 
 constexpr std::u16string_view kPrefix = u"zxdb_";
 constexpr std::u16string_view kSuffix = u".dll";
@@ -67,12 +57,12 @@ SWCharString shownName(std::u16string_view given) {
 
 HRESULT CQEConnection::put_DatabaseDLL(BSTR databaseDLL) {
     if (state != QEConnectionClosed)
-        return raise(kReadOnly, kReadOnlyMessage);
+        return raise(kQEConnectionReadOnly, kQEReadOnlyMessage);
     const std::u16string_view given = BstrView(databaseDLL);
     try {
         // A NUL would cut the name short on its way to the loader.
         if (given.find(u'\0') != std::u16string_view::npos)
-            return raise(kNoDriver, kNotLoadedMessage, shownName(given));
+            return raise(kQEConnectionNoDriver, kQENotLoadedMessage, shownName(given));
         SWCharString name = normalizedDriverName(given);
         if (!name.isEmpty() && dbDll && DriverNameKey(dbDll->getDllName()) == DriverNameKey(name))
             return S_OK;
@@ -115,7 +105,7 @@ HRESULT CQEConnection::get_DatabaseDLL(BSTR* pDatabaseDLL) {
 
 HRESULT CQEConnection::getDatabaseType(SWCharString& type) {
     if (!dbDll)
-        return raise(kNoDriver, kNoDriverMessage);
+        return raise(kQEConnectionNoDriver, kQENoDriverMessage);
     DbErrorInfo* chain = nullptr;
     const DbResult result = dbDll->fetchDatabaseType(type, &chain);
     if (result != DbErr_NoError)
@@ -144,12 +134,12 @@ HRESULT CQEConnection::ensureDatabaseDll() {
         return S_OK;
     if (!logonProperties)
         return raise(E_FAIL);
-    const SWCharString moduleName = logonProperties->getStringProperty(kDatabaseDll);
+    const SWCharString moduleName = logonProperties->getStringProperty(kQEDatabaseDllProperty);
     if (!moduleName.isEmpty()) {
         CComBSTR name(moduleName.view());
         return put_DatabaseDLL(name);
     }
-    const SWCharString dataFile = logonProperties->getStringProperty(kDataFile);
+    const SWCharString dataFile = logonProperties->getStringProperty(kQEDataFileProperty);
     if (!dataFile.isEmpty()) {
         const HRESULT hr = findDriverForDataFile(dataFile);
         if (FAILED(hr))
@@ -160,91 +150,59 @@ HRESULT CQEConnection::ensureDatabaseDll() {
     return raise(E_FAIL);
 }
 
-namespace {
-
-// The installed driver whose score is highest: for each module of the session's list in order,
-// a new instance that answers the capability with a non-zero value is scored; a driver that
-// fails either question is passed over, a tie keeps the earlier module and 0 never wins.
-// E_OUTOFMEMORY when an instance cannot be made (nothing is chosen then).
-template <class Score>
-HRESULT findBestDriver(CQESession& session, uint32_t capability, Score&& score,
-                       DbRefPtr<DbDll>& best) {
-    best.reset();
-    std::vector<SWCharString> names;
-    const HRESULT hr = session.getDatabaseDllList(names, true);
-    if (FAILED(hr))
-        return hr;
-    uint32_t bestScore = 0;
-    for (const SWCharString& name : names) {
-        if (name.isEmpty()) {
-            QE_ASSERT(false);
-            continue;
+HRESULT CQEConnection::chooseInstalledDriver(uint32_t capability, const DriverScore& score) {
+    if (!qeSession)
+        return raise(E_UNEXPECTED);
+    DbRefPtr<DbDll> best;
+    try {
+        std::vector<SWCharString> names;
+        const HRESULT hr = qeSession->getDatabaseDllList(names, true);
+        if (FAILED(hr))
+            return raise(hr);
+        uint32_t bestScore = 0;
+        for (const SWCharString& name : names) {
+            if (name.isEmpty()) {
+                QE_ASSERT(false);
+                continue;
+            }
+            DbRefPtr<DbDll> candidate(qeSession->createDbDll(name));
+            if (!candidate)
+                return raise(E_OUTOFMEMORY);
+            DbErrorInfo* chain = nullptr;
+            uint32_t able = 0;
+            const DbResult asked = candidate->getInfo(nullptr, capability, &able, &chain);
+            ReleaseDbErrorInfo(chain);
+            if (asked != DbErr_NoError || able == 0)
+                continue;
+            uint32_t candidateScore = 0;
+            const DbResult scored = score(*candidate, &candidateScore, &chain);
+            ReleaseDbErrorInfo(chain);
+            // A tie keeps the earlier module; 0 never wins.
+            if (scored == DbErr_NoError && candidateScore > bestScore) {
+                best = std::move(candidate);
+                bestScore = candidateScore;
+            }
         }
-        DbRefPtr<DbDll> candidate(session.createDbDll(name));
-        if (!candidate) {
-            best.reset();
-            return E_OUTOFMEMORY;
-        }
-        DbErrorInfo* chain = nullptr;
-        uint32_t able = 0;
-        const DbResult asked = candidate->getInfo(nullptr, capability, &able, &chain);
-        ReleaseDbErrorInfo(chain);
-        if (asked != DbErr_NoError || able == 0)
-            continue;
-        uint32_t candidateScore = 0;
-        const DbResult scored = score(*candidate, &candidateScore, &chain);
-        ReleaseDbErrorInfo(chain);
-        if (scored != DbErr_NoError)
-            continue;
-        if (candidateScore > bestScore) {
-            best = std::move(candidate);
-            bestScore = candidateScore;
-        }
+    } catch (const std::bad_alloc&) {
+        return raise(E_OUTOFMEMORY);
     }
+    dbDll = std::move(best);
     return S_OK;
 }
-
-} // namespace
 
 HRESULT CQEConnection::findDriverForDataFile(const SWCharString& dataFile) {
     if (dataFile.isEmpty())
         return raise(E_INVALIDARG);
     QE_ASSERT(!dbDll);
-    if (!qeSession)
-        return raise(E_UNEXPECTED);
-    DbRefPtr<DbDll> best;
-    try {
-        const HRESULT hr = findBestDriver(
-            *qeSession, DbInfo_CanOpenDataFiles,
-            [&](DbDll& candidate, uint32_t* score, DbErrorInfo** chain) {
-                return candidate.canOpenDataFile(dataFile, currentDirectory, score, chain);
-            },
-            best);
-        if (FAILED(hr))
-            return raise(hr);
-    } catch (const std::bad_alloc&) {
-        return raise(E_OUTOFMEMORY);
-    }
-    dbDll = std::move(best);
-    return S_OK;
+    return chooseInstalledDriver(
+        DbInfo_CanOpenDataFiles, [&](DbDll& candidate, uint32_t* score, DbErrorInfo** chain) {
+            return candidate.canOpenDataFile(dataFile, currentDirectory, score, chain);
+        });
 }
 
 HRESULT CQEConnection::findDriverForRowset(const VARIANT& rowsetInfo) {
-    if (!qeSession)
-        return raise(E_UNEXPECTED);
-    DbRefPtr<DbDll> best;
-    try {
-        const HRESULT hr = findBestDriver(
-            *qeSession, DbInfo_CanAttachToRowsets,
-            [&](DbDll& candidate, uint32_t* score, DbErrorInfo** chain) {
-                return candidate.canAttachToRowset(&rowsetInfo, score, chain);
-            },
-            best);
-        if (FAILED(hr))
-            return raise(hr);
-    } catch (const std::bad_alloc&) {
-        return raise(E_OUTOFMEMORY);
-    }
-    dbDll = std::move(best);
-    return S_OK;
+    return chooseInstalledDriver(DbInfo_CanAttachToRowsets,
+                                 [&](DbDll& candidate, uint32_t* score, DbErrorInfo** chain) {
+                                     return candidate.canAttachToRowset(&rowsetInfo, score, chain);
+                                 });
 }

@@ -41,8 +41,7 @@ HRESULT CQEConnection::get_LogonUIProperties(IQEProperties** ppProperties) {
     return getLogonUIProperties(ppProperties);
 }
 
-HRESULT CQEConnection::handleLogonUIRequest(const VARIANT&, BSTR, IQEProperties*,
-                                            IQEProperties**) {
+HRESULT CQEConnection::handleLogonUIRequest(const VARIANT&, BSTR, IQEProperties*, IQEProperties**) {
     return E_NOTIMPL;
 }
 

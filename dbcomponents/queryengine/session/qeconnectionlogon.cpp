@@ -6,25 +6,15 @@
 #include "connectionproperties.h"
 #include "dberrorinfo.h"
 #include "qeassert.h"
+#include "qeconnectionerrors.h"
 #include "qesession.h"
 
 #include "iqeconnections.h"
 
 namespace {
 
-constexpr HRESULT kOpenFailed = ZX_HR(0x80049001u);
-constexpr HRESULT kNoDriver = ZX_HR(0x80049005u);
-constexpr HRESULT kClosedConnection = ZX_HR(0x80049014u);
-
-enum : uint32_t {
-    kOpenConnectionMessage = 123,
-    kClosedConnectionMessage = 124,
-    kNoDriverMessage = 125,
-    kSsoCredentialsMessage = 297,
-    kOpenFailedMessage = 1015,
-    kNotThisConnectionMessage = 1016,
-    kCanConnectAsync = 216,
-};
+// "Can Connect Async": whether a logon still running can be cancelled.
+constexpr uint32_t kCanConnectAsync = 216;
 
 DbLogonOptions logonOptionsOf(QEOpenConnectionOptionEnum options) noexcept {
     DbLogonOptions record{};
@@ -40,7 +30,7 @@ DbLogonOptions logonOptionsOf(QEOpenConnectionOptionEnum options) noexcept {
 HRESULT CQEConnection::Open(QEOpenConnectionOptionEnum connectOptions) {
     const bool designOnly = (connectOptions & QEOpenConnection_DesignOnly) != 0;
     if (state == QEConnectionOpen || (designOnly && state == QEConnectionOpenDesignOnly))
-        return raise(S_FALSE, kOpenConnectionMessage);
+        return raise(S_FALSE, kQEOpenConnectionMessage);
     return open(connectOptions);
 }
 
@@ -81,11 +71,11 @@ HRESULT CQEConnection::open(QEOpenConnectionOptionEnum options) {
 
 HRESULT CQEConnection::openServer(QEOpenConnectionOptionEnum options) {
     if (!openAllowed)
-        return raise(kOpenFailed, kOpenFailedMessage);
+        return raise(kQEConnectionOpenFailed, kQEOpenFailedMessage);
     if (!dbDll && logonProperties)
         ensureDatabaseDll();
     if (!dbDll)
-        return raise(kNoDriver, kNoDriverMessage);
+        return raise(kQEConnectionNoDriver, kQENoDriverMessage);
 
     DbRecordPtr<DbLogonInfo> logon = CopyDbRecord<DbLogonInfo>(nullptr);
     if (!logon)
@@ -97,7 +87,7 @@ HRESULT CQEConnection::openServer(QEOpenConnectionOptionEnum options) {
         // Single sign-on was asked for and the stored credentials are missing.
         state = QEConnectionClosed;
         Fire_ConnectComplete(this, QEEventStatus_Error);
-        return raise(kOpenFailed, kSsoCredentialsMessage);
+        return raise(kQEConnectionOpenFailed, kQESsoCredentialsMessage);
     }
 
     const DbLogonOptions logonOptions = logonOptionsOf(options);
@@ -162,11 +152,11 @@ HRESULT CQEConnection::get_State(QEConnectionStateEnum* pState) {
 
 HRESULT CQEConnection::Cancel() {
     if (state == QEConnectionClosed)
-        return raise(kClosedConnection, kClosedConnectionMessage);
+        return raise(kQEConnectionClosed, kQEClosedConnectionMessage);
     if (state == QEConnectionOpen)
         return Close();
     if (!GetConnectionPropertyBool(this, kCanConnectAsync, false))
-        return raise(E_NOTIMPL, kNotThisConnectionMessage);
+        return raise(E_NOTIMPL, kQENotThisConnectionMessage);
     DbErrorInfo* chain = nullptr;
     const DbResult result =
         dbDll ? dbDll->cancelLogon(dllServerHandle, &chain) : DbResult(DbErr_NoError);
@@ -255,7 +245,7 @@ HRESULT CQEConnection::closeDriverRowsets() {
 
 HRESULT CQEConnection::notifyEvent(uint32_t eventCode, uint64_t arg1, uint64_t arg2) {
     if (!dbDll)
-        return raise(kNoDriver, kNoDriverMessage);
+        return raise(kQEConnectionNoDriver, kQENoDriverMessage);
     DbErrorInfo* chain = nullptr;
     const DbResult result = dbDll->notifyEvent(dllServerHandle, eventCode, arg1, arg2, &chain);
     if (result != DbErr_NoError)

@@ -6,6 +6,7 @@
 #include "bstrtext.h"
 #include "dberrorinfo.h"
 #include "qeassert.h"
+#include "qeconnectionerrors.h"
 #include "qemessage.h"
 #include "qeproperties.h"
 #include "qeproperty.h"
@@ -22,23 +23,21 @@ using NQLib500::SWCharString;
 
 namespace {
 
-constexpr HRESULT kNoDriver = ZX_HR(0x80049005u);
-constexpr HRESULT kClosedConnection = ZX_HR(0x80049014u);
-
-enum : uint32_t {
-    kClosedConnectionMessage = 124,
-    kNoDriverMessage = 125,
-    kDatabaseDll = 184,
-};
-
 // The logon properties whose values are secrets, whatever their attributes say.
 constexpr std::u16string_view kPasswordNames[] = {u"Password", u"PWD", u"Session Password"};
 
 // The logon properties that name the server, in the order they are tried.
 constexpr std::u16string_view kServerNameCandidates[] = {
-    u"Dictionary Location", u"PreQEServerName", u"DSN",           u"FDSN",
-    u"FILEDSN",             u"Data Source",     u"Server",        u"Repository Object Name",
-    u"Database Name",       u"PreQEDatabaseName",
+    u"Dictionary Location",
+    u"PreQEServerName",
+    u"DSN",
+    u"FDSN",
+    u"FILEDSN",
+    u"Data Source",
+    u"Server",
+    u"Repository Object Name",
+    u"Database Name",
+    u"PreQEDatabaseName",
 };
 
 bool isPasswordName(std::u16string_view name) {
@@ -83,15 +82,15 @@ HRESULT CQEConnection::buildLogonInfo(DbLogonInfo& logonInfo) {
         HRESULT hr = ensureLogonProperties();
         if (FAILED(hr))
             return hr;
-        hr = CQEProperties::toDriverPropertyCollection(logonProperties,
-                                                       *logonInfo.logonProperties, qeSession);
+        hr = CQEProperties::toDriverPropertyCollection(logonProperties, *logonInfo.logonProperties,
+                                                       qeSession);
         if (FAILED(hr))
             return hr;
         // The driver is not told which module it is.
         SWCharString localName;
-        loadQEMessage(localName, kDatabaseDll, true);
-        RemoveDbProperty(logonInfo.logonProperties, LoadQEMessage(kDatabaseDll, nullptr).c_str(),
-                         localName.c_str());
+        loadQEMessage(localName, kQEDatabaseDllProperty, true);
+        RemoveDbProperty(logonInfo.logonProperties,
+                         LoadQEMessage(kQEDatabaseDllProperty, nullptr).c_str(), localName.c_str());
     } catch (const std::bad_alloc&) {
         return raise(E_OUTOFMEMORY);
     }
@@ -167,9 +166,9 @@ HRESULT CQEConnection::get_ServerName(BSTR* pServerName) {
 
 HRESULT CQEConnection::fetchServerName(SWCharString& name) {
     if (!isOpen())
-        return raise(kClosedConnection, kClosedConnectionMessage);
+        return raise(kQEConnectionClosed, kQEClosedConnectionMessage);
     if (!dbDll)
-        return raise(kNoDriver, kNoDriverMessage);
+        return raise(kQEConnectionNoDriver, kQENoDriverMessage);
     DbErrorInfo* chain = nullptr;
     const DbResult result = dbDll->fetchServerName(dllServerHandle, name, &chain);
     if (result != DbErr_NoError)

@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <vector>
 
-class CQELocaleChangeResult : public CComObjectRootEx<CComMultiThreadModel>,
-                              public CComCoClass<CQELocaleChangeResult,
-                                                 &CLSID_QELocaleChangeResult>,
-                              public QEBaseImpl<IQELocaleChangeResult> {
+class CQELocaleChangeResult
+    : public CComObjectRootEx<CComMultiThreadModel>,
+      public CComCoClass<CQELocaleChangeResult, &CLSID_QELocaleChangeResult>,
+      public QEBaseImpl<IQELocaleChangeResult> {
 public:
     BEGIN_COM_MAP(CQELocaleChangeResult)
     COM_INTERFACE_ENTRY(IQELocaleChangeResult)
@@ -35,8 +35,7 @@ public:
 
     // The answer kept for the connection that is the same COM object as the argument; 0 for
     // one without an answer.
-    HRESULT STDMETHODCALLTYPE needRefresh(IQEConnection* pConnection,
-                                          LONG* pNeedRefresh) override;
+    HRESULT STDMETHODCALLTYPE needRefresh(IQEConnection* pConnection, LONG* pNeedRefresh) override;
 
 protected:
     CQELocaleChangeResult() noexcept = default;

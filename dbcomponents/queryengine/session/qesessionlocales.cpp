@@ -92,8 +92,8 @@ HRESULT CQESession::set_ProductLocale(ULONG newLocale, IQELocaleChangeResult** p
 
 HRESULT CQESession::set_PreferredViewLocale(ULONG newLocale, IQELocaleChangeResult** ppResult) {
     preferredViewLocale = newLocale;
-    LogRuntimeInfoFormat(kSourceFile, __LINE__, u"Set Preferred View Locale: %d",
-                         kLocaleLogLevel, int(newLocale));
+    LogRuntimeInfoFormat(kSourceFile, __LINE__, u"Set Preferred View Locale: %d", kLocaleLogLevel,
+                         int(newLocale));
     setDriverLocales(kPreferredViewLocaleCode, newLocale);
     return localeChangeResult(this, kPreferredViewLocaleCode, ppResult);
 }

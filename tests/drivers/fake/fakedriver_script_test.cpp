@@ -570,13 +570,13 @@ TEST_F(FakeScriptTest, LogsTheLogonOptionFlags) {
         {1, 1, 1, ZxFakeLogon_Asynchronous | ZxFakeLogon_DesignOnly | ZxFakeLogon_InitializeOnly},
     };
     for (const Case& c : cases) {
-        DbLogonOptions options{sizeof(DbLogonOptions), c.asynchronous, c.designOnly,
-                               c.initializeOnly, {0, 0, 0}};
+        DbLogonOptions options{
+            sizeof(DbLogonOptions), c.asynchronous, c.designOnly, c.initializeOnly, {0, 0, 0}};
         DbConnectionHandle first = nullptr, second = nullptr;
-        ASSERT_EQ(0u, db.DbLogonServer2(&logonInfo, nullptr, &options, u"", 1033, 1033, &first,
-                                        nullptr));
-        ASSERT_EQ(0u, db.DbLogonServer(&logonInfo, nullptr, &options, u"", u"en-US", &second,
-                                       nullptr));
+        ASSERT_EQ(
+            0u, db.DbLogonServer2(&logonInfo, nullptr, &options, u"", 1033, 1033, &first, nullptr));
+        ASSERT_EQ(0u,
+                  db.DbLogonServer(&logonInfo, nullptr, &options, u"", u"en-US", &second, nullptr));
         for (DbConnectionHandle connection : {first, second})
             EXPECT_EQ(0u, db.DbLogoffServer(connection, nullptr));
     }

@@ -147,6 +147,12 @@ TEST_F(ConnectionTest, ANewConnectionIsClosedInTheProcessFolder) {
 
     EXPECT_EQ(E_POINTER, connection->get_State(nullptr));
     EXPECT_EQ(E_POINTER, zxtest::takeRaised().code);
+
+    NQLib500::SWCharString read(u"left over");
+    GetConnectionCurrentDirectory(read, connection);
+    EXPECT_EQ(u"/data", read.str());
+    GetConnectionCurrentDirectory(read, nullptr);
+    EXPECT_EQ(u"", read.str());
 }
 
 TEST_F(ConnectionTest, HiddenIsTrueOnlyForVariantTrue) {

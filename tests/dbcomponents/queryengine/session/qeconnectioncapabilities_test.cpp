@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr LONG kCapabilityAttributes =
-    QEPropAttribute_ReadOnlyValue | QEPropAttribute_ReadOnlyMembers |
-    QEPropAttribute_SystemProperty;
+constexpr LONG kCapabilityAttributes = QEPropAttribute_ReadOnlyValue |
+                                       QEPropAttribute_ReadOnlyMembers |
+                                       QEPropAttribute_SystemProperty;
 
 // The capabilities asked whatever the state, in their order.
 const std::vector<std::u16string> kFirstNames = {
@@ -39,30 +39,18 @@ const std::vector<std::u16string> kFirstNames = {
 };
 // Asked before logon only when the driver's gate allows.
 const std::vector<std::u16string> kPushDownNames = {
-    u"Can Push Down Sorting",
-    u"Can Push Down Grouping",
-    u"Can Push Down Selection",
-    u"Can Push Down Select Is Null",
-    u"Can Push Down Or Selections",
-    u"Can Push Down Aggregation",
-    u"Expressions Supported",
-    u"Can Do Select Distinct",
-    u"Can Execute Asynchronously",
-    u"Can Scroll Rowsets",
-    u"Can Use Bookmarks",
-    u"Supported Join Types",
-    u"Supported Link Types",
-    u"Fetch Values Sequentially",
-    u"Can Execute Command",
-    u"Apply Inner Joins First",
-    u"Sort Links By Join Type",
-    u"Sort Links By Level",
-    u"Avoid Cyclic Smart Links",
-    u"Avoid Many To One Smart Links",
-    u"Can Verify Lightly",
-    u"Can Handle Parameterized Command",
-    u"Can Support External Joins",
-    u"Push Down on Stored Procedures",
+    u"Can Push Down Sorting",       u"Can Push Down Grouping",
+    u"Can Push Down Selection",     u"Can Push Down Select Is Null",
+    u"Can Push Down Or Selections", u"Can Push Down Aggregation",
+    u"Expressions Supported",       u"Can Do Select Distinct",
+    u"Can Execute Asynchronously",  u"Can Scroll Rowsets",
+    u"Can Use Bookmarks",           u"Supported Join Types",
+    u"Supported Link Types",        u"Fetch Values Sequentially",
+    u"Can Execute Command",         u"Apply Inner Joins First",
+    u"Sort Links By Join Type",     u"Sort Links By Level",
+    u"Avoid Cyclic Smart Links",    u"Avoid Many To One Smart Links",
+    u"Can Verify Lightly",          u"Can Handle Parameterized Command",
+    u"Can Support External Joins",  u"Push Down on Stored Procedures",
 };
 // Only while open.
 const std::vector<std::u16string> kQuoteNames = {u"Quote Prefix",  u"Quote Suffix",
@@ -180,9 +168,9 @@ TEST_F(ConnectionCapabilitiesTest, BeforeLogonTheGateLeavesOutThePushDownCapabil
     EXPECT_EQ(0x00010002, version->value.lVal);
     const auto asked = fake_.callsTo("DbGetInfo");
     const uint64_t handle = uint64_t(uintptr_t(objectOf(connection)->getDllServerHandle()));
-    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(),
-                            [&](const auto& call) { return call.handle == handle; }))
-        << "rebuilt with the driver connection";
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [&](const auto& call) {
+        return call.handle == handle;
+    })) << "rebuilt with the driver connection";
 
     // Read-only values and members.
     CComPtr<IQEProperties> properties;
@@ -206,7 +194,8 @@ TEST_F(ConnectionCapabilitiesTest, ADriverThatAnswersNothingGivesEveryDefault) {
             SCOPED_TRACE(zxtest::utf8Of(capability.name));
             if (capability.type == QEBooleanValue) {
                 const bool expected = capability.name == u"Add link PushDown to filter";
-                EXPECT_EQ(zxtest::variantText(CComVariant(expected)), zxtest::variantText(capability.value));
+                EXPECT_EQ(zxtest::variantText(CComVariant(expected)),
+                          zxtest::variantText(capability.value));
                 continue;
             }
             EXPECT_EQ(QEInt32uValue, capability.type);
@@ -257,11 +246,8 @@ TEST_F(ConnectionCapabilitiesTest, TheNamedReadersAndTheirDefaults) {
     CComPtr<IQEProperties> properties;
     ASSERT_EQ(S_OK, quoted->get_Properties(&properties));
     CComPtr<IQEProperty> added;
-    ASSERT_EQ(S_OK, session_->CreateProperty(&added));
-    CComBSTR name(u"Supported Link Types");
-    ASSERT_EQ(S_OK, added->put_Name(name));
-    ASSERT_EQ(S_OK, added->put_Value(CComVariant(u"12")));
-    ASSERT_EQ(S_OK, properties->Add(added));
+    ASSERT_EQ(S_OK, zxtest::addProperty(properties, session_, u"Supported Link Types",
+                                        CComVariant(u"12"), &added));
     EXPECT_EQ(12u, GetConnectionPropertyUInt(quoted, 176, 0));
     ASSERT_EQ(S_OK, added->put_Value(CComVariant(u"many")));
     EXPECT_EQ(3u, GetConnectionPropertyUInt(quoted, 176, 3)) << "does not convert";
@@ -283,8 +269,7 @@ TEST_F(ConnectionCapabilitiesTest, TheBatchLookupSizeFromTheRegistry) {
         {"listed second", u"zxdb_x.dll,zxdb_fake.dll", u"50,70", 70},
         {"listed without sizes", u"zxdb_fake.dll", std::nullopt, 100},
         {"a name matched without case after trimming", u"zxdb_x.dll, zxdb_fake.dll ", u"5, 6 ", 6},
-        {"a size that is not a number keeps the one before", u"a.dll,zxdb_fake.dll", u"50,x",
-         50},
+        {"a size that is not a number keeps the one before", u"a.dll,zxdb_fake.dll", u"50,x", 50},
         {"sizes that run out keep the last", u"a.dll,b.dll,zxdb_fake.dll", u"40", 40},
         {"a longer name holding it: the last entry decides", u"zxdb_fake.dll2,q", u"9,8", 8},
         {"a negative size", u"zxdb_fake.dll", u"-3", -3},
@@ -326,7 +311,8 @@ TEST_F(ConnectionCapabilitiesTest, ExternalJoinsCanBeTurnedOffInTheRegistry) {
         const std::vector<Capability> all = capabilitiesOf(connection);
         const Capability* external = find(all, u"Can Support External Joins");
         ASSERT_NE(nullptr, external);
-        EXPECT_EQ(zxtest::variantText(CComVariant(c.supported)), zxtest::variantText(external->value));
+        EXPECT_EQ(zxtest::variantText(CComVariant(c.supported)),
+                  zxtest::variantText(external->value));
         const auto calls = fake_.callsTo("DbGetInfo");
         const bool askedDriver =
             std::any_of(calls.begin() + ptrdiff_t(asked), calls.end(), [](const auto& call) {
@@ -343,10 +329,7 @@ TEST_F(ConnectionCapabilitiesTest, TheRebuildReportsWhatCameAndWentAndKeepsACall
     CComPtr<IQEProperties> properties;
     ASSERT_EQ(S_OK, connection->get_Properties(&properties));
     CComPtr<IQEProperty> mine;
-    ASSERT_EQ(S_OK, session_->CreateProperty(&mine));
-    CComBSTR name(u"Mine");
-    ASSERT_EQ(S_OK, mine->put_Name(name));
-    ASSERT_EQ(S_OK, properties->Add(mine));
+    ASSERT_EQ(S_OK, zxtest::addProperty(properties, session_, u"Mine", CComVariant(), &mine));
 
     // The logon rebuilds: the caller's property stays, in a new collection.
     ASSERT_EQ(S_OK, connection->Open(QEOpenConnection_Default));

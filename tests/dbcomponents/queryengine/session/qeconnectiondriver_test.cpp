@@ -186,22 +186,13 @@ TEST_F(ConnectionDriverTest, TheInstalledDriverThatOpensTheDataFileBestIsChosen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake_.reset();
-        for (uint32_t i = 0; i < c.canOpen.size(); ++i) {
-            ZxFakeRule able = FakeDriver::rule("DbGetInfo");
-            able.nth = i + 1;
-            able.times = 1;
-            able.actions = ZxFake_Answer;
-            able.answer = c.canOpen[i];
-            ASSERT_TRUE(fake_.addRule(able));
-        }
+        for (uint32_t i = 0; i < c.canOpen.size(); ++i)
+            scriptAnswer("DbGetInfo", i + 1, 1, c.canOpen[i]);
         for (uint32_t i = 0; i < c.scores.size(); ++i) {
-            ZxFakeRule score = FakeDriver::rule("DbCanOpenDataFile");
-            score.nth = i + 1;
-            score.times = 1;
-            score.actions = c.scores[i] < 0 ? ZxFake_Result | ZxFake_Answer : ZxFake_Answer;
-            score.result = 917;
-            score.answer = c.scores[i] < 0 ? 1000 : uint32_t(c.scores[i]);
-            ASSERT_TRUE(fake_.addRule(score));
+            if (c.scores[i] < 0)
+                scriptResult("DbCanOpenDataFile", i + 1, 1, 917);
+            else
+                scriptAnswer("DbCanOpenDataFile", i + 1, 1, uint32_t(c.scores[i]));
         }
         CComPtr<IQEConnection> connection = connect(nullptr);
         ASSERT_EQ(S_OK, setLogon(connection, u"Data File", CComVariant(u"orders.db")));
@@ -219,11 +210,30 @@ TEST_F(ConnectionDriverTest, TheInstalledDriverThatOpensTheDataFileBestIsChosen)
         }
         if (c.chosen.empty()) {
             EXPECT_EQ(kNoDriver, connection->Open(QEOpenConnection_Default));
-            EXPECT_EQ(u"No database connector has been specified.",
-                      zxtest::takeRaised().message);
+            EXPECT_EQ(u"No database connector has been specified.", zxtest::takeRaised().message);
         }
         zxtest::takeRaised();
     }
+}
+
+TEST_F(ConnectionDriverTest, TheInstalledDriverThatAttachesToARowsetBestIsChosen) {
+    zxtest::TempFolder folder;
+    for (const char* name : {"zxdb_ra.so", "zxdb_rb.so", "zxdb_rc.so"})
+        link(folder, name, "zxdb_fake.so");
+    searchIn(folder.path());
+    for (uint32_t i = 1; i <= 3; ++i)
+        scriptAnswer("DbGetInfo", i, 1, 1);
+    const uint32_t scores[] = {5, 9, 9};
+    for (uint32_t i = 0; i < 3; ++i)
+        scriptAnswer("DbCanAttachToRowset", i + 1, 1, scores[i]);
+    CComPtr<IQEConnection> connection = connect(nullptr);
+    EXPECT_EQ(S_OK, objectOf(connection)->findDriverForRowset(CComVariant(int32_t(7))));
+    EXPECT_EQ(u"zxdb_rb.dll", databaseDll(connection));
+    for (const auto& call : fake_.callsTo("DbGetInfo"))
+        EXPECT_EQ(uint32_t(DbInfo_CanAttachToRowsets), call.arg1);
+    const auto probes = fake_.callsTo("DbCanAttachToRowset");
+    ASSERT_EQ(3u, probes.size());
+    EXPECT_EQ(uint32_t(VT_I4), probes[0].arg1) << "the rowset information as given";
 }
 
 TEST_F(ConnectionDriverTest, AModuleMissingAtOpenLoadsOnceInstalled) {

@@ -1,8 +1,8 @@
 // A connection on zxdb_sqlite.so to the sample database, as a client makes one: the driver by
 // name, a relative "Data File" found from the connection's CurrentDirectory, Open, what the
 // driver says of itself and of what it can do, Close and release.
-#include "connectiontesting.h"
 #include "connectionproperties.h"
+#include "connectiontesting.h"
 
 #include <gtest/gtest.h>
 
@@ -97,14 +97,14 @@ protected:
 TEST_F(SqliteConnectionTest, OpensTheSampleDatabaseAndSaysWhatItCanDo) {
     CComPtr<IQEConnection> connection = sampleConnection();
     CComPtr<EventRecorder> events = EventRecorder::adviseOn(connection);
-    ASSERT_EQ(S_OK, connection->Open(QEOpenConnection_Default)) << zxtest::utf8Of(
-        zxtest::takeRaised().message);
+    ASSERT_EQ(S_OK, connection->Open(QEOpenConnection_Default))
+        << zxtest::utf8Of(zxtest::takeRaised().message);
     QEConnectionStateEnum state = QEConnectionClosed;
     EXPECT_EQ(S_OK, connection->get_State(&state));
     EXPECT_EQ(QEConnectionOpen, state);
-    EXPECT_EQ((std::vector<ConnectionEvent>{{"WillConnect", -1},
-                                            {"ConnectComplete", QEEventStatus_Ok}}),
-              events->take());
+    EXPECT_EQ(
+        (std::vector<ConnectionEvent>{{"WillConnect", -1}, {"ConnectComplete", QEEventStatus_Ok}}),
+        events->take());
 
     EXPECT_EQ(u"zxdb_sqlite.dll", text(connection, &IQEConnection::get_DatabaseDLL));
     EXPECT_EQ(u"SQLite", text(connection, &IQEConnection::get_DatabaseType));
@@ -138,9 +138,9 @@ TEST_F(SqliteConnectionTest, OpensTheSampleDatabaseAndSaysWhatItCanDo) {
     EXPECT_EQ(47u, GetConnectionPropertyUInt(connection, 147, 0));
 
     EXPECT_EQ(S_OK, connection->Close());
-    EXPECT_EQ((std::vector<ConnectionEvent>{{"WillDisconnect", -1},
-                                            {"Disconnected", QEEventStatus_Ok}}),
-              events->take());
+    EXPECT_EQ(
+        (std::vector<ConnectionEvent>{{"WillDisconnect", -1}, {"Disconnected", QEEventStatus_Ok}}),
+        events->take());
     EXPECT_EQ(QEConnectionClosed, object->getState());
     EXPECT_EQ(nullptr, object->getDllServerHandle());
     // Reopened: the same driver and file.

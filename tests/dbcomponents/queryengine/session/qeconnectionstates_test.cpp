@@ -36,14 +36,7 @@ protected:
     // A rule for the calls of DbLogonServer2 from the nth on.
     void scriptLogon(uint32_t nth, uint32_t times, uint32_t result,
                      const std::vector<ZxFakeError>& chain = {}, uint32_t actions = 0) {
-        ZxFakeRule rule = FakeDriver::rule("DbLogonServer2");
-        rule.nth = nth;
-        rule.times = times;
-        rule.actions = ZxFake_Result | actions;
-        rule.result = result;
-        rule.nErrors = uint32_t(chain.size());
-        rule.errors = chain.data();
-        ASSERT_TRUE(fake_.addRule(rule));
+        scriptResult("DbLogonServer2", nth, times, result, chain, actions);
     }
     // The option flags of each logon call so far.
     std::vector<uint32_t> logonOptions() const {
@@ -227,16 +220,43 @@ TEST_F(ConnectionStatesTest, CancelAndCloseOfALogonStillRunning) {
         size_t logoffs;
     };
     const Case cases[] = {
-        {"Cancel without Can Connect Async", false, false, E_NOTIMPL,
-         u"This operation cannot be performed on this type of connection.", QEConnectionOpening,
-         {}, 0, 0},
-        {"Cancel with Can Connect Async", true, false, S_OK, nullptr, QEConnectionClosed,
-         {kConnectCanceled}, 1, 0},
+        {"Cancel without Can Connect Async",
+         false,
+         false,
+         E_NOTIMPL,
+         u"This operation cannot be performed on this type of connection.",
+         QEConnectionOpening,
+         {},
+         0,
+         0},
+        {"Cancel with Can Connect Async",
+         true,
+         false,
+         S_OK,
+         nullptr,
+         QEConnectionClosed,
+         {kConnectCanceled},
+         1,
+         0},
         // Close cancels first; when that fails it logs off the pending logon.
-        {"Close without Can Connect Async", false, true, S_OK, nullptr, QEConnectionClosed,
-         {kWillDisconnect, kDisconnected}, 0, 1},
-        {"Close with Can Connect Async", true, true, S_OK, nullptr, QEConnectionClosed,
-         {kConnectCanceled}, 1, 0},
+        {"Close without Can Connect Async",
+         false,
+         true,
+         S_OK,
+         nullptr,
+         QEConnectionClosed,
+         {kWillDisconnect, kDisconnected},
+         0,
+         1},
+        {"Close with Can Connect Async",
+         true,
+         true,
+         S_OK,
+         nullptr,
+         QEConnectionClosed,
+         {kConnectCanceled},
+         1,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,13 +313,7 @@ TEST_F(ConnectionStatesTest, CancelOfAClosedConnectionIsRefusedAndOfAnOpenOneClo
 }
 
 TEST_F(ConnectionStatesTest, ALogoffErrorIsRaisedAndTheConnectionIsClosed) {
-    const std::vector<ZxFakeError> chain = {{917, u"logoff failed", 3}};
-    ZxFakeRule rule = FakeDriver::rule("DbLogoffServer");
-    rule.actions = ZxFake_Result;
-    rule.result = 917;
-    rule.nErrors = 1;
-    rule.errors = chain.data();
-    ASSERT_TRUE(fake_.addRule(rule));
+    scriptResult("DbLogoffServer", 1, 0, 917, {{917, u"logoff failed", 3}});
     CComPtr<IQEConnection> connection = connect();
     CComPtr<EventRecorder> events = EventRecorder::adviseOn(connection);
     ASSERT_EQ(S_OK, connection->Open(QEOpenConnection_Default));
@@ -396,10 +410,9 @@ TEST_F(ConnectionStatesTest, CloseClosesTheKeptDriverRowsets) {
     DbRowsetHandle rowsets[2] = {};
     for (DbRowsetHandle& rowset : rowsets) {
         ASSERT_EQ(DbErr_NoError,
-                  object->getDbDll()->executeQuery(object->getDllServerHandle(),
-                                                   QueryType_CommandText, nullptr, nullptr,
-                                                   u"anything", 0, 0, nullptr, &rowset, nullptr,
-                                                   nullptr));
+                  object->getDbDll()->executeQuery(
+                      object->getDllServerHandle(), QueryType_CommandText, nullptr, nullptr,
+                      u"anything", 0, 0, nullptr, &rowset, nullptr, nullptr));
     }
     ASSERT_EQ(S_OK, object->keepDriverRowset(u"b", rowsets[1]));
     ASSERT_EQ(S_OK, object->keepDriverRowset(u"a", rowsets[0]));
@@ -407,12 +420,7 @@ TEST_F(ConnectionStatesTest, CloseClosesTheKeptDriverRowsets) {
     EXPECT_EQ(nullptr, object->findKeptDriverRowset(u"c"));
 
     // A failure stops the walk and keeps the entries; Close goes on.
-    ZxFakeRule refuse = FakeDriver::rule("DbCloseRowset");
-    refuse.nth = 1;
-    refuse.times = 1;
-    refuse.actions = ZxFake_Result;
-    refuse.result = 917;
-    ASSERT_TRUE(fake_.addRule(refuse));
+    scriptResult("DbCloseRowset", 1, 1, 917);
     EXPECT_EQ(E_FAIL, object->closeDriverRowsets());
     EXPECT_EQ(rowsets[0], object->findKeptDriverRowset(u"a"));
 

@@ -33,8 +33,8 @@ int logOnAndOff(const char16_t* driver, bool sample) {
     failures += FAILED(connection->put_DatabaseDLL(name));
     if (sample) {
         const std::filesystem::path file(ZXSQLITE_SAMPLE_DB);
-        failures += FAILED(zxtest::setLogonProperty(
-            connection, session, u"Data File", CComVariant(zxtest::utf16Of(file.string()))));
+        failures += FAILED(zxtest::setLogonProperty(connection, session, u"Data File",
+                                                    CComVariant(zxtest::utf16Of(file.string()))));
     }
     for (int round = 0; round < kRounds; ++round) {
         failures += connection->Open(QEOpenConnection_Default) != S_OK;
@@ -56,7 +56,8 @@ TEST_F(ConnectionThreadsTest, SessionsOnManyThreadsLogOnAndOff) {
     for (int i = 0; i < kThreads; ++i) {
         const bool sqlite = i % 2 == 1;
         threads.emplace_back([&failures, sqlite] {
-            failures += sqlite ? logOnAndOff(u"zxdb_sqlite", true) : logOnAndOff(u"zxdb_fake", false);
+            failures +=
+                sqlite ? logOnAndOff(u"zxdb_sqlite", true) : logOnAndOff(u"zxdb_fake", false);
         });
     }
     for (std::thread& thread : threads)
@@ -73,12 +74,7 @@ TEST_F(ConnectionThreadsTest, SessionsOnManyThreadsLogOnAndOff) {
 }
 
 TEST_F(ConnectionThreadsTest, ALogonBegunOnOneThreadIsCompletedOnAnother) {
-    ZxFakeRule pending = FakeDriver::rule("DbLogonServer2");
-    pending.nth = 1;
-    pending.times = 3;
-    pending.actions = ZxFake_Result;
-    pending.result = DbErr_StillRunning;
-    ASSERT_TRUE(fake_.addRule(pending));
+    scriptResult("DbLogonServer2", 1, 3, DbErr_StillRunning);
     CComPtr<IQEConnection> connection = connect();
     std::thread([&] { EXPECT_EQ(S_OK, connection->Open(QEOpenConnection_Asynchronous)); }).join();
     QEConnectionStateEnum state = QEConnectionOpening;

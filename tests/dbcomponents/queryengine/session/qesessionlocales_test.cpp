@@ -93,12 +93,8 @@ TEST_F(SessionLocalesTest, EachLocaleReachesOnlyItsOwnPartOfEveryDriverInstance)
 
 TEST_F(SessionLocalesTest, TheResultHoldsEachDriversAnswer) {
     // The first connection's driver answers -1 (true), the second's 0.
-    ZxFakeRule yes = FakeDriver::rule("DbNotifyEvent");
-    yes.nth = 1;
-    yes.times = 1;
-    yes.actions = ZxFake_Answer;
-    yes.answer = 0xFFFF;
-    ASSERT_TRUE(fake_.addRule(yes));
+    const auto answerYes = [&] { scriptAnswer("DbNotifyEvent", 1, 1, 0xFFFF); };
+    answerYes();
     CComPtr<IQEConnection> answersYes = connect();
     CComPtr<IQEConnection> answersNo = connect();
     CComPtr<IQEConnection> withoutDriver = connect(nullptr);
@@ -106,9 +102,8 @@ TEST_F(SessionLocalesTest, TheResultHoldsEachDriversAnswer) {
         ASSERT_EQ(S_OK, connection->Open(QEOpenConnection_Default));
     }
     CComPtr<IQESession2> other = newSession();
-    ASSERT_EQ(S_OK,
-              zxtest::setSessionProperty(other, u"DLL Search Path",
-                                         CComVariant(zxtest::testDriverFolder())));
+    ASSERT_EQ(S_OK, zxtest::setSessionProperty(other, u"DLL Search Path",
+                                               CComVariant(zxtest::testDriverFolder())));
     CComPtr<IQEConnection> elsewhere;
     ASSERT_EQ(S_OK, other->CreateConnection(&elsewhere));
 
@@ -120,7 +115,7 @@ TEST_F(SessionLocalesTest, TheResultHoldsEachDriversAnswer) {
     for (const Case& c : {Case{"product", false, 1031}, Case{"preferred view", true, 2057}}) {
         SCOPED_TRACE(c.name);
         fake_.reset();
-        ASSERT_TRUE(fake_.addRule(yes));
+        answerYes();
         CComPtr<IQELocaleChangeResult> result;
         ASSERT_EQ(S_OK, c.preferredView ? session_->set_PreferredViewLocale(c.locale, &result)
                                         : session_->set_ProductLocale(c.locale, &result));

@@ -70,6 +70,25 @@ inline FakeDriver fakeDriver(const std::string& file = "zxdb_fake.so") {
     return FakeDriver(module);
 }
 
+// A new property of the session with the name and value (when it is not empty), added to the
+// collection (and given to *made with a reference); its failure is returned.
+inline HRESULT addProperty(IQEProperties* properties, IQESession* session, const char16_t* name,
+                           const CComVariant& value = CComVariant(), IQEProperty** made = nullptr) {
+    CComPtr<IQEProperty> property;
+    HRESULT hr = session->CreateProperty(&property);
+    if (FAILED(hr))
+        return hr;
+    CComBSTR text(name);
+    hr = property->put_Name(text);
+    if (SUCCEEDED(hr) && value.vt != VT_EMPTY)
+        hr = property->put_Value(value);
+    if (SUCCEEDED(hr))
+        hr = properties->Add(property);
+    if (SUCCEEDED(hr) && made)
+        *made = property.Detach();
+    return hr;
+}
+
 // Adds a string property to the connection's logon properties (or sets the one there).
 inline HRESULT setLogonProperty(IQEConnection* connection, IQESession* session,
                                 const char16_t* name, const CComVariant& value) {
@@ -78,17 +97,8 @@ inline HRESULT setLogonProperty(IQEConnection* connection, IQESession* session,
     if (FAILED(hr))
         return hr;
     CComPtr<IQEProperty> property;
-    if (FAILED(properties->get_Item(CComVariant(name), &property))) {
-        hr = session->CreateProperty(&property);
-        if (FAILED(hr))
-            return hr;
-        CComBSTR text(name);
-        hr = property->put_Name(text);
-        if (SUCCEEDED(hr))
-            hr = properties->Add(property);
-        if (FAILED(hr))
-            return hr;
-    }
+    if (FAILED(properties->get_Item(CComVariant(name), &property)))
+        return addProperty(properties, session, name, value);
     return property->put_Value(value);
 }
 
@@ -135,8 +145,8 @@ public:
         CComQIPtr<IConnectionPointContainer> container(connection);
         CComPtr<IConnectionPoint> point;
         DWORD cookie = 0;
-        EXPECT_TRUE(container && SUCCEEDED(container->FindConnectionPoint(
-                                      IID__IQEConnectionEvents, &point)));
+        EXPECT_TRUE(container &&
+                    SUCCEEDED(container->FindConnectionPoint(IID__IQEConnectionEvents, &point)));
         if (point) {
             EXPECT_EQ(S_OK, point->Advise(recorder, &cookie));
         }
@@ -196,8 +206,33 @@ protected:
     HRESULT setLogon(IQEConnection* connection, const char16_t* name, const CComVariant& value) {
         return setLogonProperty(connection, session_, name, value);
     }
+    // Scripts the calls of the entry point from the nth on (times of them; 0: every later one)
+    // to fail with the result and the chain, or to answer the number.
+    void scriptResult(const char* entryPoint, uint32_t nth, uint32_t times, uint32_t result,
+                      const std::vector<ZxFakeError>& chain = {}, uint32_t moreActions = 0) {
+        ZxFakeRule rule = scriptedCalls(entryPoint, nth, times, ZxFake_Result | moreActions);
+        rule.result = result;
+        rule.nErrors = uint32_t(chain.size());
+        rule.errors = chain.data();
+        ASSERT_TRUE(fake_.addRule(rule));
+    }
+    void scriptAnswer(const char* entryPoint, uint32_t nth, uint32_t times, uint32_t answer) {
+        ZxFakeRule rule = scriptedCalls(entryPoint, nth, times, ZxFake_Answer);
+        rule.answer = answer;
+        ASSERT_TRUE(fake_.addRule(rule));
+    }
 
     FakeDriver fake_ = fakeDriver();
+
+private:
+    static ZxFakeRule scriptedCalls(const char* entryPoint, uint32_t nth, uint32_t times,
+                                    uint32_t actions) {
+        ZxFakeRule rule = FakeDriver::rule(entryPoint);
+        rule.nth = nth;
+        rule.times = times;
+        rule.actions = actions;
+        return rule;
+    }
 };
 
 } // namespace zxtest
