@@ -15,12 +15,44 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 set(CMAKE_BUILD_RPATH "$ORIGIN")
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 
+# Fuzzing: the clang configuration (clang without ZX_SANITIZE) also builds the libFuzzer entry
+# points under tests/fuzz/, when clang's runtime has libFuzzer (libclang-rt-14-dev). All its
+# code is then built for them: coverage for the fuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, so that a finding stops the run wherever it is.
+set(_zx_fuzz_default OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT ZX_SANITIZE)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer)
+    check_cxx_source_compiles([[
+        #include <cstddef>
+        #include <cstdint>
+        extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }
+    ]] ZX_HAVE_LIBFUZZER)
+    unset(CMAKE_REQUIRED_FLAGS)
+    set(_zx_fuzz_default ${ZX_HAVE_LIBFUZZER})
+endif()
+option(ZX_BUILD_FUZZ "Build the libFuzzer entry points under tests/fuzz/ (clang only)"
+    ${_zx_fuzz_default})
+if(ZX_BUILD_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR ZX_SANITIZE)
+        message(FATAL_ERROR "ZX_BUILD_FUZZ needs clang and sets its own sanitizers")
+    endif()
+    set(ZX_SANITIZE "address,undefined")
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Shared libraries and modules resolve every symbol at link time, except where the sanitizer
+# runtime lives in the programs (clang's runtime is linked into programs, not libraries).
+set(ZX_NO_UNDEFINED_LINK_OPTION -Wl,--no-undefined)
 if(ZX_SANITIZE)
     string(REPLACE "," ";" _zx_sanitizers "${ZX_SANITIZE}")
     add_compile_options(-fsanitize=${ZX_SANITIZE} -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${ZX_SANITIZE})
     if("undefined" IN_LIST _zx_sanitizers)
         add_compile_options(-fno-sanitize-recover=undefined)
+    endif()
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        set(ZX_NO_UNDEFINED_LINK_OPTION "")
     endif()
 endif()
 
@@ -79,7 +111,7 @@ function(zx_add_module name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
         C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    target_link_options(${name} PRIVATE ${ZX_NO_UNDEFINED_LINK_OPTION})
     zx_version_block(${name} 2)
 endfunction()
 
@@ -101,4 +133,18 @@ function(zx_add_test name)
     if(ARG_ENVIRONMENT)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
+endfunction()
+
+# zx_add_fuzz_target(<name> <source>): the libFuzzer program fuzz_<name> of one entry point
+# (LLVMFuzzerTestOneInput), over the engine library and everything it links, with the folders
+# of the inner headers the readers are declared in. Its seed corpus is tests/fuzz/seeds/<name>/
+# and its dictionary, when there is one, tests/fuzz/<name>.dict (.ci/run replays and runs it).
+function(zx_add_fuzz_target name source)
+    set(target fuzz_${name})
+    add_executable(${target} ${source})
+    zx_warnings(${target})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/src
+        ${CMAKE_SOURCE_DIR}/platform/atl/src ${CMAKE_SOURCE_DIR}/shared/iface/zxdb_shared/src)
+    target_link_libraries(${target} PRIVATE zxqe_core ZLIB::ZLIB)
 endfunction()

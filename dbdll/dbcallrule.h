@@ -25,7 +25,9 @@ inline constexpr DbCallRule buildFullyQualifiedTableName = kLimited;
 inline constexpr DbCallRule canAttachToRowset = kInitializedLimited;
 inline constexpr DbCallRule canOpenDataFile = kInitializedLimited;
 inline constexpr DbCallRule cancelLogon = kExempt;
-inline constexpr DbCallRule cancelQuery = kExempt;
+// A cancel must reach the driver while the read it stops runs: carried to the worker it would
+// wait behind that very read. Drivers accept it from any thread (zxdb_entrypoints.h).
+inline constexpr DbCallRule cancelQuery = kCallerThread;
 inline constexpr DbCallRule checkValidAlias = kExempt;
 inline constexpr DbCallRule closeRowset = kExempt;
 inline constexpr DbCallRule convertValueToString = kCallerThread;

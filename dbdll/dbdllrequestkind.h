@@ -1,5 +1,6 @@
 // The requests that carry a driver instance's calls to its worker thread: one for each DbDll
-// method that can be carried. ZXQE_DBDLL_REQUESTS(X) lists them as X(class name).
+// method that can be carried. ZXQE_DBDLL_REQUESTS(X) lists them as X(class name). Cancelling a
+// query is never carried (dbcallrule.h), so it has no request.
 #ifndef ZXQE_DBDLL_DBDLLREQUESTKIND_H
 #define ZXQE_DBDLL_DBDLLREQUESTKIND_H
 
@@ -11,7 +12,6 @@
     X(DbCanAttachToRowsetRequest)                                                                  \
     X(DbCanOpenDataFileRequest)                                                                    \
     X(DbCancelLogonRequest)                                                                        \
-    X(DbCancelQueryRequest)                                                                        \
     X(DbCheckValidAliasRequest)                                                                    \
     X(DbCloseRowsetRequest)                                                                        \
     X(DbExecuteQueryRequest)                                                                       \

@@ -77,8 +77,8 @@ DbResult DbDll::executeQuery(DbConnectionHandle connection, uint32_t queryType,
 }
 
 DbResult DbDll::cancelQuery(DbRowsetHandle rowset, uint32_t option, DbErrorInfo** err) {
-    return callEntryPoint<DbCancelQueryRequest, &DbDllModule::pfnDbCancelQuery>(
-        DbCallRules::cancelQuery, err, rowset, option);
+    return callEntryPoint<void, &DbDllModule::pfnDbCancelQuery>(DbCallRules::cancelQuery, err,
+                                                                rowset, option);
 }
 
 DbResult DbDll::canAttachToRowset(const VARIANT* rowsetInfo, uint32_t* outScore,

@@ -218,7 +218,7 @@ HRESULT valueToText(const VariantView& view, bool boolWords, ULONG dateFlags, BS
     case VT_EMPTY:
         break;
     case VT_R4:
-        n = formatReal(load<float>(view.data), 7, buf);
+        n = formatSingle(load<float>(view.data), buf);
         break;
     case VT_R8:
         n = formatReal(load<double>(view.data), 15, buf);
@@ -240,8 +240,14 @@ HRESULT valueToText(const VariantView& view, bool boolWords, ULONG dateFlags, BS
         break;
     }
     case VT_BOOL: {
-        const bool value = load<VARIANT_BOOL>(view.data) != 0;
-        const char* text = boolWords ? (value ? "True" : "False") : (value ? "-1" : "0");
+        // Without words a Boolean is its 16-bit value, also one that is neither
+        // VARIANT_TRUE nor VARIANT_FALSE (1 is "1"); with words any non-zero value is true.
+        const VARIANT_BOOL value = load<VARIANT_BOOL>(view.data);
+        if (!boolWords) {
+            n = formatSigned(value, buf);
+            break;
+        }
+        const char* text = value != VARIANT_FALSE ? "True" : "False";
         n = std::strlen(text);
         std::memcpy(buf, text, n);
         break;
@@ -266,12 +272,16 @@ HRESULT coerceValue(const VariantView& view, VARTYPE target, LCID lcid, USHORT f
         out.vt = VT_EMPTY;
         return S_OK;
     }
-    if (source == VT_NULL || target == VT_NULL) {
-        if (target != VT_NULL || (source != VT_NULL && source != VT_EMPTY))
+    // Every scalar value, objects included, converts to VT_NULL (the value is dropped); an error
+    // code and an array do not. VT_NULL itself converts to nothing else.
+    if (target == VT_NULL) {
+        if (source == VT_ERROR || (source & VT_ARRAY))
             return DISP_E_TYPEMISMATCH;
         out.vt = VT_NULL;
         return S_OK;
     }
+    if (source == VT_NULL)
+        return DISP_E_TYPEMISMATCH;
     if ((source | target) & VT_ARRAY)
         return coerceArray(view, target, out);
     if (source == VT_DISPATCH || source == VT_UNKNOWN)

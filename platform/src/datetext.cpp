@@ -18,6 +18,8 @@ constexpr const char* kMonths[12] = {"january",   "february", "march",    "april
                                      "september", "october",  "november", "december"};
 constexpr const char* kWeekdays[7] = {"sunday",   "monday", "tuesday", "wednesday",
                                       "thursday", "friday", "saturday"};
+// Digits of a fraction of a second: milliseconds.
+constexpr int kMaxFractionDigits = 3;
 
 bool isDigit(char32_t c) {
     return c >= '0' && c <= '9';
@@ -120,11 +122,13 @@ private:
             ++i_;
             if (!readDigits(2, t.second, digits))
                 return false;
+            // Seconds carry at most milliseconds (h:mm:ss.fff).
             if (at(i_) == '.' && isDigit(at(i_ + 1))) {
                 ++i_;
                 t.roundUp = at(i_) >= '5';
-                while (isDigit(at(i_)))
-                    ++i_;
+                for (int fraction = 0; isDigit(at(i_)); ++i_)
+                    if (++fraction > kMaxFractionDigits)
+                        return false;
             }
         }
         t.hour = hour;
@@ -353,8 +357,10 @@ HRESULT formatDateText(double date, ULONG flags, char* buf, size_t& length) {
 extern "C" {
 
 HRESULT VarDateFromStr(LPCOLESTR strIn, LCID, ULONG dwFlags, DATE* pdateOut) {
-    if (!strIn || !pdateOut)
+    if (!pdateOut)
         return E_INVALIDARG;
+    if (!strIn)
+        return DISP_E_TYPEMISMATCH;
     return zx::oa::parseDateText(strIn, std::char_traits<char16_t>::length(strIn), dwFlags,
                                  *pdateOut);
 }

@@ -69,6 +69,42 @@ size_t formatReal(double v, int significantDigits, char* buf) {
     return n;
 }
 
+namespace {
+
+// Whether the value lies exactly halfway between two numbers of `digits` significant digits.
+// A float's exact decimal expansion has at most 112 significant digits.
+bool isDecimalTie(double v, int digits) {
+    char exact[160];
+    const auto r =
+        std::to_chars(exact, exact + sizeof exact, v, std::chars_format::scientific, 120);
+    // "-d.ddd...e+XX": the digits, first one before the point.
+    const char* p = exact;
+    if (*p == '-')
+        ++p;
+    int position = 0;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p == '.')
+            continue;
+        if (position == digits && *p != '5')
+            return false;
+        if (position > digits && *p != '0')
+            return false;
+        ++position;
+    }
+    return position > digits;
+}
+
+} // namespace
+
+size_t formatSingle(float v, char* buf) {
+    double d = v;
+    // A tie moves a hair away from zero, where rounding to 7 digits goes away from zero; the
+    // float's neighbours lie far beyond that hair.
+    if (std::isfinite(d) && d != 0 && isDecimalTie(d, 7))
+        d = std::nextafter(d, d > 0 ? HUGE_VAL : -HUGE_VAL);
+    return formatReal(d, 7, buf);
+}
+
 size_t formatCurrency(int64_t v, char* buf) {
     const bool negative = v < 0;
     const uint64_t magnitude = negative ? 0 - uint64_t(v) : uint64_t(v);

@@ -15,7 +15,11 @@ constexpr size_t kNumberTextMax = 64;
 
 size_t formatSigned(int64_t v, char* buf);
 size_t formatUnsigned(uint64_t v, char* buf);
+/// Correctly rounded to the digits (a tie, exactly halfway, to even).
 size_t formatReal(double v, int significantDigits, char* buf);
+/// A float's 7 significant digits as the platform's C run-time writes them: correctly rounded,
+/// a tie away from zero (1048576.5 is "1048577").
+size_t formatSingle(float v, char* buf);
 /// Ten-thousandths without trailing zeros in the fraction.
 size_t formatCurrency(int64_t v, char* buf);
 /// Without trailing zeros in the fraction.

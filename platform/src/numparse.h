@@ -52,12 +52,13 @@ HRESULT parsedToInteger(const ParsedNumber& p, SignedMagnitude& out, bool& wrap)
 HRESULT parsedToCurrency(const ParsedNumber& p, int64_t& out);
 
 /// A zero-terminated text, as the VarXxxFromStr calls take it, read and given to convert (one
-/// of the above): E_INVALIDARG for a null text, DISP_E_TYPEMISMATCH when it is not a number.
+/// of the above): DISP_E_TYPEMISMATCH when it is not a number, a null text (a null BSTR)
+/// included.
 template <class Out>
 HRESULT convertNumberText(const char16_t* text, Out& out,
                           HRESULT (*convert)(const ParsedNumber&, Out&)) {
     if (!text)
-        return E_INVALIDARG;
+        return DISP_E_TYPEMISMATCH;
     ParsedNumber p;
     if (!parseNumber(text, std::char_traits<char16_t>::length(text), p))
         return DISP_E_TYPEMISMATCH;

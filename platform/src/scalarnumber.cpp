@@ -107,7 +107,9 @@ HRESULT readNumber(VARTYPE vt, const void* data, Number& out) {
         out = Number::ofInteger(false, load<uint64_t>(data));
         return S_OK;
     case VT_BOOL:
-        out = Number::ofSigned(load<VARIANT_BOOL>(data) != 0 ? -1 : 0);
+        // Its 16-bit value, also one that is neither VARIANT_TRUE nor VARIANT_FALSE (1 stays
+        // 1); a bit pattern, so VARIANT_TRUE into an unsigned type is all ones.
+        out = Number::ofSigned(load<VARIANT_BOOL>(data));
         out.wrap = true;
         return S_OK;
     case VT_R4:

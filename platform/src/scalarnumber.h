@@ -31,7 +31,8 @@ struct Number {
     }
 };
 
-/// Reads a numeric value (VT_EMPTY as 0, VT_BOOL, VT_DATE and VT_ERROR as numbers);
+/// Reads a numeric value (VT_EMPTY as 0, VT_BOOL as its 16-bit value, VT_DATE and VT_ERROR as
+/// numbers);
 /// DISP_E_TYPEMISMATCH for other types, E_INVALIDARG for a malformed DECIMAL.
 HRESULT readNumber(VARTYPE vt, const void* data, Number& out);
 

@@ -7,10 +7,13 @@
 
 namespace {
 
+// A null text is a null BSTR, which reads as no value of any type.
 template <class T>
 HRESULT fromText(LPCOLESTR text, VARTYPE vt, T* out) {
-    if (!text || !out)
+    if (!out)
         return E_INVALIDARG;
+    if (!text)
+        return DISP_E_TYPEMISMATCH;
     VARIANT v;
     VariantInit(&v);
     const HRESULT hr = zx::oa::textToValue(text, std::char_traits<char16_t>::length(text), vt, v);

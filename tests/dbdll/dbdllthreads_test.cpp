@@ -128,6 +128,53 @@ TEST_F(CarriedCallTest, ASecondThreadsCallIsCarriedWhileTheWorkerRunsARequest) {
     expectNoViolation();
 }
 
+// A read that blocks in the driver until its query is cancelled holds the worker. The cancel,
+// made from another thread, goes to the driver on that thread at once (never behind the read
+// in the worker's queue), and the read ends with the driver's answer.
+TEST_F(CarriedCallTest, ACancelReachesTheDriverWhileItsWorkerIsBlockedInARead) {
+    ASSERT_NO_FATAL_FAILURE(makeInstance());
+    driver.reset();
+    ZxFakeField field{u"Id", QEInt32sValue, 4, 0, 0};
+    ZxFakeTable table{u"T", nullptr, 0, 1, &field, 0, nullptr, 0, nullptr};
+    ASSERT_TRUE(driver.addTable(table));
+    DbPropertyCollection none{sizeof(DbPropertyCollection), 0, nullptr};
+    DbLogonInfo logon{sizeof(DbLogonInfo), &none, nullptr, 0, 0, nullptr};
+    DbRecordPtr<DbLogonInfo> updated;
+    DbConnectionHandle connection = nullptr;
+    ASSERT_EQ(DbErr_NoError,
+              instance->logonServer(&logon, updated, nullptr, u"", &connection, nullptr));
+    DbRowsetHandle rowset = nullptr;
+    ASSERT_EQ(DbErr_NoError,
+              instance->executeQuery(connection, QueryType_CommandText, nullptr, nullptr, u"T", 0,
+                                     0, nullptr, &rowset, nullptr, nullptr));
+    ZxFakeRule blocking = FakeDriver::rule("DbReadRecord");
+    blocking.actions = ZxFake_BlockUntilCancel;
+    ASSERT_TRUE(driver.addRule(blocking));
+
+    auto reading = std::async(std::launch::async, [&] {
+        return instance->readRecord(rowset, DbRead_First, nullptr, nullptr, nullptr);
+    });
+    ASSERT_TRUE(driver.waitBlocked("DbReadRecord", 1));
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    auto cancelling = std::async(std::launch::async, [&] {
+        return std::make_pair(instance->cancelQuery(rowset, 0, nullptr), driver.currentThreadId());
+    });
+    if (cancelling.wait_for(1s) != std::future_status::ready) {
+        driver.reset(); // lets the read go, and the cancel queued behind it
+        FAIL() << "the cancel waited for the read it should stop";
+    }
+    const auto [cancelResult, cancellingThread] = cancelling.get();
+    EXPECT_EQ(DbErr_NoError, cancelResult);
+    ASSERT_EQ(std::future_status::ready, reading.wait_until(cancelledAt + 1s));
+    EXPECT_EQ(DbErr_Aborted, reading.get());
+
+    expectOnWorker("DbReadRecord");
+    expectOnWorker("DbCancelQuery", cancellingThread);
+    EXPECT_EQ(DbErr_NoError, instance->closeRowset(rowset, nullptr));
+    EXPECT_EQ(DbErr_NoError, instance->logoffServer(connection, nullptr));
+    expectNoViolation();
+}
+
 uint32_t workerThreadId(uint64_t) {
     return GetCurrentThreadId();
 }

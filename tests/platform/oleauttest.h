@@ -199,6 +199,41 @@ inline std::u16string text(BSTR b) {
     return b ? std::u16string(b, SysStringLen(b)) : u"<null>";
 }
 
+/// One VariantChangeTypeEx case: the source, the target type and flags, and the documented
+/// result.
+struct Conversion {
+    const char* name;
+    Val source;
+    VARTYPE target;
+    HRESULT hr;
+    Val expected; // compared when hr succeeds (not for an expected VT_EMPTY)
+    USHORT flags = 0;
+};
+
+inline void PrintTo(const Conversion& c, std::ostream* os) {
+    *os << c.name;
+}
+
+/// Runs the case: the result, the value of the target's type on success, a destination left
+/// alone on failure, and the source untouched.
+inline void expectConversion(const Conversion& c) {
+    SCOPED_TRACE(c.name);
+    ScopedVariant src(c.source), dst;
+    const HRESULT hr = VariantChangeTypeEx(&dst, &src, LOCALE_USER_DEFAULT, c.flags, c.target);
+    ASSERT_EQ(c.hr, hr) << describe(dst.v);
+    if (SUCCEEDED(hr) && c.expected.vt != VT_EMPTY) {
+        ScopedVariant want(c.expected);
+        EXPECT_TRUE(sameValue(want.v, dst.v))
+            << "want " << describe(want.v) << ", got " << describe(dst.v);
+    }
+    if (FAILED(hr))
+        EXPECT_EQ(VT_EMPTY, dst.v.vt) << "a failed conversion leaves the destination alone";
+    else
+        EXPECT_EQ(c.target, dst.v.vt);
+    ScopedVariant again(c.source);
+    EXPECT_TRUE(sameValue(again.v, src.v)) << "the source is untouched";
+}
+
 /// An object that counts its references and, when asked, answers a value property.
 class CountedObject : public IDispatch {
 public:

@@ -120,6 +120,8 @@ bool ConfigXmlReader::load() {
         config->setParameter(XMLUni::fgXercesSecurityManager, m_securityManager.get());
         config->setParameter(XMLUni::fgXercesLoadExternalDTD, false);
         config->setParameter(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        m_depthFilter.reset();
+        m_parser->setFilter(&m_depthFilter);
 
         if (m_path.isEmpty()) {
             m_path = SEnv::GetEnv(kConfigPathVariable);

@@ -6,6 +6,7 @@
 #define ZXQE_FRAME_CONFIGXMLREADER_H
 
 #include "nqlib/swcharstring.h"
+#include "xmldepthfilter.h"
 
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -29,8 +30,9 @@ public:
     ConfigXmlReader(const ConfigXmlReader&) = delete;
     ConfigXmlReader& operator=(const ConfigXmlReader&) = delete;
 
-    // Parses the file. False when there is no file to parse, it cannot be read or it is not
-    // well formed (warnings do not count); the document is then absent.
+    // Parses the file. False when there is no file to parse, it cannot be read, it is not
+    // well formed (warnings do not count) or its elements nest deeper than
+    // XmlDepthFilter::kMaxDepth; the document is then absent.
     bool load();
 
     // The first node, depth first from `node` (from the document element when null), whose
@@ -53,6 +55,7 @@ private:
     xercesc::DOMDocument* m_document = nullptr;
     xercesc::DOMLSParser* m_parser = nullptr;
     std::unique_ptr<xercesc::SecurityManager> m_securityManager;
+    XmlDepthFilter m_depthFilter;
     bool m_hadError = false;
 };
 

@@ -11,6 +11,7 @@
 #include "iqetable.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -54,8 +55,11 @@ HRESULT CQESession::addConnection(CQEConnection* connection) noexcept {
     }
     const HRESULT hr = connection->addDependentObject(this);
     if (FAILED(hr)) {
+        // Another thread may have added its connection meanwhile: this one leaves by identity.
         const std::lock_guard<std::mutex> guard(connectionsLock);
-        connections.pop_back();
+        const auto found = std::find(connections.rbegin(), connections.rend(), connection);
+        if (found != connections.rend())
+            connections.erase(std::next(found).base());
     }
     return hr;
 }

@@ -44,6 +44,18 @@ void checkFile(const LogonSettings& settings) {
     }
 }
 
+// Command text may attach other databases, under the logon's rules: the logon never takes a
+// "file:" name (which would choose a VFS, a mode or a shared cache from the text), so ATTACH
+// refuses one too. SQLite shows the authorizer only names written as plain literals; a name
+// computed by an expression could be such a URI and is refused as well.
+int authorizeAttach(void*, int action, const char* file, const char*, const char*, const char*) {
+    if (action != SQLITE_ATTACH)
+        return SQLITE_OK;
+    if (!file || sqlite3_strnicmp(file, "file:", 5) == 0)
+        return SQLITE_DENY;
+    return SQLITE_OK;
+}
+
 void configureSetting(sqlite3* db, int option, int value) {
     int applied = 0;
     int rc = sqlite3_db_config(db, option, value, &applied);
@@ -94,6 +106,8 @@ void Connection::configure() {
     configureSetting(db_, SQLITE_DBCONFIG_DQS_DML, 0);
     configureSetting(db_, SQLITE_DBCONFIG_ENABLE_FKEY, settings_.foreignKeys ? 1 : 0);
     sqlite3_busy_timeout(db_, settings_.busyTimeoutMs);
+    if (sqlite3_set_authorizer(db_, authorizeAttach, nullptr) != SQLITE_OK)
+        refuse(u"The SQLite connection cannot be configured safely.");
     CancelScope::install(db_);
     if (registerDateKeyFunctions(db_) != SQLITE_OK || registerVarianceAggregates(db_) != SQLITE_OK)
         refuse(u"The driver's SQL functions cannot be registered.");

@@ -159,8 +159,18 @@ private:
 
     bool expect(Token::Kind kind) { return next().kind == kind; }
 
-    // Entries up to the closing brace of their block.
+    // Entries up to the closing brace of their block. The parser recurses once per block, so
+    // the nesting is bounded before the stack could be.
     bool parseEntries(std::vector<ScriptEntry>& entries) {
+        if (depth_ == kMaxScriptNesting)
+            return false;
+        ++depth_;
+        const bool parsed = parseBlock(entries);
+        --depth_;
+        return parsed;
+    }
+
+    bool parseBlock(std::vector<ScriptEntry>& entries) {
         for (;;) {
             Token token = next();
             if (token.kind == Token::Kind::CloseBrace)
@@ -262,6 +272,7 @@ private:
     std::u16string_view script_;
     const Replacements& replacements_;
     size_t pos_ = 0;
+    size_t depth_ = 0;
     bool ok_ = true;
 };
 

@@ -38,8 +38,11 @@ struct ScriptRoot {
     std::vector<ScriptEntry> entries;
 };
 
-/// Reads the whole script; false (with `out` in any state) when it has a fault or names a
-/// replacement that `replacements` does not hold.
+/// Blocks nest at most this deep (a root's block is at depth 1).
+constexpr size_t kMaxScriptNesting = 1024;
+
+/// Reads the whole script; false (with `out` in any state) when it has a fault, nests deeper
+/// than kMaxScriptNesting or names a replacement that `replacements` does not hold.
 bool parseRegistryScript(std::u16string_view script, const Replacements& replacements,
                          std::vector<ScriptRoot>& out);
 

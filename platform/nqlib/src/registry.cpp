@@ -10,10 +10,13 @@ namespace NQLib500 {
 
 namespace {
 
-// The data as code units (copied: the bytes carry no alignment or type of their own).
+// The data as code units (copied: the bytes carry no alignment or type of their own). Empty
+// data has no buffer at all, which memcpy must not be given.
 std::u16string units(const std::vector<BYTE>& data) {
     std::u16string s(data.size() / sizeof(char16_t), u'\0');
-    std::memcpy(s.data(), data.data(), s.size() * sizeof(char16_t));
+    if (!s.empty()) {
+        std::memcpy(s.data(), data.data(), s.size() * sizeof(char16_t));
+    }
     return s;
 }
 

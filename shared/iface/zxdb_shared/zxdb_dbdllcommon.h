@@ -73,7 +73,7 @@ bool SplitAtChar(const DbChar* text, DbChar character, DbChar** outLeft, DbChar*
    allocated. */
 DbChar* DuplicateWideString(const DbChar* text);
 /* Copies at most size - 1 characters of the source and always terminates; size 0 writes
-   nothing. Returns 0. */
+   nothing. The destination need not be aligned. Returns 0. */
 int32_t CopyStringBounded(DbChar* destination, uint32_t size, const DbChar* source);
 /* The folder for temporary files, ending with the path separator: a new string on the C heap,
    null when it cannot be allocated. */

@@ -23,6 +23,10 @@
 
 /* Notes on particular arguments:
    - DbCancelQuery takes the rowset (the driver finds its connection from it) and option 0.
+     The engine calls it on the caller's thread, also for a module that is not thread-safe and
+     while another call (the read it is to stop) runs on the connection on another thread: a
+     driver accepts it from any thread at any time, makes the running call end with
+     DbErr_Aborted as soon as it can, and returns at once.
    - DbReadFieldValue writes the value into the engine's *ioBuffer of bufferSize bytes, or
      replaces *ioBuffer by a buffer of its own (released with DbFreeFieldValue unless
      *outFlags holds DbValue_DoNotFreeBuffer); a blob comes back as its HGLOBAL in *ioBuffer

@@ -108,6 +108,30 @@ TEST_F(SqliteEngineThreadingTest, CarriedFailuresComeWithTheDriversMessage) {
     EXPECT_NE(std::string::npos, u8(malformed.outcome().message).find("syntax error"));
 }
 
+// The read of a connection that is not thread-safe runs on the driver's worker; a cancel made
+// from another thread reaches the driver at once instead of queueing behind that read, and the
+// read ends with the driver's answer.
+TEST_F(SqliteEngineThreadingTest, CancellingACarriedReadStopsItWithinASecond) {
+    EngineConnection carried(session, NotThreadSafeLogon());
+    ASSERT_TRUE(carried.ok()) << u8(carried.logonOutcome().message);
+    ASSERT_TRUE(carried.dll().needsMarshalling()) << "the read goes to the driver's worker";
+    EngineRowset endless(carried, QueryType_CommandText, nullptr, nullptr, kEndless);
+    ASSERT_TRUE(endless.ok()) << u8(endless.outcome().message);
+
+    auto reading = std::async(std::launch::async, [&] { return endless.read(DbRead_First); });
+    ASSERT_EQ(std::future_status::timeout, reading.wait_for(100ms)) << "the read is under way";
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    auto cancelling = std::async(std::launch::async, [&] { return endless.cancel(); });
+    ASSERT_EQ(std::future_status::ready, cancelling.wait_for(1s)) << "the cancel returns at once";
+    EXPECT_EQ(DbErr_NoError, cancelling.get().code);
+    ASSERT_EQ(std::future_status::ready, reading.wait_until(cancelledAt + 1s));
+    const Outcome stopped = reading.get();
+    EXPECT_EQ(DbErr_Aborted, stopped.code);
+    EXPECT_EQ("The query was cancelled.", u8(stopped.message)) << "the driver's chain, copied";
+    // The worker is free again: the next carried call is served.
+    EXPECT_EQ(DbErr_Aborted, endless.read(DbRead_First).code);
+}
+
 // ---- The record pool ----
 
 CComPtr<zxtest::MockField> fieldOfType(uint32_t valueType) {

@@ -130,6 +130,59 @@ TEST_F(SqliteLogonTest, ReadOnlyByDefaultRefusesWrites) {
     EXPECT_EQ(before, std::filesystem::last_write_time(path));
 }
 
+// Command text may attach another database, under the rules of the logon: no "file:" name
+// (written in any letter case, or computed), and on a read-only logon the attached file is
+// read-only too. The attached database is a qualifier of the catalog.
+TEST_F(SqliteLogonTest, AttachingFollowsTheLogonsRules) {
+    const std::string aux = folder.file("aux.sqlite");
+    handExecute("CREATE TABLE parts (id INTEGER PRIMARY KEY, label TEXT);"
+                "INSERT INTO parts VALUES (1, 'bolt');",
+                aux);
+    const auto before = std::filesystem::last_write_time(aux);
+    Connection connection{Logon(samplePath())};
+    ASSERT_TRUE(connection.ok());
+
+    const std::u16string path = u16(aux);
+    for (const std::u16string& refused :
+         {u"ATTACH 'file:" + path + u"' AS a", u"ATTACH DATABASE 'FILE:" + path + u"?mode=rw' AS a",
+          std::u16string(u"ATTACH 'file:scratch?mode=memory&cache=shared' AS a"),
+          u"ATTACH 'fi' || 'le:" + path + u"' AS a"}) {
+        SCOPED_TRACE(u8(refused));
+        Rowset rowset = commandRowset(connection, refused.c_str());
+        EXPECT_FALSE(rowset.ok());
+        EXPECT_NE(std::string::npos, u8(rowset.outcome().message).find("not authorized"))
+            << u8(rowset.outcome().message);
+    }
+
+    Rowset attached = commandRowset(connection, (u"ATTACH '" + path + u"' AS aux").c_str());
+    ASSERT_TRUE(attached.ok()) << u8(attached.outcome().message);
+    ASSERT_EQ(DbErr_EndOfData, attached.read(DbRead_First).code);
+    for (const char16_t* write :
+         {u"INSERT INTO aux.parts VALUES (2, 'nut')", u"UPDATE aux.parts SET label = 'x'",
+          u"DROP TABLE aux.parts", u"CREATE TABLE aux.more (x)"}) {
+        SCOPED_TRACE(u8(write));
+        Rowset rowset = commandRowset(connection, write);
+        EXPECT_FALSE(rowset.ok());
+        EXPECT_NE(std::string::npos, u8(rowset.outcome().message).find("read-only"))
+            << u8(rowset.outcome().message);
+    }
+    Rowset reading = commandRowset(connection, u"SELECT label FROM aux.parts");
+    EXPECT_EQ((Rows{{"bolt"}}), reading.rows({QEStringValue}));
+
+    DbTableQualifier** qualifiers = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(DbErr_NoError, driver().DbFetchTableQualifiers(connection.handle(), nullptr, nullptr,
+                                                             &qualifiers, &count, nullptr));
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < count; ++i)
+        names.push_back(u8(qualifiers[i]->qualifierName));
+    EXPECT_EQ(DbErr_NoError, driver().DbFreeTableQualifiers(count, qualifiers));
+    EXPECT_EQ((std::vector<std::string>{"main", "aux"}), names);
+
+    EXPECT_EQ((Rows{{"1"}}), handRows("SELECT count(*) FROM parts", aux));
+    EXPECT_EQ(before, std::filesystem::last_write_time(aux));
+}
+
 TEST_F(SqliteLogonTest, WritableLogonWritesAndEnforcesForeignKeys) {
     std::string path = folder.file("copy.sqlite");
     std::filesystem::copy_file(samplePath(), path);

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+
 namespace {
 
 void* const kGarbage = reinterpret_cast<void*>(uintptr_t(0xDEADBEEF));
@@ -118,14 +124,35 @@ TEST_F(AtlObjectTest, DispatchOffersNoLateBindingAndErrorInfoIsListedPerInterfac
     p->Release();
 }
 
+// The thread that holds an object's lock takes it again without waiting, and once it has left
+// every level another thread takes it. A lock that is not reentrant would block the first thread
+// on itself: the waits are bounded, so the test fails instead of hanging.
 TEST_F(AtlObjectTest, ThePerObjectLockIsReentrant) {
     auto* p = create();
-    {
+    // Runs the body on a thread of its own; true when it ended within the bound (the thread is
+    // joined), false when it is still waiting (the thread is left to itself).
+    const auto endsInTime = [](std::function<void()> body) {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> ended = done->get_future();
+        std::thread thread([body, done] {
+            body();
+            done->set_value();
+        });
+        if (ended.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            thread.detach();
+            return false;
+        }
+        thread.join();
+        return true;
+    };
+    ASSERT_TRUE(endsInTime([p] {
         CAtlTestObject::ObjectLock outer(p);
         CAtlTestObject::ObjectLock inner(p);
         p->Lock();
         p->Unlock();
-    }
+    })) << "the thread that holds the lock waits for itself";
+    ASSERT_TRUE(endsInTime([p] { CAtlTestObject::ObjectLock lock(p); }))
+        << "a level of the lock was never left";
     p->Release();
 }
 

@@ -1,6 +1,8 @@
 // The registrar: a table of scripts and the keys each leaves after registration and after
-// unregistration, the replacements, and the faults that leave the registry as it was.
+// unregistration, the replacements, and the faults that leave the registry as it was (nesting
+// beyond the bound among them).
 #include "atl/registrar.h"
+#include "registryscript.h"
 #include "registrytree.h"
 #include "registryvalues.h"
 #include "win/utf.h"
@@ -190,6 +192,47 @@ TEST(Registrar, AFaultyScriptChangesNothing) {
     CRegObject registrar;
     EXPECT_EQ(E_INVALIDARG, registrar.StringRegister(nullptr));
     EXPECT_EQ(S_OK, registrar.StringRegister(u"  \n ")) << "an empty script does nothing";
+}
+
+// A script whose blocks nest `depth` deep: one key per level below HKCU.
+std::u16string nestedScript(size_t depth) {
+    std::u16string script = u"HKCU";
+    for (size_t i = 1; i < depth; ++i)
+        script += u" { K";
+    script += u" { Last = s 'x' }";
+    for (size_t i = 1; i < depth; ++i)
+        script += u" }";
+    return script;
+}
+
+// Nesting is bounded while the script is read (the reader recurses once per block): a script
+// deeper than the bound is a faulty script, however deep it is, and one at the bound reads.
+TEST(Registrar, NestingBeyondTheBoundIsAFault) {
+    clearRegistry();
+    ASSERT_EQ(1024u, zx::atl::kMaxScriptNesting);
+    struct Nesting {
+        size_t depth;
+        bool reads;
+    };
+    for (const Nesting& c :
+         {Nesting{1, true}, Nesting{zx::atl::kMaxScriptNesting, true},
+          Nesting{zx::atl::kMaxScriptNesting + 1, false}, Nesting{100000, false}}) {
+        SCOPED_TRACE(c.depth);
+        const std::u16string script = nestedScript(c.depth);
+        std::vector<zx::atl::ScriptRoot> roots;
+        EXPECT_EQ(c.reads, zx::atl::parseRegistryScript(script, {}, roots));
+        if (!c.reads) {
+            CRegObject registrar;
+            EXPECT_EQ(DISP_E_EXCEPTION, registrar.StringRegister(script.c_str()));
+            EXPECT_EQ(DISP_E_EXCEPTION, registrar.StringUnregister(script.c_str()));
+            EXPECT_EQ(Lines{}, wholeRegistry());
+        }
+    }
+    // Within the bound and within the registry's own depth, the script registers.
+    CRegObject registrar;
+    EXPECT_EQ(S_OK, registrar.StringRegister(nestedScript(100).c_str()));
+    EXPECT_EQ(S_OK, registrar.StringUnregister(nestedScript(100).c_str()));
+    EXPECT_EQ(Lines{}, wholeRegistry());
 }
 
 TEST(Registrar, ARegistryFailureEndsTheRun) {

@@ -47,6 +47,11 @@ TEST(RegistryTest, ValuesAsText) {
     const BYTE binary[] = {0x00, 0x1F, 0xAB, 0xFF};
     setValue(HKEY_CURRENT_USER, u"Binary", REG_BINARY, binary, sizeof binary);
     setValue(HKEY_CURRENT_USER, u"None", REG_NONE, nullptr, 0);
+    // Texts without a single byte of data, not even the terminator, or with half a character.
+    setValue(HKEY_CURRENT_USER, u"NoBytes", REG_SZ, nullptr, 0);
+    setValue(HKEY_CURRENT_USER, u"NoBytesExpand", REG_EXPAND_SZ, nullptr, 0);
+    setValue(HKEY_CURRENT_USER, u"NoBytesMulti", REG_MULTI_SZ, nullptr, 0);
+    setValue(HKEY_CURRENT_USER, u"HalfUnit", REG_SZ, "a", 1);
 
     const struct {
         const char16_t* name;
@@ -64,6 +69,10 @@ TEST(RegistryTest, ValuesAsText) {
         {u"Qword", u"18000000000000000000"},
         {u"Binary", u"001fabff"},
         {u"None", u""},
+        {u"NoBytes", u""},
+        {u"NoBytesExpand", u""},
+        {u"NoBytesMulti", u""},
+        {u"HalfUnit", u""},
     };
     Registry key;
     ASSERT_EQ(key.open(HKEY_CURRENT_USER, kKey), ERROR_SUCCESS);

@@ -41,6 +41,23 @@ inline std::u16string_view textOf(const void* source) {
     return std::u16string_view(static_cast<const DbChar*>(source));
 }
 
+// Whether text can be read in place at the address: value buffers need not be aligned, but the
+// readers of text read whole units.
+inline bool isTextAligned(const void* text) {
+    return reinterpret_cast<uintptr_t>(text) % alignof(DbChar) == 0;
+}
+
+// The length in units of terminated text at any address.
+inline size_t textLengthAt(const void* text) {
+    const auto* bytes = static_cast<const unsigned char*>(text);
+    for (size_t length = 0;; ++length) {
+        DbChar unit;
+        std::memcpy(&unit, bytes + length * sizeof(DbChar), sizeof unit);
+        if (unit == 0)
+            return length;
+    }
+}
+
 // The whole number a source holds, for the types that hold one: the integers (Int64u as the
 // unsigned number it is), a Boolean's 16-bit word, the day of a date or date-time, the seconds
 // of a time, and a pointer's 64 bits as a signed number. False for every other type.

@@ -49,7 +49,7 @@ extern "C" DbResult DbConvertValueSize(const void* source, uint32_t sourceType, 
     }
     if (textAsString(sourceType) == QEStringValue) {
         if ((flags & DbConvert_MultiByteSource) == 0)
-            return textBytes(textOf(source).size(), *size);
+            return textBytes(textLengthAt(source), *size);
         const uint32_t needed = MbcsToWideString(static_cast<const char*>(source), nullptr, 0);
         return textBytes(needed > 0 ? needed - 1 : 0, *size);
     }
@@ -71,7 +71,7 @@ extern "C" DbResult DbConvertValueAlloc(const void* source, uint32_t sourceType,
         return DbErr_InvalidArgument;
     *buffer = nullptr;
     if (source != nullptr && isTextToText(sourceType, destinationType) &&
-        (flags & DbConvert_MultiByteSource) == 0) {
+        (flags & DbConvert_MultiByteSource) == 0 && isTextAligned(source)) {
         *buffer = DuplicateWideString(static_cast<const DbChar*>(source));
         return *buffer != nullptr ? DbErr_NoError : DbErr_OutOfMemory;
     }

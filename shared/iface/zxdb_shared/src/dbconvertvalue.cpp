@@ -91,9 +91,12 @@ extern "C" DbResult DbConvertValue(const void* source, uint32_t sourceType, uint
     }
 
     WidenedText widened;
-    if (from == QEStringValue && (flags & DbConvert_MultiByteSource) != 0) {
-        if (const DbResult result = widened.widen(static_cast<const char*>(source));
-            result != DbErr_NoError)
+    if (from == QEStringValue &&
+        ((flags & DbConvert_MultiByteSource) != 0 || !isTextAligned(source))) {
+        const DbResult result = (flags & DbConvert_MultiByteSource) != 0
+                                    ? widened.widen(static_cast<const char*>(source))
+                                    : widened.align(source);
+        if (result != DbErr_NoError)
             return result;
         source = widened.text();
     }

@@ -1,7 +1,9 @@
-// Multibyte source text widened to UTF-16 for the value converters, in a heap block that the
-// object owns.
+// Source text for the value converters in a heap block that the object owns: multibyte text
+// widened to UTF-16, or UTF-16 text moved off an address that is not aligned for its units.
 #ifndef ZXDB_SHARED_SRC_WIDENEDTEXT_H
 #define ZXDB_SHARED_SRC_WIDENEDTEXT_H
+
+#include "convertsource.h"
 
 #include "zxdb_shared/zxdb_dbconvert.h"
 
@@ -26,6 +28,16 @@ public:
             return DbErr_OutOfMemory;
         if (MbcsToWideString(text, units_, uint32_t(length + 1)) == 0)
             units_[0] = 0;
+        return DbErr_NoError;
+    }
+    // Copies terminated UTF-16 text from any address: DbErr_OutOfMemory when the block cannot
+    // be had.
+    DbResult align(const void* text) {
+        const size_t bytes = (textLengthAt(text) + 1) * sizeof(DbChar);
+        units_ = static_cast<DbChar*>(std::malloc(bytes));
+        if (units_ == nullptr)
+            return DbErr_OutOfMemory;
+        std::memcpy(units_, text, bytes);
         return DbErr_NoError;
     }
     const DbChar* text() const { return units_; }

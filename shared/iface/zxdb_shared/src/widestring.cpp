@@ -37,7 +37,10 @@ extern "C" int32_t CopyStringBounded(DbChar* destination, uint32_t size, const D
     const std::u16string_view text = viewOf(source).substr(0, size - 1);
     if (!text.empty())
         std::memcpy(destination, text.data(), text.size() * sizeof(DbChar));
-    destination[text.size()] = 0;
+    // Stored bytewise: a value buffer, and so the destination, need not be aligned.
+    const DbChar terminator = 0;
+    std::memcpy(reinterpret_cast<unsigned char*>(destination) + text.size() * sizeof(DbChar),
+                &terminator, sizeof terminator);
     return 0;
 }
 

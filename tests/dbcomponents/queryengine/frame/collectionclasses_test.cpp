@@ -37,7 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -607,6 +609,506 @@ TEST_F(CollectionClassesTest, EachClassHasItsIdentityFlagsSchemaAndLookupKey) {
         made = Made();
         zxtest::takeRaised();
     }
+}
+
+// ---- The rows and cells of each schema ----
+
+using Row = std::vector<std::string>;
+using Elements = std::vector<CComPtr<IUnknown>>;
+
+// A cell as the expected rows write it: 'text', a number (u before an unsigned one), true /
+// false, or - when empty. The schema rowset gives each cell in its column's type.
+std::string show(const VARIANT& v) {
+    switch (v.vt) {
+    case VT_EMPTY:
+        return "-";
+    case VT_BSTR:
+        return "'" + NQLib500::SWCharString(v.bstrVal ? v.bstrVal : u"").toUtf8() + "'";
+    case VT_I4:
+        return std::to_string(v.lVal);
+    case VT_UI4:
+        return "u" + std::to_string(v.ulVal);
+    case VT_BOOL:
+        return v.boolVal == VARIANT_TRUE ? "true" : v.boolVal == VARIANT_FALSE ? "false" : "bool?";
+    default:
+        return "vt " + std::to_string(v.vt);
+    }
+}
+std::string T(const char* text) {
+    return std::string("'") + text + "'";
+}
+std::string N(int64_t number) {
+    return std::to_string(int32_t(number));
+}
+std::string U(uint32_t number) {
+    return "u" + std::to_string(number);
+}
+const std::string kEmptyCell = "-";
+
+// A getter's action that writes the value.
+template <class V>
+auto gives(V value) {
+    return [value](auto* out) {
+        *out = value;
+        return S_OK;
+    };
+}
+// A VARIANT getter's action for a 32-bit integer or a text.
+auto variantOf(int32_t number) {
+    return [number](VARIANT* out) {
+        out->vt = VT_I4;
+        out->lVal = number;
+        return S_OK;
+    };
+}
+auto variantOf(const char16_t* text) {
+    return [text](VARIANT* out) {
+        out->vt = VT_BSTR;
+        out->bstrVal = SysAllocString(text);
+        return S_OK;
+    };
+}
+const auto fails = ::testing::Return(E_FAIL);
+
+template <class M>
+CComPtr<M> mock() {
+    return CComPtr<M>(new NiceMock<M>);
+}
+template <class M>
+CComPtr<IUnknown> unknownOf(const CComPtr<M>& element) {
+    CComPtr<IUnknown> unknown;
+    element->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown));
+    return unknown;
+}
+
+CComPtr<zxtest::MockTable> tableNamed(const char16_t* name, const char16_t* qualifiedName) {
+    auto table = mock<zxtest::MockTable>();
+    ON_CALL(*table, get_Name(_)).WillByDefault(text(name));
+    ON_CALL(*table, get_QualifiedName(_)).WillByDefault(text(qualifiedName));
+    return table;
+}
+CComPtr<zxtest::MockField> fieldNamed(const char16_t* name, const char16_t* fullName = u"") {
+    auto field = mock<zxtest::MockField>();
+    ON_CALL(*field, get_Name(_)).WillByDefault(text(name));
+    ON_CALL(*field, get_FullName(_)).WillByDefault(text(fullName));
+    return field;
+}
+// A field collection of the session holding fields of the names.
+CComPtr<IQEFields> fieldsNamed(CQESession* session, std::initializer_list<const char16_t*> names) {
+    CQEFields* made = nullptr;
+    EXPECT_EQ(S_OK, CQEFields::Create(&made, session, false, false));
+    CComPtr<IQEFields> fields;
+    fields.Attach(made);
+    for (const char16_t* name : names)
+        EXPECT_EQ(S_OK, made->append(fieldNamed(name)));
+    return fields;
+}
+
+struct Sample {
+    // Elements appended to the collection the case makes; it may hold entries of its own.
+    std::function<Elements(CQESession*)> elements;
+    std::vector<Row> rows;
+};
+
+// One element with every cell set (and for some classes one whose getters fail), per class
+// with a schema.
+std::map<std::string, Sample> samples() {
+    const auto tableRows = std::vector<Row>{
+        {T("orders"), T("main.orders"), T("main, sales"), T("Orders placed"), T("o"), N(2), "true",
+         "false", T("SELECT 1"), T("idx1")},
+        {T(""), T(""), kEmptyCell, T(""), T(""), N(0), "false", "false", T(""), T("")}};
+    const auto tableElements = [](CQESession*) {
+        auto table = tableNamed(u"orders", u"main.orders");
+        ON_CALL(*table, get_NQualifiers(_)).WillByDefault(gives(LONG(2)));
+        ON_CALL(*table, get_NthQualifier(_, _)).WillByDefault([](LONG i, BSTR* out) {
+            *out = SysAllocString(i == 0 ? u"main" : u"sales");
+            return S_OK;
+        });
+        ON_CALL(*table, get_Description(_)).WillByDefault(text(u"Orders placed"));
+        ON_CALL(*table, get_Alias(_)).WillByDefault(text(u"o"));
+        ON_CALL(*table, get_Type(_)).WillByDefault(gives(QETableType_View));
+        ON_CALL(*table, get_IsFlat(_)).WillByDefault(gives(VARIANT_BOOL(VARIANT_TRUE)));
+        ON_CALL(*table, get_IsLinkable(_)).WillByDefault(gives(VARIANT_BOOL(VARIANT_FALSE)));
+        ON_CALL(*table, get_RowsetCommandText(_)).WillByDefault(text(u"SELECT 1"));
+        ON_CALL(*table, get_ExternalIndexes(_)).WillByDefault(text(u"idx1"));
+        // Getters that fail: texts empty (no qualifiers, no cell), the numbers and flags
+        // their fixed answers.
+        auto failing = tableNamed(u"", u"failing");
+        ON_CALL(*failing, get_Name(_)).WillByDefault(fails);
+        ON_CALL(*failing, get_QualifiedName(_)).WillByDefault(fails);
+        ON_CALL(*failing, get_NQualifiers(_)).WillByDefault(fails);
+        ON_CALL(*failing, get_Description(_)).WillByDefault(fails);
+        ON_CALL(*failing, get_Alias(_)).WillByDefault(fails);
+        ON_CALL(*failing, get_Type(_)).WillByDefault(fails);
+        ON_CALL(*failing, get_IsFlat(_)).WillByDefault(fails);
+        ON_CALL(*failing, get_IsLinkable(_)).WillByDefault(fails);
+        ON_CALL(*failing, get_RowsetCommandText(_)).WillByDefault(fails);
+        ON_CALL(*failing, get_ExternalIndexes(_)).WillByDefault(fails);
+        return Elements{unknownOf(table), unknownOf(failing)};
+    };
+    const auto fieldRows = std::vector<Row>{
+        {T("Amount"), T("The amount"), "false", N(QENumberValue), N(8), N(QEFieldKind_Database),
+         T("orders.Amount"), N(4), N(15), T(""), T(""), kEmptyCell, kEmptyCell, kEmptyCell},
+        {T("Total"), T(""), "true", N(QECurrencyValue), N(0), N(QEFieldKind_Expression), T("Total"),
+         N(0), N(0), T(""), T("{orders.Amount} * 2"), "true", kEmptyCell, kEmptyCell}};
+    const auto fieldElements = [](CQESession*) {
+        auto amount = fieldNamed(u"Amount", u"orders.Amount");
+        ON_CALL(*amount, get_Description(_)).WillByDefault(text(u"The amount"));
+        ON_CALL(*amount, get_IsConstant(_)).WillByDefault(gives(VARIANT_BOOL(VARIANT_FALSE)));
+        ON_CALL(*amount, get_DataType(_)).WillByDefault(gives(QENumberValue));
+        ON_CALL(*amount, get_FieldSize(_)).WillByDefault(gives(LONG(8)));
+        ON_CALL(*amount, get_FieldKind(_)).WillByDefault(gives(QEFieldKind_Database));
+        ON_CALL(*amount, get_Attributes(_)).WillByDefault(gives(LONG(4)));
+        ON_CALL(*amount, get_Precision(_)).WillByDefault(gives(LONG(15)));
+        auto total = mock<zxtest::MockExpressionField>();
+        ON_CALL(*total, get_Name(_)).WillByDefault(text(u"Total"));
+        ON_CALL(*total, get_FullName(_)).WillByDefault(text(u"Total"));
+        ON_CALL(*total, get_Description(_)).WillByDefault(fails);
+        ON_CALL(*total, get_IsConstant(_)).WillByDefault(gives(VARIANT_BOOL(VARIANT_TRUE)));
+        ON_CALL(*total, get_DataType(_)).WillByDefault(gives(QECurrencyValue));
+        ON_CALL(*total, get_FieldSize(_)).WillByDefault(fails);
+        ON_CALL(*total, get_FieldKind(_)).WillByDefault(gives(QEFieldKind_Expression));
+        ON_CALL(*total, get_Attributes(_)).WillByDefault(fails);
+        ON_CALL(*total, get_Precision(_)).WillByDefault(fails);
+        ON_CALL(*total, get_ExpressionText(_)).WillByDefault(text(u"{orders.Amount} * 2"));
+        ON_CALL(*total, get_IsParsed(_)).WillByDefault(gives(VARIANT_BOOL(VARIANT_TRUE)));
+        return Elements{unknownOf(amount), unknownOf(total)};
+    };
+
+    std::map<std::string, Sample> all;
+    all["CQEConnections"] = {
+        [](CQESession*) {
+            auto connection = mock<zxtest::MockConnection>();
+            ON_CALL(*connection, get_DatabaseDLL(_)).WillByDefault(text(u"zxdb_sqlite.dll"));
+            ON_CALL(*connection, get_DatabaseType(_)).WillByDefault(text(u"SQLite"));
+            ON_CALL(*connection, get_ServerName(_)).WillByDefault(text(u"/data/sales.db"));
+            ON_CALL(*connection, get_ConnectionString(_))
+                .WillByDefault(text(u"Data File=/data/sales.db"));
+            ON_CALL(*connection, get_State(_)).WillByDefault(gives(QEConnectionOpenDesignOnly));
+            ON_CALL(*connection, get_CurrentDirectory(_)).WillByDefault(text(u"/data"));
+            auto failing = mock<zxtest::MockConnection>();
+            ON_CALL(*failing, get_DatabaseDLL(_)).WillByDefault(fails);
+            ON_CALL(*failing, get_DatabaseType(_)).WillByDefault(fails);
+            ON_CALL(*failing, get_ServerName(_)).WillByDefault(fails);
+            ON_CALL(*failing, get_ConnectionString(_)).WillByDefault(fails);
+            ON_CALL(*failing, get_State(_)).WillByDefault(fails);
+            ON_CALL(*failing, get_CurrentDirectory(_)).WillByDefault(fails);
+            return Elements{unknownOf(connection), unknownOf(failing)};
+        },
+        {{T("zxdb_sqlite.dll"), T("SQLite"), T("/data/sales.db"), T("Data File=/data/sales.db"),
+          N(QEConnectionOpenDesignOnly), T("/data")},
+         {T(""), T(""), T(""), T(""), kEmptyCell, T("")}}};
+    // The collection made for the case holds one error of its own.
+    all["CQEErrors"] = {[](CQESession*) { return Elements{}; }, {{N(E_FAIL), T("failed"), N(0)}}};
+    all["CQEExplorerNodes"] = {
+        [](CQESession*) {
+            auto node = mock<zxtest::MockExplorerNode>();
+            ON_CALL(*node, get_Name(_)).WillByDefault(text(u"orders"));
+            ON_CALL(*node, get_Type(_)).WillByDefault(gives(QEExplorerNode_Table));
+            ON_CALL(*node, get_DatabaseDLL(_)).WillByDefault(text(u"zxdb_sqlite.dll"));
+            ON_CALL(*node, get_table(_))
+                .WillByDefault(object(CComPtr<IQETable>(tableNamed(u"orders", u"main.orders"))));
+            return Elements{unknownOf(node)};
+        },
+        {{T("orders"), N(QEExplorerNode_Table), T("zxdb_sqlite.dll"), T("main.orders")}}};
+    // One row per pair of key fields: two primary-key fields against three foreign-key ones.
+    all["CQEForeignKeyInfoItems"] = {
+        [](CQESession* session) {
+            auto key = mock<zxtest::MockForeignKeyInfo>();
+            ON_CALL(*key, get_PrimaryKeyName(_)).WillByDefault(text(u"PK_parts"));
+            ON_CALL(*key, get_ForeignKeyName(_)).WillByDefault(text(u"FK_uses_1"));
+            ON_CALL(*key, get_PrimaryKeyTable(_))
+                .WillByDefault(object(CComPtr<IQETable>(tableNamed(u"parts", u"main.parts"))));
+            ON_CALL(*key, get_ForeignKeyTable(_))
+                .WillByDefault(object(CComPtr<IQETable>(tableNamed(u"uses", u"main.uses"))));
+            ON_CALL(*key, get_PrimaryKeyFields(_))
+                .WillByDefault(object(fieldsNamed(session, {u"Id", u"Version"})));
+            ON_CALL(*key, get_ForeignKeyFields(_))
+                .WillByDefault(object(fieldsNamed(session, {u"Part", u"PartVersion", u"Extra"})));
+            return Elements{unknownOf(key)};
+        },
+        {{T("PK_parts"), T("FK_uses_1"), T("parts"), T("uses"), U(1), T("Id"), T("Part")},
+         {T("PK_parts"), T("FK_uses_1"), T("parts"), T("uses"), U(2), T("Version"),
+          T("PartVersion")}}};
+    all["CQELinks"] = {
+        [](CQESession*) {
+            auto link = mock<zxtest::MockLink>();
+            ON_CALL(*link, get_FromField(_))
+                .WillByDefault(object(CComPtr<IQEField>(fieldNamed(u"Id", u"orders.Id"))));
+            ON_CALL(*link, get_ToField(_))
+                .WillByDefault(object(CComPtr<IQEField>(fieldNamed(u"Order", u"lines.Order"))));
+            ON_CALL(*link, get_LinkOperator(_)).WillByDefault(gives(QEEqualLink));
+            ON_CALL(*link, get_JoinType(_)).WillByDefault(gives(QELeftOuterJoin));
+            return Elements{unknownOf(link)};
+        },
+        {{T("orders.Id"), T("lines.Order"), N(QEEqualLink), N(QELeftOuterJoin)}}};
+    all["CQETopNInfos"] = {[](CQESession*) {
+                               return Elements{unknownOf(mock<zxtest::MockTopNInfo>()),
+                                               unknownOf(mock<zxtest::MockTopNInfo>())};
+                           },
+                           {{}, {}}};
+    all["CSimpleQETables"] = {tableElements, tableRows};
+    all["CSimpleQETables created read-only"] = {tableElements, tableRows};
+    all["CQEFields"] = {fieldElements, fieldRows};
+    all["CQEFields created read-only"] = {fieldElements, fieldRows};
+    // One row per field of the index, numbered from 1.
+    all["CQEIndexes"] = {
+        [](CQESession* session) {
+            auto index = mock<zxtest::MockIndex>();
+            ON_CALL(*index, get_Name(_)).WillByDefault(text(u"PK_lines"));
+            ON_CALL(*index, get_table(_))
+                .WillByDefault(object(CComPtr<IQETable>(tableNamed(u"lines", u"main.lines"))));
+            ON_CALL(*index, get_IsPrimaryKey(_)).WillByDefault(gives(VARIANT_BOOL(VARIANT_TRUE)));
+            ON_CALL(*index, get_HasUniqueValues(_))
+                .WillByDefault(gives(VARIANT_BOOL(VARIANT_TRUE)));
+            ON_CALL(*index, get_Fields(_))
+                .WillByDefault(object(fieldsNamed(session, {u"Order", u"Line"})));
+            auto single = mock<zxtest::MockIndex>();
+            ON_CALL(*single, get_Name(_)).WillByDefault(text(u"IX_note"));
+            ON_CALL(*single, get_IsPrimaryKey(_)).WillByDefault(gives(VARIANT_BOOL(VARIANT_FALSE)));
+            ON_CALL(*single, get_HasUniqueValues(_)).WillByDefault(fails);
+            ON_CALL(*single, get_Fields(_)).WillByDefault(object(fieldsNamed(session, {u"Note"})));
+            return Elements{unknownOf(index), unknownOf(single)};
+        },
+        {{T("PK_lines"), T("main.lines"), "true", "true", U(1), T("Order")},
+         {T("PK_lines"), T("main.lines"), "true", "true", U(2), T("Line")},
+         {T("IX_note"), T(""), "false", kEmptyCell, U(1), T("Note")}}};
+    all["CQEParameters"] = {
+        [](CQESession*) {
+            auto parameter = mock<zxtest::MockParameter>();
+            ON_CALL(*parameter, get_Name(_)).WillByDefault(text(u"Region"));
+            ON_CALL(*parameter, get_Description(_)).WillByDefault(text(u"The region"));
+            ON_CALL(*parameter, get_IsConstant(_))
+                .WillByDefault(gives(VARIANT_BOOL(VARIANT_FALSE)));
+            ON_CALL(*parameter, get_DataType(_)).WillByDefault(gives(QEStringValue));
+            ON_CALL(*parameter, get_FieldSize(_)).WillByDefault(gives(LONG(40)));
+            ON_CALL(*parameter, get_FieldKind(_)).WillByDefault(gives(QEFieldKind_Parameter));
+            ON_CALL(*parameter, get_FullName(_)).WillByDefault(text(u"{?Region}"));
+            ON_CALL(*parameter, get_Attributes(_)).WillByDefault(gives(LONG(2)));
+            ON_CALL(*parameter, get_Precision(_)).WillByDefault(gives(LONG(0)));
+            ON_CALL(*parameter, get_table(_))
+                .WillByDefault(object(CComPtr<IQETable>(tableNamed(u"sales", u"main.sales"))));
+            ON_CALL(*parameter, get_direction(_)).WillByDefault(gives(QEInputParameter));
+            ON_CALL(*parameter, get_IsNullable(_)).WillByDefault(gives(VARIANT_BOOL(VARIANT_TRUE)));
+            ON_CALL(*parameter, get_AllowsMultipleValues(_))
+                .WillByDefault(gives(VARIANT_BOOL(VARIANT_FALSE)));
+            ON_CALL(*parameter, get_AllowsRanges(_))
+                .WillByDefault(gives(VARIANT_BOOL(VARIANT_TRUE)));
+            // The default value of any type, as the text column shows it.
+            ON_CALL(*parameter, get_DefaultValue(_)).WillByDefault(variantOf(7));
+            return Elements{unknownOf(parameter)};
+        },
+        {{T("Region"), T("The region"), "false", N(QEStringValue), N(40), N(QEFieldKind_Parameter),
+          T("{?Region}"), N(2), N(0), T("main.sales"), N(QEInputParameter), "true", "false", "true",
+          T("7")}}};
+    all["CQEParameterValues"] = {
+        [](CQESession*) {
+            auto parameter = mock<zxtest::MockParameter>();
+            ON_CALL(*parameter, get_Name(_)).WillByDefault(text(u"Region"));
+            auto value = mock<zxtest::MockParameterValue>();
+            ON_CALL(*value, get_Parameter(_))
+                .WillByDefault(object(CComPtr<IQEParameter>(parameter.p)));
+            ON_CALL(*value, get_Value(_)).WillByDefault(variantOf(u"North"));
+            return Elements{unknownOf(value)};
+        },
+        {{T("Region"), T("North")}}};
+    // A password's value never leaves in a schema rowset.
+    all["CQEProperties"] = {
+        [](CQESession*) {
+            auto plain = mock<zxtest::MockProperty>();
+            ON_CALL(*plain, get_Name(_)).WillByDefault(text(u"Read Only"));
+            ON_CALL(*plain, get_LocalizedName(_)).WillByDefault(text(u"Read-only"));
+            ON_CALL(*plain, get_Description(_)).WillByDefault(text(u"Opens the file read-only"));
+            ON_CALL(*plain, get_Value(_)).WillByDefault(variantOf(u"Yes"));
+            ON_CALL(*plain, get_DataType(_)).WillByDefault(gives(QEStringValue));
+            ON_CALL(*plain, get_Attributes(_)).WillByDefault(gives(LONG(0)));
+            auto password = mock<zxtest::MockProperty>();
+            ON_CALL(*password, get_Name(_)).WillByDefault(text(u"Password"));
+            ON_CALL(*password, get_LocalizedName(_)).WillByDefault(text(u"Password"));
+            ON_CALL(*password, get_Description(_)).WillByDefault(text(u"The password"));
+            ON_CALL(*password, get_Value(_)).WillByDefault(variantOf(u"secret"));
+            ON_CALL(*password, get_DataType(_)).WillByDefault(gives(QEStringValue));
+            ON_CALL(*password, get_Attributes(_))
+                .WillByDefault(gives(LONG(QEPropAttribute_Password | 1)));
+            return Elements{unknownOf(plain), unknownOf(password)};
+        },
+        {{T("Read Only"), T("Read-only"), T("Opens the file read-only"), T("Yes"), N(QEStringValue),
+          N(0)},
+         {T("Password"), T("Password"), T("The password"), kEmptyCell, N(QEStringValue),
+          N(QEPropAttribute_Password | 1)}}};
+    all["CQERowsetColumns"] = {
+        [](CQESession*) {
+            auto column = mock<zxtest::MockRowsetColumn>();
+            ON_CALL(*column, get_Field(_))
+                .WillByDefault(object(CComPtr<IQEField>(fieldNamed(u"Id", u"orders.Id"))));
+            ON_CALL(*column, get_Value(_)).WillByDefault(variantOf(42));
+            return Elements{unknownOf(column)};
+        },
+        {{T("orders.Id"), T("42")}}};
+    all["CQEServerFunctionCategories"] = {
+        [](CQESession*) {
+            auto category = mock<zxtest::MockServerFunctionCategory>();
+            ON_CALL(*category, get_Name(_)).WillByDefault(text(u"String"));
+            return Elements{unknownOf(category)};
+        },
+        {{T("String")}}};
+    // One row per argument, and one for a function without arguments.
+    all["CQEServerFunctions"] = {
+        [](CQESession* session) {
+            auto argumentsOf =
+                [session](std::initializer_list<std::pair<const char16_t*, QEValueTypeEnum>> list) {
+                    DbServerFunction record{48, nullptr, QEUnknownValue, 0, nullptr, nullptr, 0};
+                    CQEServerFunctionArguments* made = nullptr;
+                    EXPECT_EQ(S_OK, CQEServerFunctionArguments::Create(&made, session, &record));
+                    CComPtr<IQEServerFunctionArguments> arguments;
+                    arguments.Attach(made);
+                    for (const auto& [name, type] : list) {
+                        auto argument = mock<zxtest::MockServerFunctionArgument>();
+                        ON_CALL(*argument, get_Name(_)).WillByDefault(zxtest::textOf(name));
+                        ON_CALL(*argument, get_DataType(_)).WillByDefault(gives(type));
+                        EXPECT_EQ(S_OK, made->append(argument));
+                    }
+                    return arguments;
+                };
+            const CComPtr<IQEServerFunctionArguments> arguments = argumentsOf(
+                {{u"text", QEStringValue}, {u"count", QEInt32sValue}, {u"start", QEInt32sValue}});
+            auto substr = mock<zxtest::MockServerFunction>();
+            ON_CALL(*substr, get_CategoryName(_)).WillByDefault(zxtest::textOf(u"String"));
+            ON_CALL(*substr, get_Name(_)).WillByDefault(zxtest::textOf(u"Substr"));
+            ON_CALL(*substr, get_ReturnType(_)).WillByDefault(gives(QEStringValue));
+            ON_CALL(*substr, get_Arguments(_)).WillByDefault(object(arguments));
+
+            const CComPtr<IQEServerFunctionArguments> withoutArguments = argumentsOf({});
+            auto pi = mock<zxtest::MockServerFunction>();
+            ON_CALL(*pi, get_CategoryName(_)).WillByDefault(zxtest::textOf(u"Math"));
+            ON_CALL(*pi, get_Name(_)).WillByDefault(zxtest::textOf(u"Pi"));
+            ON_CALL(*pi, get_ReturnType(_)).WillByDefault(gives(QENumberValue));
+            ON_CALL(*pi, get_Arguments(_)).WillByDefault(object(withoutArguments));
+            return Elements{unknownOf(substr), unknownOf(pi)};
+        },
+        {{T("String"), T("Substr"), N(QEStringValue), N(1), T("text"), N(QEStringValue)},
+         {T("String"), T("Substr"), N(QEStringValue), N(2), T("count"), N(QEInt32sValue)},
+         {T("String"), T("Substr"), N(QEStringValue), N(3), T("start"), N(QEInt32sValue)},
+         {T("Math"), T("Pi"), N(QENumberValue), N(1), kEmptyCell, kEmptyCell}}};
+    // The field's FullName, not its Name.
+    all["CQESortFields"] = {
+        [](CQESession*) {
+            auto sort = mock<zxtest::MockSortField>();
+            ON_CALL(*sort, get_Field(_))
+                .WillByDefault(object(CComPtr<IQEField>(fieldNamed(u"Id", u"orders.Id"))));
+            ON_CALL(*sort, get_Ascending(_)).WillByDefault(gives(VARIANT_BOOL(VARIANT_FALSE)));
+            return Elements{unknownOf(sort)};
+        },
+        {{T("orders.Id"), "false"}}};
+    return all;
+}
+
+// The rows of a schema rowset, each the cells of its columns in order.
+std::vector<Row> readRows(IQERowset* rowset) {
+    std::vector<Row> rows;
+    CComPtr<IQERowsetColumns> columns;
+    EXPECT_EQ(S_OK, rowset->get_Columns(&columns));
+    LONG count = 0;
+    EXPECT_EQ(S_OK, columns->get_Count(&count));
+    for (;;) {
+        VARIANT_BOOL atEnd = VARIANT_TRUE;
+        EXPECT_EQ(S_OK, rowset->get_EOF(&atEnd));
+        if (atEnd != VARIANT_FALSE || rows.size() > 16)
+            return rows;
+        Row row;
+        for (LONG k = 0; k < count; ++k) {
+            CComPtr<IQERowsetColumn> column;
+            EXPECT_EQ(S_OK, columns->get_Item(CComVariant(int32_t(k)), &column));
+            CComVariant value;
+            EXPECT_EQ(S_OK, column->get_Value(&value));
+            row.push_back(show(value));
+        }
+        rows.push_back(std::move(row));
+        EXPECT_EQ(S_OK, rowset->MoveNext());
+    }
+}
+
+TEST_F(CollectionClassesTest, EachSchemaGivesTheRowsAndCellsOfItsElements) {
+    const std::map<std::string, Sample> all = samples();
+    for (const Case& c : cases()) {
+        // The connection's tables fetch every table through their connection first, which its
+        // table catalog does not do yet: their rows are those of the simple tables, which share
+        // the table schema.
+        if (!c.schemaTable || std::string(c.name) == "CQETables")
+            continue;
+        SCOPED_TRACE(c.name);
+        const auto sample = all.find(c.name);
+        ASSERT_NE(all.end(), sample) << "every class with a schema has a sample";
+        Made made = c.make(owner_);
+        ASSERT_TRUE(made.collection);
+        const Elements elements = sample->second.elements(owner_);
+        for (const CComPtr<IUnknown>& element : elements)
+            ASSERT_EQ(S_OK, made.append(element));
+        CComPtr<IQERowset> rowset;
+        ASSERT_EQ(S_OK, made.build(connection_, &rowset));
+        EXPECT_EQ(sample->second.rows, readRows(rowset));
+        EXPECT_EQ(S_OK, rowset->Close());
+        rowset = nullptr;
+        made = Made();
+        zxtest::takeRaised();
+    }
+}
+
+// A sort-field collection made read-only refuses Remove by position, by entry and by the field
+// sorted on, which a writable one looks up among its entries: the refusal is not taken for a
+// position that names no entry.
+TEST_F(CollectionClassesTest, AReadOnlySortFieldCollectionRefusesEveryRemove) {
+    CQESortFields* made = nullptr;
+    ASSERT_EQ(S_OK, CQESortFields::CreateInstance(&made, owner_));
+    CComPtr<IQESortFields> sorts;
+    sorts.Attach(made);
+    CComPtr<zxtest::MockField> field(new NiceMock<zxtest::MockField>);
+    CComPtr<zxtest::MockSortField> sort(new NiceMock<zxtest::MockSortField>);
+    ON_CALL(*sort, get_Field(_)).WillByDefault(object(CComPtr<IQEField>(field.p)));
+    ASSERT_EQ(S_OK, made->append(sort));
+    made->setReadOnly(true);
+
+    for (const CComVariant& index :
+         {CComVariant(int32_t(0)), CComVariant(static_cast<IUnknown*>(sort.p)),
+          CComVariant(static_cast<IUnknown*>(field.p))}) {
+        EXPECT_EQ(kChangeRefused, sorts->Remove(index));
+        EXPECT_EQ(kReadOnlyMessage, zxtest::takeRaised().message);
+        LONG count = 0;
+        EXPECT_EQ(S_OK, sorts->get_Count(&count));
+        EXPECT_EQ(1, count);
+    }
+    made->setReadOnly(false);
+    EXPECT_EQ(S_OK, sorts->Remove(CComVariant(static_cast<IUnknown*>(field.p))));
+    LONG count = 1;
+    EXPECT_EQ(S_OK, sorts->get_Count(&count));
+    EXPECT_EQ(0, count);
+}
+
+// A property kept as not removable is refused by Remove; once it has left the collection (by
+// RemoveAll), its identity leaves the set of those that cannot be removed, so the same object
+// added again as an ordinary property can be.
+TEST_F(CollectionClassesTest, ARemovedPropertyLeavesTheNonRemovableSet) {
+    CQEProperties* made = nullptr;
+    ASSERT_EQ(S_OK, CQEProperties::Create(&made, owner_, false, true, false));
+    CComPtr<IQEProperties> properties;
+    properties.Attach(made);
+    CComPtr<zxtest::MockProperty> kept(new NiceMock<zxtest::MockProperty>);
+    ON_CALL(*kept, get_Name(_)).WillByDefault(text(u"Kept"));
+    const CComVariant byObject(static_cast<IUnknown*>(kept.p));
+
+    ASSERT_EQ(S_OK, made->appendProperty(kept, false));
+    EXPECT_EQ(HRESULT(0x80049009u), properties->Remove(byObject));
+    EXPECT_EQ(u"The specified item cannot be removed from the collection.",
+              zxtest::takeRaised().message);
+    EXPECT_EQ(HRESULT(0x80049009u), properties->Remove(CComVariant(u"kept")));
+    zxtest::takeRaised();
+
+    EXPECT_EQ(S_OK, properties->RemoveAll());
+    ASSERT_EQ(S_OK, made->appendProperty(kept, true));
+    EXPECT_EQ(S_OK, properties->Remove(byObject));
+    LONG count = 1;
+    EXPECT_EQ(S_OK, properties->get_Count(&count));
+    EXPECT_EQ(0, count);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <xercesc/dom/DOMNode.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +208,50 @@ TEST_F(ConfigXmlReaderTest, LoadingAgainReplacesTheDocument) {
     ASSERT_TRUE(reader.load());
     ASSERT_TRUE(reader.load());
     EXPECT_NE(reader.findElement(nullptr, u"UseLegacyShowSQL"), nullptr);
+}
+
+// Elements nested `depth` deep, the innermost one named "UseLegacyShowSQL"; `text` between the
+// levels.
+std::string nested(size_t depth, const std::string& text = "") {
+    std::string document = "<?xml version=\"1.0\"?>";
+    for (size_t i = 1; i < depth; ++i)
+        document += "<L>" + text;
+    document += "<UseLegacyShowSQL/>";
+    for (size_t i = 1; i < depth; ++i)
+        document += text + "</L>";
+    return document;
+}
+
+// Nesting is bounded while the file is parsed: a document deeper than the bound fails to load
+// as a malformed one does (quickly, however deep it is), one at the bound loads and is
+// searched to its innermost element; a failed load leaves nothing behind for the next one.
+TEST_F(ConfigXmlReaderTest, NestingDeeperThanTheBoundFailsToLoad) {
+    constexpr size_t kBound = XmlDepthFilter::kMaxDepth;
+    ASSERT_EQ(1024u, kBound);
+    struct Case {
+        const char* name;
+        size_t depth;
+        std::string text;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"at the bound", kBound, "", true},
+        {"at the bound, with text between the levels", kBound, " x ", true},
+        {"one beyond", kBound + 1, "", false},
+        {"far beyond", 200000, "", false},
+    };
+    ConfigXmlReader again(zxtest::utf16(file("small.xml", kConfig)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigXmlReader reader(zxtest::utf16(file("deep.xml", nested(c.depth, c.text))));
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.loads, reader.load());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(c.loads, reader.document() != nullptr);
+        EXPECT_EQ(c.loads, reader.findElement(nullptr, u"uselegacyshowsql") != nullptr);
+        // The same reader loads a shallow document after a deep one.
+        EXPECT_TRUE(again.load());
+    }
 }
 
 } // namespace

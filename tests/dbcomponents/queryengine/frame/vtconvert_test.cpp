@@ -196,53 +196,36 @@ TEST(ConvertBoundBufferToVariant, ClientBufferLayouts) {
     EXPECT_EQ(describe(I4(7)), describe(untouched.v));
 }
 
-// The double that a client buffer of a number, currency, decimal or 64-bit type receives: the
-// value times 100, computed so that exact decimals stay exact (the rowset's refill of client
-// buffers writes it so).
-double clientBufferDouble(const VARIANT& value) {
-    VARIANT v = value;
-    double factor = 100.0;
-    if (v.vt == VT_DECIMAL && v.decVal.scale >= 1) {
-        const BYTE lower = v.decVal.scale >= 2 ? 2 : 1;
-        v.decVal.scale = BYTE(v.decVal.scale - lower);
-        factor = lower == 2 ? 1.0 : 10.0;
-    } else if (v.vt == VT_CY) {
-        v.cyVal.int64 *= 100;
-        factor = 1.0;
-    }
-    VARIANT asDouble{};
-    EXPECT_EQ(S_OK, VariantChangeType(&asDouble, &v, 0, VT_R8));
-    return asDouble.dblVal * factor;
-}
-
 // The buffers hold the value times 100, as drivers with client bindings and the rowset's refill
-// write them: reading divides, so the value comes back in the column's type.
+// write them: reading divides by 100 into a VT_R8, which the column then takes in its own type,
+// where the value is the one written.
 TEST(ConvertBoundBufferToVariant, ScaledNumbersComeBackAsTheyWent) {
     struct Case {
+        const char* name;
         uint32_t type;
-        Val value;      // what was written, value x 100 into the buffer
+        double buffer;  // what a client buffer holds: the value times 100
+        double value;   // what comes back
         VARTYPE column; // the VARTYPE the column declares
+        Val inColumn;   // the value in the column's type
     };
     const Case cases[] = {
-        {QENumberValue, R8(2.5), VT_R8},
-        {QENumberValue, R8(-0.01), VT_R8},
-        {QECurrencyValue, Cy(123400), VT_CY},
-        {QECurrencyValue, Cy(-5000001), VT_CY},
-        {QEDecimalValue, Dec(12345, 3), VT_DECIMAL},
-        {QEInt64sValue, Dec(42, 0, true), VT_DECIMAL},
-        {QEInt64uValue, Dec(9000000000), VT_DECIMAL},
+        {"number 2.5", QENumberValue, 250.0, 2.5, VT_R8, R8(2.5)},
+        {"number -0.01", QENumberValue, -1.0, -0.01, VT_R8, R8(-0.01)},
+        {"currency 12.34", QECurrencyValue, 1234.0, 12.34, VT_CY, Cy(123400)},
+        {"currency -500.0001", QECurrencyValue, -50000.01, -500.0001, VT_CY, Cy(-5000001)},
+        {"decimal 12.345", QEDecimalValue, 1234.5, 12.345, VT_DECIMAL, Dec(12345, 3)},
+        {"Int64s -42", QEInt64sValue, -4200.0, -42.0, VT_DECIMAL, Dec(42, 0, true)},
+        {"Int64u 9000000000", QEInt64uValue, 900000000000.0, 9000000000.0, VT_DECIMAL,
+         Dec(9000000000)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(describe(c.value));
-        ScopedVariant written(c.value);
-        const double buffer = clientBufferDouble(written.v);
+        SCOPED_TRACE(c.name);
         ScopedVariant read;
-        ASSERT_EQ(0u, ConvertBoundBufferToVariant(&buffer, c.type, read.v));
+        ASSERT_EQ(0u, ConvertBoundBufferToVariant(&c.buffer, c.type, read.v));
         ASSERT_EQ(VT_R8, read.v.vt);
+        EXPECT_DOUBLE_EQ(c.value, read.v.dblVal);
         ASSERT_EQ(S_OK, VariantChangeType(&read.v, &read.v, 0, c.column));
-        ScopedVariant expected;
-        ASSERT_EQ(S_OK, VariantChangeType(&expected.v, &written.v, 0, c.column));
-        EXPECT_EQ(describe(expected.v), describe(read.v));
+        EXPECT_EQ(describe(c.inColumn), describe(read.v));
     }
 }
 
@@ -270,8 +253,8 @@ void runBufferCase(const BufferCase& c, const VARIANT& v) {
 }
 
 TEST(ConvertVariantToBuffer, EveryVariantType) {
-    DbDateTime noon{};
-    DbDateTimeFromOleDate(&noon, 36526.5);
+    // 2000-01-01 12:00: day 2451544 (1899-12-30 is day 2415018), 43200 seconds.
+    const DbDateTime noon{2451544, 43200, 0};
     const BufferCase cases[] = {
         {"empty", Empty(), 32, 0, 255, {}},
         {"null", Null(), 1, 0, 255, {}},

@@ -498,18 +498,60 @@ TEST(DbConvertValue, ArgumentsAndBufferSizes) {
     EXPECT_EQ(12u, DbConvertValue(&in, QEInt32sValue, 0, nullptr, QEStringValue, 64));
 }
 
+// Buffers at odd addresses, text ones included (source and destination): every value is read
+// and written bytewise, which the sanitizer build checks.
 TEST(DbConvertValue, UnalignedBuffers) {
-    alignas(8) unsigned char source[32] = {};
-    alignas(8) unsigned char destination[32] = {};
-    const double number = 12.75;
-    std::memcpy(source + 1, &number, sizeof number);
-    ASSERT_EQ(0u,
-              DbConvertValue(source + 1, QENumberValue, 0, destination + 3, QEDecimalValue, 16));
-    DECIMAL decimal;
-    std::memcpy(&decimal, destination + 3, sizeof decimal);
-    EXPECT_EQ(VT_DECIMAL, decimal.wReserved);
-    EXPECT_EQ(1275u, decimal.Lo64);
-    EXPECT_EQ(2, decimal.scale);
+    struct Unaligned {
+        const char* name;
+        uint32_t sourceType;
+        Bytes source;
+        uint32_t destinationType;
+        Bytes expected;
+    };
+    const Unaligned cases[] = {
+        {"Number to Decimal", QENumberValue, bytesOf(12.75), QEDecimalValue, decimalBytes(1275, 2)},
+        {"Number to text", QENumberValue, bytesOf(-2.5), QEStringValue, textBytes(u"-2.5")},
+        {"Int32s to text", QEInt32sValue, bytesOf<int32_t>(42), QEStringValue, textBytes(u"42")},
+        {"Datetime to text", QEDatetimeValue, dateTimeBytes(2451544, 3600, 0), QEStringValue,
+         textBytes(u"1/1/2000 1:00:00 AM")},
+        {"text to text", QEStringValue, textBytes(u"abc"), QEStringValue, textBytes(u"abc")},
+        {"empty text to memo", QEStringValue, textBytes(u""), QEMemoValue, textBytes(u"")},
+        {"text to Int32s", QEStringValue, textBytes(u"-17"), QEInt32sValue, bytesOf<int32_t>(-17)},
+        {"text to Number", QEStringValue, textBytes(u"0.5"), QENumberValue, bytesOf(0.5)},
+        {"text to Currency", QEStringValue, textBytes(u"1.25"), QECurrencyValue,
+         currencyBytes(12500)},
+        {"text to Decimal", QEStringValue, textBytes(u"1.50"), QEDecimalValue,
+         decimalBytes(150, 2)},
+    };
+    for (const Unaligned& c : cases) {
+        for (const size_t sourceOffset : {size_t(0), size_t(1)}) {
+            for (const size_t destinationOffset : {size_t(1), size_t(3)}) {
+                SCOPED_TRACE(std::string(c.name) + " from offset " + std::to_string(sourceOffset) +
+                             " to offset " + std::to_string(destinationOffset));
+                alignas(16) unsigned char source[64] = {};
+                alignas(16) unsigned char destination[64] = {};
+                std::memcpy(source + sourceOffset, c.source.data(), c.source.size());
+                ASSERT_EQ(0u,
+                          DbConvertValue(source + sourceOffset, c.sourceType, 0,
+                                         destination + destinationOffset, c.destinationType, 40));
+                EXPECT_EQ(c.expected,
+                          Bytes(reinterpret_cast<char*>(destination) + destinationOffset,
+                                c.expected.size()));
+            }
+        }
+    }
+
+    // Sizing and allocating take text at any address too.
+    alignas(16) unsigned char text[16] = {};
+    const Bytes abc = textBytes(u"abc");
+    std::memcpy(text + 1, abc.data(), abc.size());
+    uint32_t size = 0;
+    EXPECT_EQ(0u, DbConvertValueSize(text + 1, QEStringValue, 0, QEStringValue, &size, false));
+    EXPECT_EQ(8u, size);
+    void* buffer = nullptr;
+    ASSERT_EQ(0u, DbConvertValueAlloc(text + 1, QEStringValue, 0, &buffer, QEMemoValue));
+    EXPECT_EQ(u"abc", zxdbtest::textOf(static_cast<DbChar*>(buffer)));
+    FreeConvertedValue(buffer);
 }
 
 TEST(DbConvertValue, InterfaceCopiesGainAReference) {
