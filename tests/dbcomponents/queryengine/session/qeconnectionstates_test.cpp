@@ -434,6 +434,32 @@ TEST_F(ConnectionStatesTest, CloseClosesTheKeptDriverRowsets) {
     expectNoViolations();
 }
 
+// A connection of another kind with a logoff of its own.
+class OwnLogoffConnection : public CQEConnection {
+public:
+    HRESULT logoff() override {
+        ++logoffs;
+        return CQEConnection::logoff();
+    }
+    int logoffs = 0;
+    static inline int released = 0;
+    ~OwnLogoffConnection() override { released += logoffs; }
+};
+
+TEST_F(ConnectionStatesTest, TheLastReleaseLogsOffThroughTheDerivedConnection) {
+    CComObject<OwnLogoffConnection>* made = nullptr;
+    ASSERT_EQ(S_OK, CComObject<OwnLogoffConnection>::CreateInstance(&made));
+    CComPtr<IQEConnection> connection(made);
+    ASSERT_EQ(S_OK, made->initialize(owner()));
+    CComBSTR driver(u"zxdb_fake");
+    ASSERT_EQ(S_OK, connection->put_DatabaseDLL(driver));
+    ASSERT_EQ(S_OK, connection->Open(QEOpenConnection_Default));
+    OwnLogoffConnection::released = 0;
+    connection = nullptr;
+    EXPECT_EQ(1, OwnLogoffConnection::released) << "its own logoff, while it was whole";
+    EXPECT_EQ(1u, fake_.callsTo("DbLogoffServer").size());
+}
+
 // A connection over child connections, as a connection of another kind keeps them.
 class ParentConnection : public CQEConnection {
 public:
