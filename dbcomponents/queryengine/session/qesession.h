@@ -243,6 +243,9 @@ private:
     static void releaseDteObjects() noexcept;
 
     HRESULT raise(HRESULT hr) const noexcept;
+    // Sets the locale of the code (0 product, 1 preferred view, 2 process), logs it and passes
+    // it to the driver instances; with a result asked for, what the drivers answer to it.
+    HRESULT changeLocale(uint32_t code, LCID newLocale, IQELocaleChangeResult** ppResult);
     // Takes an explorer off the explorer set; false when it is not there.
     bool forgetExplorer(QEBase* object) noexcept;
     // The session properties with a reference; null when they cannot be made.

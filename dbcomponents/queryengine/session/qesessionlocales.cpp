@@ -65,43 +65,34 @@ void CQESession::setDriverLocales(uint32_t code, LCID locale) {
     }
 }
 
-namespace {
-
-// The result of a change of the product or preferred view locale, when the caller wants one.
-HRESULT localeChangeResult(CQESession* session, uint32_t mode, IQELocaleChangeResult** ppResult) {
+HRESULT CQESession::changeLocale(uint32_t code, LCID newLocale, IQELocaleChangeResult** ppResult) {
+    static constexpr const char16_t* kLogLines[] = {u"Set Product View Locale: %d",
+                                                    u"Set Preferred View Locale: %d",
+                                                    u"Set Process Locale: %d"};
+    LCID* const locales[] = {&productLocale, &preferredViewLocale, &processLocale};
+    *locales[code] = newLocale;
+    LogRuntimeInfoFormat(kSourceFile, __LINE__, kLogLines[code], kLocaleLogLevel, int(newLocale));
+    setDriverLocales(code, newLocale);
+    // What the drivers answer is asked only for a caller who wants it.
     if (!ppResult)
         return S_OK;
     *ppResult = nullptr;
     CQELocaleChangeResult* made = nullptr;
-    const HRESULT hr = CQELocaleChangeResult::Create(&made, session, mode);
+    const HRESULT hr = CQELocaleChangeResult::Create(&made, this, code);
     if (FAILED(hr))
         return hr;
     *ppResult = made;
     return S_OK;
 }
 
-} // namespace
-
 HRESULT CQESession::set_ProductLocale(ULONG newLocale, IQELocaleChangeResult** ppResult) {
-    productLocale = newLocale;
-    LogRuntimeInfoFormat(kSourceFile, __LINE__, u"Set Product View Locale: %d", kLocaleLogLevel,
-                         int(newLocale));
-    setDriverLocales(kProductLocaleCode, newLocale);
-    return localeChangeResult(this, kProductLocaleCode, ppResult);
+    return changeLocale(kProductLocaleCode, newLocale, ppResult);
 }
 
 HRESULT CQESession::set_PreferredViewLocale(ULONG newLocale, IQELocaleChangeResult** ppResult) {
-    preferredViewLocale = newLocale;
-    LogRuntimeInfoFormat(kSourceFile, __LINE__, u"Set Preferred View Locale: %d", kLocaleLogLevel,
-                         int(newLocale));
-    setDriverLocales(kPreferredViewLocaleCode, newLocale);
-    return localeChangeResult(this, kPreferredViewLocaleCode, ppResult);
+    return changeLocale(kPreferredViewLocaleCode, newLocale, ppResult);
 }
 
 HRESULT CQESession::set_ProcessLocale(ULONG newLocale) {
-    processLocale = newLocale;
-    LogRuntimeInfoFormat(kSourceFile, __LINE__, u"Set Process Locale: %d", kLocaleLogLevel,
-                         int(newLocale));
-    setDriverLocales(kProcessLocaleCode, newLocale);
-    return S_OK;
+    return changeLocale(kProcessLocaleCode, newLocale, nullptr);
 }
