@@ -42,6 +42,10 @@ inline constexpr uint32_t kQECipherFailedMessage = 258;
 // "Unable to load data saved in an incompatible format from a newer version."
 inline constexpr HRESULT kQENewerFormat = ZX_HR(0x80049023u);
 inline constexpr uint32_t kQENewerFormatMessage = 259;
+// An object that a save or load needs as persistable is not: "The specified object cannot be
+// persisted."
+inline constexpr HRESULT kQENotPersistable = ZX_HR(0x80049207u);
+inline constexpr uint32_t kQENotPersistableMessage = 233;
 
 // A save with neither a file, a stream nor memory to write to: "No destination has been
 // specified."
