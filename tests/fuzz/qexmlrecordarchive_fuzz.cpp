@@ -1,19 +1,20 @@
-// Fuzz target: the XML record archive over any document. The first byte is the length of the
-// reading script that follows it (archivescript.h); the rest is the document, which the archive
-// parses from a file and then walks as the script says.
+// Fuzz target: the XML record archive over any document, read as a loader reads it: the reading
+// script of archivescript.h (bit 7 of the first byte unused) over the document in the rest of
+// the input, which the archive parses from a file first. The only failures are the archive's
+// own: a document that does not load, no document, an element missing or of another name or
+// whose text does not convert, text that is not Base64, a record of another tag (E_FAIL), no
+// open record (E_UNEXPECTED) and memory.
 #include "archivescript.h"
 #include "fuzzsupport.h"
 
+#include "qepersisterrors.h"
 #include "qexmlrecordarchive.h"
 
 #include "win/utf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zxfuzz::Input input(data, size);
-    const size_t scriptLength = std::min<size_t>(input.byte(), input.left());
-    const std::string script(reinterpret_cast<const char*>(data) + 1, scriptLength);
-    for (size_t i = 0; i < scriptLength; ++i)
-        input.byte();
+    const zxfuzz::Script script = zxfuzz::readScript(input);
     const std::string path = zxfuzz::Folder::instance().write("document.xml", input.rest());
     QEXmlRecordArchive archive;
     VARIANT source;
@@ -23,10 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     V_VT(&source) = VT_BSTR;
     try {
         archive.loadDocument(source);
-    } catch (const QEException&) {
-        // A document that does not load: the script meets an archive without one.
+    } catch (const QEException& failure) {
+        // The script then meets an archive without a document.
+        if (failure.hr != kQEXmlLoadFailed && failure.hr != E_OUTOFMEMORY)
+            std::abort();
     }
     VariantClear(&source);
-    zxfuzz::runArchiveScript(archive, script);
+    zxfuzz::runScript(archive, script, [](HRESULT hr) {
+        return hr == kQEXmlInvalidFormat || hr == kQENoSource || hr == kQECodingFailed ||
+               hr == E_FAIL || hr == E_UNEXPECTED || hr == E_OUTOFMEMORY;
+    });
     return 0;
 }

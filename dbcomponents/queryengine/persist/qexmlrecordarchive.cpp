@@ -7,6 +7,7 @@
 #include "qeexception.h"
 #include "qeistreamdatastream.h"
 #include "qepersisterrors.h"
+#include "qepersisthelpers.h"
 #include "qexmlreadrecord.h"
 #include "qexmlwriter.h"
 #include "qexmlwriterecord.h"
@@ -429,15 +430,9 @@ void QEXmlRecordArchive::endReadRecord() {
 }
 
 uint32_t QEXmlRecordArchive::readCollection(const QEPersistTag& tag) {
-    QEPersistTag read{};
     uint32_t id = 0;
     uint16_t version = 0;
-    readRecord(read, id, version);
-    if (tag.name[0] != u'\0' && read.name[0] != u'\0' &&
-        std::u16string_view(tag.name) != std::u16string_view(read.name)) {
-        endReadRecord();
-        throw QEException(E_FAIL);
-    }
+    ExpectRecord(*this, tag, id, version);
     return topRead().recordNode.childCount();
 }
 
