@@ -8,6 +8,7 @@
 //   of the compressed bytes, their Base64 text.
 // Throughputs are in archive bytes per second; at the end the run prints the chain's throughput
 // over zlib's, the median of several turns.
+#include "benchrows.h"
 #include "enginemodule.h"
 #include "qebase64.h"
 #include "qecompressstream.h"
@@ -29,6 +30,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -37,14 +39,7 @@
 
 namespace {
 
-int64_t rowCount() {
-    static const int64_t rows = [] {
-        const char* text = std::getenv("ZXBENCH_ROWS");
-        const int64_t given = text ? std::atoll(text) : 0;
-        return given > 0 ? given : int64_t(1'000'000);
-    }();
-    return rows;
-}
+int64_t rowCount() { return BenchRowCount(); }
 
 constexpr int kColumns = 5;
 constexpr const char16_t* kColumnNames[kColumns] = {u"id", u"amount", u"name", u"day",
@@ -52,40 +47,42 @@ constexpr const char16_t* kColumnNames[kColumns] = {u"id", u"amount", u"name", u
 constexpr QEValueTypeEnum kColumnTypes[kColumns] = {QEInt32sValue, QENumberValue, QEStringValue,
                                                     QEDateValue, QEInt32sValue};
 
-// The values of the rows, made once.
+// The values of the rows, made once: for each row its five column values.
 struct Rows {
-    std::vector<int32_t> ids;
-    std::vector<double> amounts;
-    std::vector<BSTR> names;
-    std::vector<DATE> days;
-    std::vector<int32_t> quantities;
+    using Row = std::array<VARIANT, kColumns>;
+    std::vector<Row> values;
 
     Rows() {
         const auto n = size_t(rowCount());
-        ids.resize(n);
-        amounts.resize(n);
-        names.resize(n);
-        days.resize(n);
-        quantities.resize(n);
+        values.resize(n);
         DbDateTime first{};
         SetDbDateYMD(&first, 2015, 1, 1);
         const DATE base = DbDateTimeToOleDate(&first);
         uint32_t x = 12345;
         for (size_t i = 0; i < n; ++i) {
             x = x * 1103515245u + 12345u;
-            ids[i] = int32_t(i + 1);
-            amounts[i] = double(x % 10000000) / 100.0;
+            Row& row = values[i];
+            for (VARIANT& v : row)
+                VariantInit(&v);
+            V_VT(&row[0]) = VT_I4;
+            V_I4(&row[0]) = int32_t(i + 1);
+            V_VT(&row[1]) = VT_R8;
+            V_R8(&row[1]) = double(x % 10000000) / 100.0;
             const std::string number = std::to_string(x % 100000);
             const std::u16string name = u"Customer " + std::u16string(1, char16_t(u'A' + x % 26)) +
                                         u" " + std::u16string(number.begin(), number.end());
-            names[i] = SysAllocStringLen(name.data(), UINT(name.size()));
-            days[i] = base + double(i % 3650);
-            quantities[i] = int32_t(x % 97);
+            V_VT(&row[2]) = VT_BSTR;
+            V_BSTR(&row[2]) = SysAllocStringLen(name.data(), UINT(name.size()));
+            V_VT(&row[3]) = VT_DATE;
+            V_DATE(&row[3]) = base + double(i % 3650);
+            V_VT(&row[4]) = VT_I4;
+            V_I4(&row[4]) = int32_t(x % 97);
         }
     }
     ~Rows() {
-        for (BSTR name : names)
-            SysFreeString(name);
+        for (Row& row : values)
+            for (VARIANT& v : row)
+                VariantClear(&v);
     }
 };
 
@@ -118,26 +115,11 @@ public:
         a.endCollection();
         a.endRecord();
         a.beginRecord(kQETagRowsetData, 0, 2304);
-        VARIANT value;
-        VariantInit(&value);
-        for (size_t i = 0; i < r.ids.size(); ++i) {
+        for (const Rows::Row& row : r.values) {
             a.beginRecord(kQETagRow, 0, 2304);
             a.beginCollection(kQETagColumnValues, kColumns, 2304);
-            V_VT(&value) = VT_I4;
-            V_I4(&value) = r.ids[i];
-            a.writeVariant(u"ColumnValue", value, nullptr);
-            V_VT(&value) = VT_R8;
-            V_R8(&value) = r.amounts[i];
-            a.writeVariant(u"ColumnValue", value, nullptr);
-            V_VT(&value) = VT_BSTR;
-            V_BSTR(&value) = r.names[i];
-            a.writeVariant(u"ColumnValue", value, nullptr);
-            V_VT(&value) = VT_DATE;
-            V_DATE(&value) = r.days[i];
-            a.writeVariant(u"ColumnValue", value, nullptr);
-            V_VT(&value) = VT_I4;
-            V_I4(&value) = r.quantities[i];
-            a.writeVariant(u"ColumnValue", value, nullptr);
+            for (const VARIANT& value : row)
+                a.writeVariant(u"ColumnValue", value, nullptr);
             a.endCollection();
             a.endRecord();
         }

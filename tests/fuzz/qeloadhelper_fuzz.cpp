@@ -27,7 +27,7 @@ bool isLayerFailure(HRESULT hr) {
 
 // The saved-data key comes from the registry: an empty one of this process gives the default.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("ZX_REGISTRY_DIR", zxfuzz::Folder::instance().path().c_str(), 1);
+    zxfuzz::useOwnRegistry();
     return 0;
 }
 

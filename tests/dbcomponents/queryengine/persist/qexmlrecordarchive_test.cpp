@@ -1,9 +1,7 @@
 // The XML record archive: the text it writes, a table of values through it and through the
 // binary archive, documents read in order and out of it, and documents that do not load or that
 // try to reach outside themselves.
-#include "comfake.h"
-#include "igetidforobject.h"
-#include "igetobjectforid.h"
+#include "archivetesting.h"
 #include "memoryistream.h"
 #include "persisttesting.h"
 #include "qememorydatastream.h"
@@ -44,6 +42,9 @@ namespace {
 using NQLib500::SWCharString;
 using zxtest::Bytes;
 using zxtest::failureOf;
+using zxtest::sameVariant;
+using zxtest::TestIds;
+using zxtest::TestObject;
 using zxtest::thrownBy;
 
 constexpr std::u16string_view kName = u"v";
@@ -188,41 +189,6 @@ TEST(QEXmlRecordArchive, VartypeNames) {
 
 // ---- one table of values through both archives
 
-class TestObject final : public zxtest::ComFake<IQEBase> {
-public:
-    static CComPtr<TestObject> create() {
-        CComPtr<TestObject> made;
-        made = new TestObject;
-        return made;
-    }
-};
-
-// Save ids by object identity, and objects by id.
-class TestIds final : public IGetIdForObject, public IGetObjectForId {
-public:
-    void add(IUnknown* object, uint32_t id) {
-        ids[identity(object)] = id;
-        objects[id] = identity(object);
-    }
-    uint32_t GetIdForObject(IUnknown* object) override {
-        const auto found = ids.find(identity(object));
-        return found == ids.end() ? 0 : found->second;
-    }
-    IUnknown* GetObjectForId(uint32_t id) override {
-        const auto found = objects.find(id);
-        return found == objects.end() ? nullptr : found->second;
-    }
-
-private:
-    static IUnknown* identity(IUnknown* object) {
-        CComPtr<IUnknown> unknown;
-        object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown));
-        return unknown.p;
-    }
-    std::map<IUnknown*, uint32_t> ids;
-    std::map<uint32_t, IUnknown*> objects;
-};
-
 CComVariant ofType(VARTYPE vt) {
     CComVariant v;
     v.llVal = 0;
@@ -253,53 +219,6 @@ DATE dateOf(int16_t year, int16_t month, int16_t day, int32_t seconds = 0,
     return zxdb::dbDateTimeToOleDate(value, 0);
 }
 
-bool sameVariant(const VARIANT& a, const VARIANT& b) {
-    if (a.vt != b.vt)
-        return false;
-    switch (a.vt) {
-    case VT_EMPTY:
-    case VT_NULL:
-        return true;
-    case VT_I2:
-    case VT_BOOL:
-    case VT_UI2:
-        return a.uiVal == b.uiVal;
-    case VT_I4:
-    case VT_ERROR:
-    case VT_INT:
-    case VT_UI4:
-    case VT_UINT:
-        return a.ulVal == b.ulVal;
-    case VT_R4:
-        return std::memcmp(&a.fltVal, &b.fltVal, 4) == 0;
-    case VT_R8:
-    case VT_DATE:
-        return std::memcmp(&a.dblVal, &b.dblVal, 8) == 0;
-    case VT_CY:
-    case VT_I8:
-    case VT_UI8:
-        return a.ullVal == b.ullVal;
-    case VT_BSTR:
-        return SysStringLen(a.bstrVal) == SysStringLen(b.bstrVal) &&
-               std::memcmp(a.bstrVal, b.bstrVal, SysStringLen(a.bstrVal) * 2) == 0;
-    case VT_DISPATCH:
-    case VT_UNKNOWN:
-        return a.punkVal == b.punkVal;
-    case VT_DECIMAL:
-        return a.decVal.scale == b.decVal.scale && a.decVal.sign == b.decVal.sign &&
-               a.decVal.Hi32 == b.decVal.Hi32 && a.decVal.Lo64 == b.decVal.Lo64;
-    case VT_I1:
-    case VT_UI1:
-        return a.bVal == b.bVal;
-    case VT_ARRAY | VT_UI1:
-        return a.parray->rgsabound[0].cElements == b.parray->rgsabound[0].cElements &&
-               std::memcmp(a.parray->pvData, b.parray->pvData,
-                           a.parray->rgsabound[0].cElements) == 0;
-    default:
-        return false;
-    }
-}
-
 enum class Archive { Binary, Xml };
 
 // A VARIANT, what each archive gives back for it (empty: itself), and whether the binary
@@ -315,8 +234,8 @@ struct VariantCase {
 class ValueTable {
 public:
     ValueTable() {
-        registered = TestObject::create();
-        stranger = TestObject::create();
+        registered.Attach(TestObject::create());
+        stranger.Attach(TestObject::create());
         ids.add(registered, 7);
         strings = {SWCharString(), SWCharString(u"plain ASCII"), SWCharString(u"a<b & c>d"),
                    SWCharString(u"x]]>y]]>"), SWCharString(u"Zürich € \U0001F600"),
@@ -561,6 +480,8 @@ TEST(RecordArchives, OneTableOfValuesThroughBoth) {
 
 // What the writer puts in the "vt" attribute and the text of each kind of value.
 TEST(QEXmlRecordArchive, VariantElements) {
+    CComPtr<TestObject> stranger;
+    stranger.Attach(TestObject::create());
     CComVariant error = ofType(VT_ERROR);
     error.scode = DISP_E_PARAMNOTFOUND;
     const struct {
@@ -580,7 +501,7 @@ TEST(QEXmlRecordArchive, VariantElements) {
         {"error", error, "<v vt=\"VT_ERROR\">-2147352572</v>"},
         {"bytes", byteArrayValue({'a', 'b', 'c'}), "<v vt=\"VT_ARRAY_UI1\">YWJj</v>"},
         {"unnamed type", ofType(VT_I4 | VT_ARRAY), "<v vt=\"\"></v>"},
-        {"object without id", objectValue(VT_UNKNOWN, TestObject::create()),
+        {"object without id", objectValue(VT_UNKNOWN, stranger),
          "<v vt=\"VT_UNKNOWN\">0</v>"},
     };
     for (const auto& c : cases) {
