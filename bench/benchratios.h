@@ -17,9 +17,10 @@
 
 namespace zxbench {
 
+// Benchmarks are named by function and, where they have them, arguments ("Name/3").
 struct Ratio {
-    const char* numerator;   // benchmark function names
-    const char* denominator;
+    std::string numerator;
+    std::string denominator;
 };
 
 // The console's table, then "numerator / denominator: x.xx" for each ratio whose two
@@ -38,7 +39,8 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !median)
                 continue;
-            Seen& seen = seen_[run.run_name.function_name];
+            const std::string& args = run.run_name.args;
+            Seen& seen = seen_[run.run_name.function_name + (args.empty() ? "" : "/" + args)];
             // A median outweighs the single repetitions it was made from.
             if (median || !seen.median)
                 seen = Seen{secondsPerIteration(run), median};
@@ -53,7 +55,7 @@ public:
             const auto bottom = seen_.find(ratio.denominator);
             if (top == seen_.end() || bottom == seen_.end() || bottom->second.seconds <= 0)
                 continue;
-            std::printf("%s / %s: %.2f\n", ratio.numerator, ratio.denominator,
+            std::printf("%s / %s: %.2f\n", ratio.numerator.c_str(), ratio.denominator.c_str(),
                         top->second.seconds / bottom->second.seconds);
         }
         std::fflush(stdout);
