@@ -117,9 +117,8 @@ void IntegerToText_ToChars(benchmark::State& state) {
     int32_t number = kInteger;
     for (auto _ : state) {
         benchmark::DoNotOptimize(number);
-        writeAndAllocate([&](char* first, char* last) {
-            return std::to_chars(first, last, number).ptr;
-        });
+        writeAndAllocate(
+            [&](char* first, char* last) { return std::to_chars(first, last, number).ptr; });
     }
 }
 BENCHMARK(IntegerToText_ToChars);
@@ -170,17 +169,23 @@ BENCHMARK(TextToDate_FixedForm);
 
 // The fixed-count mode (benchratios.h).
 void countAll(int64_t n) {
-    TextVariant text(kNumberTexts[0].wide);
-    VARIANT number;
-    VariantInit(&number);
-    zxbench::countCalls("TextToDouble_VariantChangeType", n,
-                        [&] { VariantChangeType(&number, &text.value, 0, VT_R8); });
-    const std::string narrow = kNumberTexts[0].narrow;
-    zxbench::countCalls("TextToDouble_FromChars", n, [&] {
-        double value = 0;
-        std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
-        benchmark::DoNotOptimize(value);
-    });
+    for (int i = 0; i < kNumberTextCount; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "TextToDouble_VariantChangeType/%d", i);
+        TextVariant text(kNumberTexts[i].wide);
+        VARIANT number;
+        VariantInit(&number);
+        zxbench::countCalls(name, n, [&] { VariantChangeType(&number, &text.value, 0, VT_R8); });
+        std::snprintf(name, sizeof name, "TextToDouble_FromChars/%d", i);
+        const std::string narrow = kNumberTexts[i].narrow;
+        zxbench::countCalls(name, n, [&] {
+            double value = 0;
+            const char* begin = narrow.data();
+            benchmark::DoNotOptimize(begin);
+            std::from_chars(begin, begin + narrow.size(), value);
+            benchmark::DoNotOptimize(value);
+        });
+    }
     VARIANT integer;
     VariantInit(&integer);
     integer.vt = VT_I4;
@@ -192,8 +197,10 @@ void countAll(int64_t n) {
         VariantClear(&written);
     });
     zxbench::countCalls("IntegerToText_ToChars", n, [&] {
+        int32_t value = kInteger;
+        benchmark::DoNotOptimize(value);
         writeAndAllocate(
-            [&](char* first, char* last) { return std::to_chars(first, last, kInteger).ptr; });
+            [&](char* first, char* last) { return std::to_chars(first, last, value).ptr; });
     });
     VARIANT real;
     VariantInit(&real);
@@ -204,8 +211,10 @@ void countAll(int64_t n) {
         VariantClear(&written);
     });
     zxbench::countCalls("DoubleToText_ToChars", n, [&] {
+        double value = kDouble;
+        benchmark::DoNotOptimize(value);
         writeAndAllocate([&](char* first, char* last) {
-            return std::to_chars(first, last, kDouble, std::chars_format::general, 15).ptr;
+            return std::to_chars(first, last, value, std::chars_format::general, 15).ptr;
         });
     });
     TextVariant dateText(kDateText);

@@ -1,5 +1,6 @@
 #include "backgroundthreadrequest.h"
 
+#include "dbspinwait.h"
 #include "qeassert.h"
 
 void BackgroundThreadRequest::runNow() noexcept {
@@ -14,13 +15,30 @@ void BackgroundThreadRequest::runNow() noexcept {
     finish(succeeded);
 }
 
+void BackgroundThreadRequest::waitUntilDone(bool spin) noexcept {
+    const auto done = [this] { return state.load(std::memory_order_acquire) == kDone; };
+    if (spin ? DbSpinUntil(done) : done())
+        return;
+    DbEvent* event = doneEvent.get();
+    uint32_t expected = kOutstanding;
+    // Done since the look: nothing to sleep for.
+    if (!event ||
+        !state.compare_exchange_strong(expected, kPosterAsleep, std::memory_order_acq_rel))
+        return;
+    event->wait(INFINITE, true, false);
+}
+
 void BackgroundThreadRequest::cancelNow() noexcept {
     result = false;
     cancel();
-    doneEvent.set();
+    finish(false);
 }
 
 void BackgroundThreadRequest::finish(bool succeeded) noexcept {
+    DbEvent* event = doneEvent.get();
     result = succeeded;
-    doneEvent.set();
+    // The poster may return as soon as the request is marked done: nothing of the request is
+    // touched after that. A poster asleep waits for the event, which lives on with its thread.
+    if (state.exchange(kDone, std::memory_order_acq_rel) == kPosterAsleep)
+        event->set();
 }
