@@ -1,9 +1,21 @@
 #include "dbdoneevent.h"
 
+#include <atomic>
 #include <new>
+
+namespace {
+
+std::atomic<size_t> g_livingEvents{0};
+
+} // namespace
 
 // An event with the link of the keeping list.
 struct DbKeptEvent {
+    DbKeptEvent() noexcept { g_livingEvents.fetch_add(1, std::memory_order_relaxed); }
+    ~DbKeptEvent() { g_livingEvents.fetch_sub(1, std::memory_order_relaxed); }
+    DbKeptEvent(const DbKeptEvent&) = delete;
+    DbKeptEvent& operator=(const DbKeptEvent&) = delete;
+
     DbEvent event;
     DbKeptEvent* next = nullptr;
 };
@@ -87,4 +99,8 @@ DbEvent* DbDoneEvent::get() const noexcept {
 
 size_t DbDoneEvent::keptByThisThread() noexcept {
     return KeptEvents::gone() ? 0 : keptEvents().count();
+}
+
+size_t DbDoneEvent::livingEvents() noexcept {
+    return g_livingEvents.load(std::memory_order_relaxed);
 }

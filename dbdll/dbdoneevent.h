@@ -28,6 +28,8 @@ public:
 
     // The events the calling thread keeps now, lent ones not counted (for tests).
     static size_t keptByThisThread() noexcept;
+    // The done events that exist now over all threads, lent or kept (for tests).
+    static size_t livingEvents() noexcept;
 
 private:
     DbKeptEvent* kept_;

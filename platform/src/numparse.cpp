@@ -166,6 +166,7 @@ bool parseText(const Char* s, size_t n, ParsedNumber& out) {
             break;
     }
     readDigitRun(p, end, digits, out.digits);
+    any = any || digits.count > 0; // digits taken four at a time are digits too
     for (; p < end; ++p) {
         const unsigned d = decimalDigit(*p);
         if (d <= 9) {
