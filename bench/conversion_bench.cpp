@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -79,12 +80,33 @@ void TextToDouble_FromChars(benchmark::State& state) {
 }
 BENCHMARK(TextToDouble_FromChars)->DenseRange(0, kNumberTextCount - 1);
 
-// The plain form of a number written as a BSTR: the standard library's digits, widened into a
-// new string, which is freed again.
-template <class Write>
-void writeAndAllocate(Write&& write) {
+// A VARIANT holding the value as the type.
+template <class T>
+VARIANT scalar(VARTYPE vt, T value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = vt;
+    v.llVal = 0;
+    std::memcpy(&v.llVal, &value, sizeof value);
+    return v;
+}
+
+// The value written as a BSTR by VariantChangeType, which is freed again.
+void changeToText(const VARIANT& value) {
+    VARIANT text;
+    VariantInit(&text);
+    VariantChangeType(&text, &value, 0, VT_BSTR);
+    benchmark::DoNotOptimize(text.bstrVal);
+    VariantClear(&text);
+}
+
+// The plain form of the same: the standard library's digits (write(first, last, number)),
+// widened into a new string, which is freed again.
+template <class T, class Write>
+void writeAndAllocate(T number, Write&& write) {
+    benchmark::DoNotOptimize(number);
     char digits[64];
-    const size_t length = size_t(write(digits, digits + sizeof digits) - digits);
+    const size_t length = size_t(write(digits, digits + sizeof digits, number) - digits);
     BSTR text = SysAllocStringLen(nullptr, UINT(length));
     for (size_t i = 0; i < length; ++i)
         text[i] = char16_t(digits[i]);
@@ -92,54 +114,36 @@ void writeAndAllocate(Write&& write) {
     SysFreeString(text);
 }
 
-// A value written as a BSTR by VariantChangeType, which is freed again.
-void changeToText(benchmark::State& state, const VARIANT& value) {
-    VARIANT text;
-    VariantInit(&text);
-    for (auto _ : state) {
-        if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR)))
-            return failed(state, "the value does not write");
-        benchmark::DoNotOptimize(text.bstrVal);
-        VariantClear(&text);
-    }
-}
+constexpr auto kIntegerDigits = [](char* first, char* last, int32_t number) {
+    return std::to_chars(first, last, number).ptr;
+};
+constexpr auto kDoubleDigits = [](char* first, char* last, double number) {
+    return std::to_chars(first, last, number, std::chars_format::general, 15).ptr;
+};
 
 void IntegerToText_VariantChangeType(benchmark::State& state) {
-    VARIANT number;
-    VariantInit(&number);
-    number.vt = VT_I4;
-    number.lVal = kInteger;
-    changeToText(state, number);
+    const VARIANT number = scalar(VT_I4, kInteger);
+    for (auto _ : state)
+        changeToText(number);
 }
 BENCHMARK(IntegerToText_VariantChangeType);
 
 void IntegerToText_ToChars(benchmark::State& state) {
-    int32_t number = kInteger;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(number);
-        writeAndAllocate(
-            [&](char* first, char* last) { return std::to_chars(first, last, number).ptr; });
-    }
+    for (auto _ : state)
+        writeAndAllocate(kInteger, kIntegerDigits);
 }
 BENCHMARK(IntegerToText_ToChars);
 
 void DoubleToText_VariantChangeType(benchmark::State& state) {
-    VARIANT number;
-    VariantInit(&number);
-    number.vt = VT_R8;
-    number.dblVal = kDouble;
-    changeToText(state, number);
+    const VARIANT number = scalar(VT_R8, kDouble);
+    for (auto _ : state)
+        changeToText(number);
 }
 BENCHMARK(DoubleToText_VariantChangeType);
 
 void DoubleToText_ToChars(benchmark::State& state) {
-    double number = kDouble;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(number);
-        writeAndAllocate([&](char* first, char* last) {
-            return std::to_chars(first, last, number, std::chars_format::general, 15).ptr;
-        });
-    }
+    for (auto _ : state)
+        writeAndAllocate(kDouble, kDoubleDigits);
 }
 BENCHMARK(DoubleToText_ToChars);
 
@@ -186,37 +190,14 @@ void countAll(int64_t n) {
             benchmark::DoNotOptimize(value);
         });
     }
-    VARIANT integer;
-    VariantInit(&integer);
-    integer.vt = VT_I4;
-    integer.lVal = kInteger;
-    VARIANT written;
-    VariantInit(&written);
-    zxbench::countCalls("IntegerToText_VariantChangeType", n, [&] {
-        VariantChangeType(&written, &integer, 0, VT_BSTR);
-        VariantClear(&written);
-    });
-    zxbench::countCalls("IntegerToText_ToChars", n, [&] {
-        int32_t value = kInteger;
-        benchmark::DoNotOptimize(value);
-        writeAndAllocate(
-            [&](char* first, char* last) { return std::to_chars(first, last, value).ptr; });
-    });
-    VARIANT real;
-    VariantInit(&real);
-    real.vt = VT_R8;
-    real.dblVal = kDouble;
-    zxbench::countCalls("DoubleToText_VariantChangeType", n, [&] {
-        VariantChangeType(&written, &real, 0, VT_BSTR);
-        VariantClear(&written);
-    });
-    zxbench::countCalls("DoubleToText_ToChars", n, [&] {
-        double value = kDouble;
-        benchmark::DoNotOptimize(value);
-        writeAndAllocate([&](char* first, char* last) {
-            return std::to_chars(first, last, value, std::chars_format::general, 15).ptr;
-        });
-    });
+    const VARIANT integer = scalar(VT_I4, kInteger);
+    zxbench::countCalls("IntegerToText_VariantChangeType", n, [&] { changeToText(integer); });
+    zxbench::countCalls("IntegerToText_ToChars", n,
+                        [&] { writeAndAllocate(kInteger, kIntegerDigits); });
+    const VARIANT real = scalar(VT_R8, kDouble);
+    zxbench::countCalls("DoubleToText_VariantChangeType", n, [&] { changeToText(real); });
+    zxbench::countCalls("DoubleToText_ToChars", n,
+                        [&] { writeAndAllocate(kDouble, kDoubleDigits); });
     TextVariant dateText(kDateText);
     VARIANT date;
     VariantInit(&date);

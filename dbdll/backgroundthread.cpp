@@ -61,7 +61,11 @@ size_t BackgroundThread::getQueueLength() noexcept {
 
 BackgroundThreadRequest* BackgroundThread::popRequest() noexcept {
     DbLockGuard lock(queueLock);
-    return requestQueue.pop();
+    BackgroundThreadRequest* request = requestQueue.pop();
+    // The last one taken: nothing waits now (a post sets the flag again under this lock).
+    if (requestQueue.empty())
+        requestPending.store(0, std::memory_order_relaxed);
+    return request;
 }
 
 bool BackgroundThread::executeNextRequest() noexcept {
@@ -104,9 +108,9 @@ void BackgroundThread::run() {
             onClosed();
             return;
         }
-        if (executeNextRequest())
+        // The queue is looked at only while a request may wait in it.
+        if (requestPending.load(std::memory_order_acquire) != 0 && executeNextRequest())
             continue;
-        requestPending.store(0, std::memory_order_relaxed);
         // A wake from now on asks for another pass.
         wakeRequested.store(false, std::memory_order_relaxed);
         bool progress = false;

@@ -1,5 +1,6 @@
 #include "coerce.h"
 
+#include "bstrlayout.h"
 #include "datetext.h"
 #include "decimal96.h"
 #include "numformat.h"
@@ -50,7 +51,8 @@ HRESULT textToBool(const char16_t* s, size_t n, VARIANT& out) {
     return S_OK;
 }
 
-HRESULT textToNumber(const char16_t* s, size_t n, VARTYPE target, VARIANT& out) {
+[[gnu::always_inline]] inline HRESULT textToNumber(const char16_t* s, size_t n, VARTYPE target,
+                                                   VARIANT& out) {
     ParsedNumber p;
     if (!parseNumber(s, n, p))
         return DISP_E_TYPEMISMATCH;
@@ -282,7 +284,7 @@ HRESULT coerceValue(const VariantView& view, VARTYPE target, LCID lcid, USHORT f
     if (source == VT_BSTR && target > VT_NULL && target != VT_BSTR && isScalarType(target) &&
         target != VT_DISPATCH && target != VT_UNKNOWN) {
         const BSTR s = load<BSTR>(view.data);
-        return textToValue(s ? s : u"", SysStringLen(s), target, out);
+        return textToValue(s ? s : u"", bstrByteLength(s) / sizeof(OLECHAR), target, out);
     }
     if (target == VT_EMPTY) {
         out.vt = VT_EMPTY;

@@ -138,8 +138,11 @@ bool parseText(const Char* s, size_t n, ParsedNumber& out) {
     while (p < end && isBlank(at(p)))
         ++p;
     bool paren = false, sign = false, currency = false;
-    // Most numbers begin with a digit: nothing comes before it then.
-    if (p < end && decimalDigit(*p) > 9) {
+    // Most numbers begin with a digit, or a minus and a digit: nothing else comes before it then.
+    if (end - p > 1 && *p == '-' && decimalDigit(p[1]) <= 9) {
+        sign = out.negative = true;
+        ++p;
+    } else if (p < end && decimalDigit(*p) > 9) {
         for (;; ++p) {
             const char32_t c = at(p);
             if (c == '(' && !paren && !sign)
@@ -202,6 +205,8 @@ bool parseText(const Char* s, size_t n, ParsedNumber& out) {
     out.dropped = digits.dropped;
     if (!any)
         return false;
+    if (p == end) // the common end: nothing after the digits
+        return !paren;
     const char32_t e = at(p);
     if (e == 'e' || e == 'E' || e == 'd' || e == 'D') {
         const Char* q = p + 1;

@@ -13,21 +13,22 @@
 namespace zx::oa {
 
 /// The exact decimal value of a number text: digits x 10^exponent, leading zeros removed,
-/// trailing zeros kept (they carry the written scale).
+/// trailing zeros kept (they carry the written scale). parseNumber sets every field it reads
+/// later, so a new one is not cleared first.
 struct ParsedNumber {
     static constexpr int kMaxDigits = 800;
     /// The digits of leading, at most: 19 decimal digits always fit 64 bits.
     static constexpr int kLeadingDigits = 19;
-    bool negative = false;
-    bool radix = false;         // &H / &O text: the value is radixValue
-    bool radixOverflow = false; // more than 64 bits of radix digits
-    bool dropped = false;       // non-zero digits beyond kMaxDigits
-    uint64_t radixValue = 0;
-    int count = 0;
-    int exponent = 0;
+    bool negative;
+    bool radix;         // &H / &O text: the value is radixValue
+    bool radixOverflow; // more than 64 bits of radix digits
+    bool dropped;       // non-zero digits beyond kMaxDigits
+    uint64_t radixValue;
+    int count;
+    int exponent;
     /// The first kLeadingDigits digits as one number: the whole of them when count is at most
     /// kLeadingDigits.
-    uint64_t leading = 0;
+    uint64_t leading;
     unsigned char digits[kMaxDigits]; // digit values 0..9; only [0, count) is set
 
     bool isZero() const { return radix ? (radixValue == 0 && !radixOverflow) : count == 0; }

@@ -337,16 +337,9 @@ TEST_F(CarriedCallTest, ACarriedCallFromADispatchedMessageReturnsItsOwnResult) {
     ASSERT_NO_FATAL_FAILURE(makeInstance());
     driver.reset();
     driver.setInfo(21, 210);
-    ZxFakeRule gate = FakeDriver::rule("DbGetInfo");
-    gate.times = 1;
-    gate.actions = ZxFake_Block;
-    ASSERT_TRUE(driver.addRule(gate));
+    ASSERT_TRUE(driver.addRule(blockingRule("DbGetInfo", 1)));
     const ZxFakeError chain[] = {{917, u"nested failure", 1}};
-    ZxFakeRule slowFailure = FakeDriver::rule("DbFetchDatabaseType");
-    slowFailure.actions = ZxFake_Result;
-    slowFailure.result = 917;
-    slowFailure.nErrors = 1;
-    slowFailure.errors = chain;
+    ZxFakeRule slowFailure = failingRule("DbFetchDatabaseType", 917, chain);
     slowFailure.delayMs = 100;
     ASSERT_TRUE(driver.addRule(slowFailure));
     DbRefPtr<DbBackgroundThread> worker;
