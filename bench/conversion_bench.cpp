@@ -121,29 +121,34 @@ constexpr auto kDoubleDigits = [](char* first, char* last, double number) {
     return std::to_chars(first, last, number, std::chars_format::general, 15).ptr;
 };
 
-void IntegerToText_VariantChangeType(benchmark::State& state) {
-    const VARIANT number = scalar(VT_I4, kInteger);
+void changeToTextLoop(benchmark::State& state, const VARIANT& number) {
     for (auto _ : state)
         changeToText(number);
+}
+
+template <class T, class Write>
+void writeAndAllocateLoop(benchmark::State& state, T number, Write write) {
+    for (auto _ : state)
+        writeAndAllocate(number, write);
+}
+
+void IntegerToText_VariantChangeType(benchmark::State& state) {
+    changeToTextLoop(state, scalar(VT_I4, kInteger));
 }
 BENCHMARK(IntegerToText_VariantChangeType);
 
 void IntegerToText_ToChars(benchmark::State& state) {
-    for (auto _ : state)
-        writeAndAllocate(kInteger, kIntegerDigits);
+    writeAndAllocateLoop(state, kInteger, kIntegerDigits);
 }
 BENCHMARK(IntegerToText_ToChars);
 
 void DoubleToText_VariantChangeType(benchmark::State& state) {
-    const VARIANT number = scalar(VT_R8, kDouble);
-    for (auto _ : state)
-        changeToText(number);
+    changeToTextLoop(state, scalar(VT_R8, kDouble));
 }
 BENCHMARK(DoubleToText_VariantChangeType);
 
 void DoubleToText_ToChars(benchmark::State& state) {
-    for (auto _ : state)
-        writeAndAllocate(kDouble, kDoubleDigits);
+    writeAndAllocateLoop(state, kDouble, kDoubleDigits);
 }
 BENCHMARK(DoubleToText_ToChars);
 
