@@ -3,6 +3,8 @@
 #include "dbspinwait.h"
 #include "qeassert.h"
 
+#include <thread>
+
 void BackgroundThreadRequest::runNow() noexcept {
     bool succeeded = false;
     try {
@@ -20,10 +22,16 @@ void BackgroundThreadRequest::waitUntilDone(bool spin) noexcept {
     if (spin ? DbSpinUntil(done) : done())
         return;
     DbEvent* event = doneEvent.get();
+    if (!event) {
+        // Nothing to sleep on (its creation failed): the request is still the worker's until
+        // it is done, so the poster yields until then.
+        while (!done())
+            std::this_thread::yield();
+        return;
+    }
     uint32_t expected = kOutstanding;
     // Done since the look: nothing to sleep for.
-    if (!event ||
-        !state.compare_exchange_strong(expected, kPosterAsleep, std::memory_order_acq_rel))
+    if (!state.compare_exchange_strong(expected, kPosterAsleep, std::memory_order_acq_rel))
         return;
     event->wait(INFINITE, true, false);
 }

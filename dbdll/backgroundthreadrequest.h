@@ -32,14 +32,15 @@ public:
     // Whether the request has its done event (it could not be created otherwise): only then can
     // its poster wait for it.
     bool canBeWaitedFor() const noexcept { return doneEvent.get() != nullptr; }
-    // Waits for the done event; the posting thread keeps its messages flowing meanwhile. With
-    // spin (a request that the worker takes next) it spins briefly before it sleeps.
+    // Waits until the request is done; while it sleeps on the done event the posting thread
+    // keeps its messages flowing. With spin (a request that the worker takes next) it watches
+    // the request briefly before it sleeps.
     void waitUntilDone(bool spin = true) noexcept;
 
     // Runs the request here and now as the worker would: execute, onException when it throws,
-    // the outcome stored and the done event set.
+    // the outcome stored and the request marked done.
     void runNow() noexcept;
-    // Completes the request without running it: result false, cancel, done event set.
+    // Completes the request without running it: result false, cancel, marked done.
     void cancelNow() noexcept;
 
 private:
