@@ -197,6 +197,19 @@ void DbDll::setLocale(uint32_t index, LCID locale) {
     }
 }
 
+LCID DbDll::getLocale(uint32_t index) const noexcept {
+    switch (index) {
+    case 0:
+        return productLocale;
+    case 1:
+        return preferredViewLocale;
+    case 2:
+        return processLocale;
+    default:
+        return 0;
+    }
+}
+
 SWCharString DbDll::getLanguageId() const {
     return NQLib500::SLocale::LCIDToLanguageId(productLocale);
 }

@@ -54,6 +54,8 @@ public:
     DbResult resetIfNotLoaded();
     // Index 0 product, 1 preferred view, 2 process locale; any other index changes nothing.
     void setLocale(uint32_t index, LCID locale);
+    // The locale of the index as setLocale numbers them; 0 for any other index.
+    LCID getLocale(uint32_t index) const noexcept;
     // The RFC 1766 tag of the product locale, passed to most driver calls.
     NQLib500::SWCharString getLanguageId() const;
     // Whether the file of the path is this instance's driver (the name without folder and

@@ -2,11 +2,13 @@
 // own, creates a session by the ProgID "QueryEngine.QESession.13" through CoCreateInstance,
 // prints the engine's version and a message of its string table, and releases everything again.
 //
-//     qeclient [path of zxqe.so]      (default: zxqe.so beside this program)
+//     qeclient [--help] [path of zxqe.so]      (default: zxqe.so beside this program)
 //
 // The registry is the folder that ZX_REGISTRY_DIR names; when it is not set, the folder
 // "registry" beside this program (in the build tree), so the example never writes to the
-// registry of the user or of the machine.
+// registry of the user or of the machine. The tool's messages (its success, or what went wrong)
+// are shown as it prints them. Exit code 0 done, 1 failed, 2 wrong arguments (exampleargs.h).
+#include "exampleargs.h"
 #include "iqesession.h"
 
 #include "atl/comptr.h"
@@ -20,6 +22,8 @@
 #include "win/version.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 using NQLib500::SWCharString;
@@ -60,11 +64,20 @@ void useOwnRegistry() {
     SetEnvironmentVariableW(u"ZX_REGISTRY_DIR", folder.c_str());
 }
 
-// Runs "regsvr32 /s <module>" and waits for it.
+constexpr const char* kUsage =
+    "Usage: qeclient [--help] [ENGINE]\n"
+    "Registers the engine module ENGINE (default: zxqe.so beside this program) with the regsvr32\n"
+    "tool, creates a session by its ProgID \"QueryEngine.QESession.13\" and prints the engine's\n"
+    "version. The registry is the folder ZX_REGISTRY_DIR names; unset, the folder \"registry\"\n"
+    "beside this program.\n"
+    "  -h, --help  print this and end\n";
+
+// Runs "regsvr32 <module>" and waits for it; the tool tells what it did.
 bool registerEngine(const SWCharString& path) {
-    const LPCWSTR arguments[] = {u"/s", path.c_str()};
+    const LPCWSTR arguments[] = {path.c_str()};
     DWORD exitCode = 0;
-    const DWORD error = ZxStartProgram(u"REGSVR32.EXE", arguments, 2, nullptr, &exitCode);
+    std::fflush(stdout);
+    const DWORD error = ZxStartProgram(u"REGSVR32.EXE", arguments, 1, nullptr, &exitCode);
     if (error != ERROR_SUCCESS) {
         fail("cannot start the regsvr32 tool", HRESULT_FROM_WIN32(error));
         return false;
@@ -150,5 +163,8 @@ int run(const SWCharString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return run(argc > 1 ? SWCharString::fromUtf8(argv[1]) : defaultModulePath());
+    std::optional<std::string> engine;
+    if (const std::optional<int> end = zxexample::readArguments(argc, argv, kUsage, engine))
+        return *end;
+    return run(engine ? SWCharString::fromUtf8(*engine) : defaultModulePath());
 }

@@ -4,9 +4,12 @@
 // query definition (customers joined to their orders, the shipped ones only, sorted by customer
 // and date), prints the command and the rows as a small table, and logs off.
 //
-//     qesamplequery [database file]   (default: sample/zxqe_sample.sqlite beside this program)
+//     qesamplequery [--help] [database file]   (default: sample/zxqe_sample.sqlite beside it)
+//
+// Exit code 0 done, 1 failed, 2 wrong arguments (exampleargs.h).
 #include "dbdll.h"
 #include "dbdllinstancemap.h"
+#include "exampleargs.h"
 #include "dberrorinfo.h"
 #include "dllmain.h"
 #include "qesession.h"
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -359,17 +363,27 @@ int run(const SWCharString& dataFile) {
     return ok ? 0 : 1;
 }
 
+constexpr const char* kUsage =
+    "Usage: qesamplequery [--help] [DATABASE]\n"
+    "Runs the sample query (customers and their shipped orders) on the SQLite database DATABASE\n"
+    "(default: sample/zxqe_sample.sqlite beside this program) through the engine's driver layer\n"
+    "and the SQLite driver zxdb_sqlite, and prints the command and the rows.\n"
+    "  -h, --help  print this and end\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::optional<std::string> database;
+    if (const std::optional<int> end = zxexample::readArguments(argc, argv, kUsage, database))
+        return *end;
     // The engine library linked into this program is attached as the engine module attaches
     // it, with the program's handle (its messages are the program's exported string table).
     HMODULE self = GetModuleHandleW(nullptr);
     if (!DllMain(self, DLL_PROCESS_ATTACH, nullptr))
         return 1;
     SWCharString dataFile;
-    if (argc > 1) {
-        dataFile = SWCharString::fromUtf8(argv[1]);
+    if (database) {
+        dataFile = SWCharString::fromUtf8(*database);
     } else {
         SWCharString folder;
         GetModuleDirectoryOfHandle(nullptr, folder);

@@ -11,6 +11,10 @@
 //
 // Exit codes: 0 done, 1 wrong arguments, 2 the component library did not start, 3 a module did
 // not load, 4 it has no such entry point, 5 the entry point failed.
+//
+// A failure is told with the system's text of its code; a failure of the registry's files also
+// names the registry folder in use (see toolmessages.h).
+#include "toolmessages.h"
 #include "win/environment.h"
 #include "win/module.h"
 #include "win/objbase.h"
@@ -113,19 +117,13 @@ private:
     bool silent_;
 };
 
-std::string loadFailureText(DWORD error) {
-    if (error == ERROR_MOD_NOT_FOUND)
-        return "The module or a module it needs could not be found or is not a valid module.";
-    return "Error " + std::to_string(error) + ".";
-}
-
 using EntryPoint = HRESULT (*)();
 
 int runModule(const std::string& name, const char* entryName, const Reporter& report) {
     const std::u16string path = zx::toUtf16(name);
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
-        const std::string reason = loadFailureText(GetLastError());
+        const std::string reason = zx::tools::systemMessage(GetLastError());
         report.failed("regsvr32: The module \"%s\" failed to load.\n%s\n"
                       "Make sure the file is stored at the given path and that the modules it "
                       "needs can be found.\n",
@@ -143,9 +141,12 @@ int runModule(const std::string& name, const char* entryName, const Reporter& re
     const HRESULT hr = entry();
     FreeLibrary(module);
     if (FAILED(hr)) {
+        // A module registers its classes under the machine-wide roots.
+        const std::string note = zx::tools::registryFolderNote(HKEY_LOCAL_MACHINE, 0, DWORD(hr));
         report.failed("regsvr32: The module \"%s\" was loaded but the call to %s failed with "
-                      "error code 0x%08X.\n",
-                      name.c_str(), entryName, unsigned(hr));
+                      "error code 0x%08X.\n%s\n%s",
+                      name.c_str(), entryName, unsigned(hr),
+                      zx::tools::systemMessage(DWORD(hr)).c_str(), note.c_str());
         return kFailReg;
     }
     report.done("%s in %s succeeded.\n", entryName, name.c_str());
@@ -172,7 +173,8 @@ int main(int argc, char** argv) {
     const Reporter report(options.silent);
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(init)) {
-        report.failed("regsvr32: the component library did not start (0x%08X).\n", unsigned(init));
+        report.failed("regsvr32: the component library did not start (0x%08X).\n%s\n",
+                      unsigned(init), zx::tools::systemMessage(DWORD(init)).c_str());
         return kFailOle;
     }
     const char* entryName = options.unregister ? "DllUnregisterServer" : "DllRegisterServer";

@@ -4,6 +4,7 @@
 #include "registryhandles.h"
 #include "registrykey.h"
 #include "registrylocator.h"
+#include "win/utf.h"
 
 #include <algorithm>
 #include <chrono>
@@ -515,4 +516,55 @@ LSTATUS RegCloseKey(HKEY key) {
         return ERROR_SUCCESS;
     }
     return zx::RegistryHandles::instance().remove(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LSTATUS ZxRegBeginTransaction(HKEY key, REGSAM sam) {
+    return guarded([&]() -> LSTATUS {
+        OpenRegistryKey open;
+        if (const LSTATUS s = resolve(key, sam, open); s != ERROR_SUCCESS) {
+            return s;
+        }
+        return open.store->beginTransaction();
+    });
+}
+
+LSTATUS ZxRegEndTransaction(HKEY key, REGSAM sam, BOOL commit) {
+    return guarded([&]() -> LSTATUS {
+        OpenRegistryKey open;
+        if (const LSTATUS s = resolve(key, sam, open); s != ERROR_SUCCESS) {
+            return s;
+        }
+        return open.store->endTransaction(commit != FALSE);
+    });
+}
+
+LSTATUS ZxRegQueryStore(HKEY key, REGSAM sam, LPWSTR folder, LPDWORD cchFolder,
+                        ULONGLONG* writeCount) {
+    return guarded([&]() -> LSTATUS {
+        if (folder && !cchFolder) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        OpenRegistryKey open;
+        if (const LSTATUS s = resolve(key, sam, open); s != ERROR_SUCCESS) {
+            return s;
+        }
+        if (folder) {
+            const std::string& path = open.store->path();
+            const size_t slash = path.rfind('/');
+            const std::u16string name =
+                zx::toUtf16(slash == std::string::npos ? std::string() : path.substr(0, slash));
+            if (const LSTATUS s = copyName(name, folder, cchFolder); s != ERROR_SUCCESS) {
+                *cchFolder = DWORD(name.size() + 1); // the size it needs
+                return s;
+            }
+        }
+        if (writeCount) {
+            uint64_t count = 0;
+            if (const LSTATUS s = open.store->writeCount(count); s != ERROR_SUCCESS) {
+                return s;
+            }
+            *writeCount = count;
+        }
+        return ERROR_SUCCESS;
+    });
 }

@@ -45,14 +45,14 @@ std::string userFolder() {
     return home.empty() ? std::string() : home + "/.config/zxqe/registry";
 }
 
-std::string folderOf(RegistryHive hive) {
+} // namespace
+
+std::string registryFolder(RegistryHive hive) {
     if (std::string folder = fromEnvironment("ZX_REGISTRY_DIR"); !folder.empty()) {
         return folder;
     }
     return hive == RegistryHive::CurrentUser ? userFolder() : std::string("/var/lib/zxqe/registry");
 }
-
-} // namespace
 
 std::shared_ptr<RegistryStore> registryStore(RegistryHive hive, RegistryView view) {
     // Never destroyed, so code that runs while the process exits still finds its registry.
@@ -64,7 +64,12 @@ std::shared_ptr<RegistryStore> registryStore(RegistryHive hive, RegistryView vie
 
     const auto h = size_t(hive);
     const auto v = size_t(view);
-    const std::string folder = folderOf(hive);
+    const int tree = int(h * 2 + v);
+    // A thread's transaction keeps its tree to the end.
+    if (std::shared_ptr<RegistryStore> held = RegistryStore::transactionStore(tree)) {
+        return held;
+    }
+    const std::string folder = registryFolder(hive);
     // Without a folder (no home folder known) the file name alone would land in the current
     // directory; an empty path reads as an empty registry and refuses writes instead.
     const std::string path = folder.empty() ? std::string() : folder + "/" + kFileNames[h][v];
@@ -74,7 +79,7 @@ std::shared_ptr<RegistryStore> registryStore(RegistryHive hive, RegistryView vie
     if (!slot || slot->path() != path) {
         // Per-user trees are private to the user; the machine-wide ones are readable by all.
         const bool user = hive == RegistryHive::CurrentUser;
-        slot = std::make_shared<RegistryStore>(path, user ? 0600 : 0644, user ? 0700 : 0755);
+        slot = std::make_shared<RegistryStore>(path, user ? 0600 : 0644, user ? 0700 : 0755, tree);
     }
     return slot;
 }

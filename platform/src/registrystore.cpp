@@ -2,10 +2,12 @@
 
 #include "filedescriptor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -53,8 +55,8 @@ std::string utcStamp() {
 
 } // namespace
 
-RegistryStore::RegistryStore(std::string path, mode_t fileMode, mode_t folderMode)
-    : path_(std::move(path)), fileMode_(fileMode), folderMode_(folderMode) {}
+RegistryStore::RegistryStore(std::string path, mode_t fileMode, mode_t folderMode, int tree)
+    : path_(std::move(path)), fileMode_(fileMode), folderMode_(folderMode), tree_(tree) {}
 
 RegistryStore::FileLock::~FileLock() {
     if (fd_ >= 0) {
@@ -143,6 +145,91 @@ LSTATUS RegistryStore::refresh() {
     }
     state_ = State::Sound;
     sound_ = id;
+    return ERROR_SUCCESS;
+}
+
+std::vector<std::unique_ptr<RegistryStore::Transaction>>& RegistryStore::threadTransactions() {
+    thread_local std::vector<std::unique_ptr<Transaction>> transactions;
+    return transactions;
+}
+
+RegistryStore::Transaction* RegistryStore::threadTransaction() const {
+    for (const auto& transaction : threadTransactions()) {
+        if (transaction->store->path_ == path_) {
+            return transaction.get();
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<RegistryStore> RegistryStore::transactionStore(int tree) {
+    for (const auto& transaction : threadTransactions()) {
+        if (transaction->store->tree_ == tree) {
+            return transaction->store;
+        }
+    }
+    return nullptr;
+}
+
+LSTATUS RegistryStore::beginTransaction() {
+    if (Transaction* open = threadTransaction()) {
+        ++open->depth;
+        return ERROR_SUCCESS;
+    }
+    auto& transactions = threadTransactions();
+    transactions.reserve(transactions.size() + 1); // nothing can fail once the lock is held
+    auto transaction = std::make_unique<Transaction>();
+    transaction->store = shared_from_this();
+    transaction->writing = std::unique_lock(writeMutex_);
+    if (const LSTATUS status = transaction->fileLock.acquire(*this); status != ERROR_SUCCESS) {
+        return status;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (const LSTATUS status = refresh(); status != ERROR_SUCCESS) {
+            return status;
+        }
+        transaction->root = root_;
+    }
+    transactions.push_back(std::move(transaction));
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegistryStore::endTransaction(bool commit) {
+    auto& transactions = threadTransactions();
+    const auto found = std::find_if(transactions.begin(), transactions.end(), [&](const auto& t) {
+        return t->store->path_ == path_;
+    });
+    if (found == transactions.end()) {
+        return ERROR_INVALID_FUNCTION;
+    }
+    if (--(*found)->depth > 0) {
+        return ERROR_SUCCESS;
+    }
+    // The locks are released when `ended` goes, after the copy was written.
+    const std::unique_ptr<Transaction> ended = std::move(*found);
+    transactions.erase(found);
+    if (!commit || !ended->changed) {
+        return ERROR_SUCCESS;
+    }
+    if (ended->broken) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    return ended->store->commitTree(std::move(ended->root));
+}
+
+LSTATUS RegistryStore::commitTree(RegistryKey&& root) {
+    std::lock_guard lock(mutex_);
+    root_ = std::move(root);
+    return save();
+}
+
+LSTATUS RegistryStore::writeCount(uint64_t& count) {
+    std::lock_guard lock(mutex_);
+    if (const LSTATUS status = refresh(); status != ERROR_SUCCESS) {
+        return status;
+    }
+    count = state_ == State::Sound ? header_.generation : 0;
     return ERROR_SUCCESS;
 }
 

@@ -10,7 +10,6 @@ struct IQEClientBindingInfo;
 struct IQEExplorer;
 struct IQEJoinNode;
 struct IQELinkNode;
-struct IQELocaleChangeResult;
 struct IQEQueryInfo;
 struct IQESessionLoader;
 struct IQESessionSaver;

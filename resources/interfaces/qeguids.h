@@ -57,6 +57,8 @@ inline constexpr CLSID CLSID_QETypeMappingItems =
 // Never registered nor created by class id.
 inline constexpr CLSID CLSID_QEConnection = zx::makeGuid("1A748BBC-01A6-4854-B675-256550B8F4F7");
 inline constexpr CLSID CLSID_QEProperty = zx::makeGuid("8B260F2B-EB63-4C65-A19A-5CF4D1BE21D2");
+inline constexpr CLSID CLSID_QELocaleChangeResult =
+    zx::makeGuid("48FD3A87-7842-426F-802B-03BB327A07D2");
 
 struct IQEBase;
 struct IQESession;
@@ -111,6 +113,7 @@ struct IQETypeMappingItem;
 struct IQETypeMappingItems;
 struct IQEPersist;
 struct IQESessionLoaderCallback;
+struct IQELocaleChangeResult;
 struct _IQERowsetEvents;
 struct _IQERowsetColumnEvents;
 struct _IQEConnectionEvents;
@@ -168,6 +171,7 @@ ZX_DECLARE_IID(IQETypeMappingItem, "FCE776EC-44F5-40E6-B58A-7D754521D8F9")
 ZX_DECLARE_IID(IQETypeMappingItems, "CAA15BD3-E63D-44F9-BB5C-A8B732C7AF4C")
 ZX_DECLARE_IID(IQEPersist, "AB25B8B8-A099-4143-8E18-5A551400FE8F")
 ZX_DECLARE_IID(IQESessionLoaderCallback, "904F554A-BF92-4EEC-977C-FC2AD76F4043")
+ZX_DECLARE_IID(IQELocaleChangeResult, "EF4CBFA2-DEC7-4B68-99FC-DF7B9DE27FDD")
 // The outgoing interfaces (vtable interfaces on IUnknown, not dispinterfaces).
 ZX_DECLARE_IID(_IQERowsetEvents, "FF1CD4E8-B81A-46BB-B32A-13D55D6B4823")
 ZX_DECLARE_IID(_IQERowsetColumnEvents, "F4D48A5E-EDCF-4A03-9667-6B195DAD2F3F")

@@ -15,6 +15,10 @@ enum QESaveFormatEnum {
     QESaveFormat_Base64Encode = 0x40000
 };
 
+// Save options: by default a table writes only its fields, parameters and indexes that other
+// saved objects registered; with complete table information it writes all of them.
+enum QESaveOptionEnum { QESave_Default = 0, QESave_CompleteTableInfo = 1 };
+
 enum QEConnectionStateEnum {
     QEConnectionOpen = 0,
     QEConnectionClosed = 1,

@@ -1,6 +1,7 @@
 #include "childprocess.h"
 #include "freshregistry.h"
 #include "registrytesting.h"
+#include "registryvalues.h"
 #include "tempfolder.h"
 #include "win/utf.h"
 
@@ -82,6 +83,16 @@ ZX_TEST_CHILD(setTextValue) {
     const std::u16string name = zx::toUtf16(args.at(0));
     const std::u16string text = zx::toUtf16(args.at(1));
     return int(zxtest::setValue(key.get(), name.c_str(), REG_SZ, zxtest::textData(text)));
+}
+
+ZX_TEST_CHILD(expectTextValue) {
+    Key key;
+    if (openKey(HKEY_CURRENT_USER, kTestKey, key) != ERROR_SUCCESS) {
+        return 100;
+    }
+    return zxtest::textValue(key.get(), zx::toUtf16(args.at(0)).c_str()) == zx::toUtf16(args.at(1))
+               ? 0
+               : 1;
 }
 
 std::vector<char> readFile(const std::string& path) {
@@ -468,6 +479,115 @@ TEST(RegistryKeys, ClosedAndForgedHandlesAreRefused) {
                   ERROR_INVALID_HANDLE);
     }
     EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+}
+
+ULONGLONG writeCount(HKEY root, REGSAM sam = 0) {
+    ULONGLONG count = ~0ull;
+    EXPECT_EQ(ZxRegQueryStore(root, sam, nullptr, nullptr, &count), ERROR_SUCCESS);
+    return count;
+}
+
+std::u16string valueIn(HKEY root, const char16_t* path, const char16_t* name) {
+    Key key;
+    return openKey(root, path, key) == ERROR_SUCCESS ? zxtest::textValue(key.get(), name)
+                                                     : std::u16string(u"(no key)");
+}
+
+TEST(RegistryTransactions, ChangesAreReadInsideAndWrittenOnceAtTheEnd) {
+    EXPECT_EQ(writeCount(HKEY_CURRENT_USER), 0u) << "no file yet";
+    ASSERT_EQ(ZxRegBeginTransaction(HKEY_CURRENT_USER, 0), ERROR_SUCCESS);
+    {
+        Key key;
+        ASSERT_EQ(createKey(HKEY_CURRENT_USER, kTestKey, key), ERROR_SUCCESS);
+        for (const char16_t* name : {u"a", u"b", u"c"}) {
+            ASSERT_EQ(zxtest::setValue(key.get(), name, REG_SZ, zxtest::textData(name)),
+                      ERROR_SUCCESS);
+        }
+        ASSERT_EQ(RegDeleteValueW(key.get(), u"b"), ERROR_SUCCESS);
+        EXPECT_EQ(zxtest::textValue(key.get(), u"a"), u"a") << "the thread reads its changes";
+        EXPECT_EQ(writeCount(HKEY_CURRENT_USER), 0u) << "nothing written yet";
+    }
+    ASSERT_EQ(ZxRegEndTransaction(HKEY_CURRENT_USER, 0, TRUE), ERROR_SUCCESS);
+    EXPECT_EQ(writeCount(HKEY_CURRENT_USER), 1u);
+    EXPECT_EQ(valueIn(HKEY_CURRENT_USER, kTestKey, u"c"), u"c");
+    EXPECT_EQ(valueIn(HKEY_CURRENT_USER, kTestKey, u"b"), u"");
+    EXPECT_EQ(zxtest::ChildProcess("expectTextValue", {"a", "a"}).wait(), 0)
+        << "another process reads what was written";
+
+    // Nothing changed: nothing written.
+    ASSERT_EQ(ZxRegBeginTransaction(HKEY_CURRENT_USER, 0), ERROR_SUCCESS);
+    EXPECT_EQ(valueIn(HKEY_CURRENT_USER, kTestKey, u"a"), u"a");
+    ASSERT_EQ(ZxRegEndTransaction(HKEY_CURRENT_USER, 0, TRUE), ERROR_SUCCESS);
+    EXPECT_EQ(writeCount(HKEY_CURRENT_USER), 1u);
+}
+
+TEST(RegistryTransactions, NestedBeginsOnlyCountAndDroppedChangesLeaveNoTrace) {
+    Key key;
+    ASSERT_EQ(createKey(HKEY_CURRENT_USER, kTestKey, key), ERROR_SUCCESS);
+    const ULONGLONG before = writeCount(HKEY_CURRENT_USER);
+
+    // HKEY_CLASSES_ROOT is in the machine-wide tree: beginning on both nests.
+    ASSERT_EQ(ZxRegBeginTransaction(HKEY_LOCAL_MACHINE, 0), ERROR_SUCCESS);
+    ASSERT_EQ(ZxRegBeginTransaction(HKEY_CLASSES_ROOT, KEY_WOW64_64KEY), ERROR_SUCCESS);
+    zxtest::setRegistryText(HKEY_CLASSES_ROOT, u"Zx.Test", u"", u"class");
+    ASSERT_EQ(ZxRegEndTransaction(HKEY_CLASSES_ROOT, 0, FALSE), ERROR_SUCCESS)
+        << "an inner end neither writes nor drops";
+    EXPECT_EQ(writeCount(HKEY_LOCAL_MACHINE), 0u);
+    EXPECT_EQ(valueIn(HKEY_CLASSES_ROOT, u"Zx.Test", u""), u"class");
+    ASSERT_EQ(ZxRegEndTransaction(HKEY_LOCAL_MACHINE, 0, TRUE), ERROR_SUCCESS);
+    EXPECT_EQ(writeCount(HKEY_LOCAL_MACHINE), 1u);
+    EXPECT_EQ(valueIn(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\Zx.Test", u""), u"class");
+
+    // Dropped: the key opened before the begin changes the copy, which goes.
+    ASSERT_EQ(ZxRegBeginTransaction(HKEY_CURRENT_USER, 0), ERROR_SUCCESS);
+    ASSERT_EQ(zxtest::setValue(key.get(), u"gone", REG_SZ, zxtest::textData(u"x")), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, u"Software"), ERROR_SUCCESS);
+    ASSERT_EQ(ZxRegEndTransaction(HKEY_CURRENT_USER, 0, FALSE), ERROR_SUCCESS);
+    EXPECT_EQ(writeCount(HKEY_CURRENT_USER), before);
+    EXPECT_EQ(zxtest::valueData(key.get(), u"gone"), std::vector<BYTE>());
+    Key again;
+    EXPECT_EQ(openKey(HKEY_CURRENT_USER, kTestKey, again), ERROR_SUCCESS);
+
+    // The views are trees of their own; an end needs its begin.
+    ASSERT_EQ(ZxRegBeginTransaction(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY), ERROR_SUCCESS);
+    EXPECT_EQ(ZxRegEndTransaction(HKEY_LOCAL_MACHINE, 0, TRUE), ERROR_INVALID_FUNCTION);
+    EXPECT_EQ(ZxRegEndTransaction(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, TRUE), ERROR_SUCCESS);
+    EXPECT_EQ(ZxRegEndTransaction(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, TRUE),
+              ERROR_INVALID_FUNCTION);
+    EXPECT_EQ(ZxRegBeginTransaction(reinterpret_cast<HKEY>(uintptr_t(0x80000005u)), 0),
+              ERROR_INVALID_HANDLE);
+    // An open key names its tree too.
+    ASSERT_EQ(ZxRegBeginTransaction(key.get(), 0), ERROR_SUCCESS);
+    EXPECT_EQ(ZxRegEndTransaction(HKEY_CURRENT_USER, 0, TRUE), ERROR_SUCCESS);
+}
+
+TEST(RegistryTransactions, ATransactionKeepsItsFolderToTheEnd) {
+    const std::string mine = zxtest::FreshRegistry::folder();
+    zxtest::TempFolder other;
+    ASSERT_EQ(ZxRegBeginTransaction(HKEY_CURRENT_USER, 0), ERROR_SUCCESS);
+    ::setenv("ZX_REGISTRY_DIR", other.path().c_str(), 1);
+    zxtest::setRegistryText(HKEY_CURRENT_USER, kTestKey, u"v", u"in mine");
+    EXPECT_EQ(ZxRegEndTransaction(HKEY_CURRENT_USER, 0, TRUE), ERROR_SUCCESS);
+    EXPECT_EQ(valueIn(HKEY_CURRENT_USER, kTestKey, u"v"), u"(no key)") << "now the other folder";
+    ::setenv("ZX_REGISTRY_DIR", mine.c_str(), 1);
+    EXPECT_EQ(valueIn(HKEY_CURRENT_USER, kTestKey, u"v"), u"in mine");
+}
+
+TEST(RegistryFolder, TheStoreTellsItsFolder) {
+    const std::u16string folder = zx::toUtf16(zxtest::FreshRegistry::folder());
+    for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT}) {
+        WCHAR buffer[4096];
+        DWORD size = 4096;
+        ASSERT_EQ(ZxRegQueryStore(root, KEY_WOW64_32KEY, buffer, &size, nullptr), ERROR_SUCCESS);
+        EXPECT_EQ(std::u16string(buffer, size), folder);
+        size = DWORD(folder.size());
+        EXPECT_EQ(ZxRegQueryStore(root, 0, buffer, &size, nullptr), ERROR_MORE_DATA);
+        EXPECT_EQ(size, folder.size() + 1) << "the size it needs";
+    }
+    EXPECT_EQ(ZxRegQueryStore(HKEY_CURRENT_USER, 0, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    WCHAR buffer[8];
+    EXPECT_EQ(ZxRegQueryStore(HKEY_CURRENT_USER, 0, buffer, nullptr, nullptr),
+              ERROR_INVALID_PARAMETER);
 }
 
 TEST(RegistryFolder, TheFolderComesFromTheEnvironmentAtEachCall) {

@@ -88,7 +88,9 @@ inline std::vector<BYTE> valueData(HKEY key, const char16_t* name, DWORD* type =
 inline std::u16string textValue(HKEY key, const char16_t* name) {
     const std::vector<BYTE> data = valueData(key, name);
     std::u16string text(data.size() / 2, u'\0');
-    std::memcpy(text.data(), data.data(), text.size() * 2);
+    if (!text.empty()) {
+        std::memcpy(text.data(), data.data(), text.size() * 2);
+    }
     while (!text.empty() && text.back() == u'\0') {
         text.pop_back();
     }

@@ -15,6 +15,7 @@
 #include "iqeforeignkeyinfo.h"
 #include "iqeforeignkeyinfoitems.h"
 #include "iqeindexes.h"
+#include "iqelocalechangeresult.h"
 #include "iqeparameter.h"
 #include "iqeparameters.h"
 #include "iqeparametervalue.h"
@@ -62,6 +63,7 @@ TEST(Interfaces, EveryFixedIdIsDistinct) {
         CLSID_QEDatabaseField,
         CLSID_QEConnection,
         CLSID_QEProperty,
+        CLSID_QELocaleChangeResult,
         IID_IQEBase,
         IID_IQESession,
         IID_IQESession2,
@@ -101,6 +103,7 @@ TEST(Interfaces, EveryFixedIdIsDistinct) {
         IID__IQEConnectionEvents,
         IID_IQEPersist,
         IID_IQESessionLoaderCallback,
+        IID_IQELocaleChangeResult,
         IID_IUnknown,
         IID_IDispatch,
     };
@@ -125,4 +128,6 @@ static_assert(std::is_base_of_v<IQEBase, IQERowset> &&
               std::is_base_of_v<IQEBase, IQERowsetColumns> &&
               std::is_base_of_v<IQEBase, IQERowsets>);
 static_assert(std::is_base_of_v<IQEBase, IQEConnection> && std::is_base_of_v<IQEBase, IQETable> &&
-              std::is_base_of_v<IQEBase, IQEProperty> && std::is_base_of_v<IQEBase, IQERangeValue>);
+              std::is_base_of_v<IQEBase, IQEProperty> &&
+              std::is_base_of_v<IQEBase, IQERangeValue> &&
+              std::is_base_of_v<IQEBase, IQELocaleChangeResult>);

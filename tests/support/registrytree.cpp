@@ -13,7 +13,10 @@ std::string valueText(DWORD type, const std::vector<BYTE>& data) {
     const auto text = [&](size_t bytes) {
         std::u16string value(bytes / 2, u'\0');
         std::memcpy(value.data(), data.data(), value.size() * 2);
-        return "'" + zx::toUtf8(value) + "'";
+        std::string quoted(1, '\'');
+        quoted += zx::toUtf8(value);
+        quoted += '\'';
+        return quoted;
     };
     const bool terminated = data.size() >= 2 && data[data.size() - 1] == 0 &&
                             data[data.size() - 2] == 0 && data.size() % 2 == 0;

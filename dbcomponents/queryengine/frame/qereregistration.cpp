@@ -43,26 +43,28 @@ std::u16string modulePathOf(HKEY key) {
     return std::u16string(buffer);
 }
 
-void reregister() {
-    HKEY key = openRemainingRegistration();
-    if (!key)
-        return;
-    const std::u16string path = modulePathOf(key);
-    RegCloseKey(key);
-    // A quotation mark has no place in a module path; the tool's command line must not be
-    // open to one.
-    if (path.empty() || path.find(u'"') != std::u16string::npos)
+} // namespace
+
+std::u16string RemainingServerPath() noexcept {
+    try {
+        HKEY key = openRemainingRegistration();
+        if (!key)
+            return {};
+        std::u16string path = modulePathOf(key);
+        RegCloseKey(key);
+        // A quotation mark has no place in a module path; the tool's command line must not be
+        // open to one.
+        if (path.find(u'"') != std::u16string::npos)
+            return {};
+        return path;
+    } catch (const std::bad_alloc&) {
+        return {}; // the copy stays unregistered
+    }
+}
+
+void ReregisterServer(const std::u16string& path) noexcept {
+    if (path.empty())
         return;
     const LPCWSTR arguments[] = {u"/s", path.c_str()};
     ZxStartProgram(u"REGSVR32.EXE", arguments, 2, nullptr, nullptr);
-}
-
-} // namespace
-
-void ReregisterRemainingServer() noexcept {
-    try {
-        reregister();
-    } catch (const std::bad_alloc&) {
-        // The copy stays unregistered; unregistration itself has succeeded or failed already.
-    }
 }

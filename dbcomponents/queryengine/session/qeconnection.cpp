@@ -1,8 +1,14 @@
+// The connection object: creation and destruction, the raising of its failures, the settings it
+// keeps itself, its set of table objects and its kept driver rowsets.
 #include "qeconnection.h"
 
+#include "bstrtext.h"
 #include "comidentity.h"
+#include "dberrorinfo.h"
 #include "qeassert.h"
 #include "qeerrorraise.h"
+#include "qeparameters.h"
+#include "qeproperties.h"
 #include "qesession.h"
 #include "qetable.h"
 
@@ -12,6 +18,7 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <utility>
 
 using NQLib500::SWCharString;
 
@@ -19,17 +26,44 @@ namespace {
 
 constexpr const char* kSourceFile = "QEConnection";
 
+void releaseProperties(CQEProperties*& properties) noexcept {
+    if (CQEProperties* held = std::exchange(properties, nullptr))
+        static_cast<IQEProperties*>(held)->Release();
+}
+
 } // namespace
 
 CQEConnection::~CQEConnection() {
-    // The session forgets the connection here.
+    // Nothing is left to tell: FinalRelease did, unless the object never got that far.
     releaseDependentObjects();
-    // Closing, logging off and releasing the driver instance and the properties join here
-    // with the logon.
 }
 
-HRESULT CQEConnection::raise(HRESULT hr) const noexcept {
-    return SetQEError(kSourceFile, 0, hr, 0, getQESession());
+void CQEConnection::FinalRelease() {
+    // The session forgets the connection first.
+    releaseDependentObjects();
+    closeDriverRowsets();
+    if (state != QEConnectionClosed)
+        Close();
+    if (dllServerHandle)
+        logoffServer();
+    releaseProperties(logonProperties);
+    dbDll.reset();
+    releaseProperties(capabilityProperties);
+    binaryLogonData.reset();
+    binaryLogonDataLength = 0;
+    if (CQEParameters* parameters = std::exchange(conParameters, nullptr))
+        static_cast<IQEParameters*>(parameters)->Release();
+    childConnections.Release();
+    keptDriverRowsets.clear();
+}
+
+HRESULT CQEConnection::raise(HRESULT hr, uint32_t messageId,
+                             const SWCharString& argument) const noexcept {
+    return SetQEError(kSourceFile, 0, hr, messageId, getQESession(), argument);
+}
+
+HRESULT CQEConnection::raiseDriverError(DbResult result, DbErrorInfo* chain) const noexcept {
+    return SetQEDbError(kSourceFile, 0, getQESession(), result, chain, true);
 }
 
 HRESULT CQEConnection::CreateInstance(CQEConnection** ppConnection, CQESession* session) noexcept {
@@ -51,7 +85,7 @@ HRESULT CQEConnection::CreateInstance(CQEConnection** ppConnection, CQESession* 
     return S_OK;
 }
 
-HRESULT CQEConnection::initialize(CQESession* session) noexcept {
+HRESULT CQEConnection::initialize(CQESession* session) {
     setQESession(session, true);
     try {
         std::error_code failed;
@@ -64,6 +98,16 @@ HRESULT CQEConnection::initialize(CQESession* session) noexcept {
     return S_OK;
 }
 
+void GetConnectionCurrentDirectory(SWCharString& directory, IQEConnection* connection) {
+    directory.clear();
+    BSTR text = nullptr;
+    if (connection && SUCCEEDED(connection->get_CurrentDirectory(&text)) && text)
+        directory.assign(BstrView(text));
+    SysFreeString(text);
+}
+
+// ---- Table objects ---------------------------------------------------------------------------
+
 CQETable* CQEConnection::findTable(IUnknown* table) const noexcept {
     for (CQETable* candidate : tableObjects) {
         if (IsSameObject(static_cast<IQETable*>(candidate), table))
@@ -75,7 +119,7 @@ CQETable* CQEConnection::findTable(IUnknown* table) const noexcept {
 HRESULT CQEConnection::addTable(CQETable* table) noexcept {
     if (!table) {
         QE_ASSERT(FALSE);
-        return SetQEError(kSourceFile, 0, E_INVALIDARG, 0, getQESession());
+        return raise(E_INVALIDARG);
     }
     try {
         tableObjects.insert(table);
@@ -94,22 +138,27 @@ void CQEConnection::dependencyDestroyed(QEBase* object) {
     expressionFields.erase(object);
 }
 
-// ---- IQEConnection: state and settings ---------------------------------------------------
+// ---- Kept driver rowsets ---------------------------------------------------------------------
 
-HRESULT CQEConnection::Close() {
-    if (state == QEConnectionClosed)
-        return S_OK;
-    // Logging off through the driver comes with the logon.
-    return E_NOTIMPL;
+DbRowsetHandle CQEConnection::findKeptDriverRowset(const SWCharString& key) const {
+    const auto found = keptDriverRowsets.find(key);
+    return found == keptDriverRowsets.end() ? nullptr : found->second;
 }
 
-HRESULT CQEConnection::get_State(QEConnectionStateEnum* pState) {
-    if (!pState)
-        return raise(E_POINTER);
-    // An asynchronous logon still running is completed here with the logon.
-    *pState = state;
+HRESULT CQEConnection::keepDriverRowset(const SWCharString& key, DbRowsetHandle rowset) noexcept {
+    try {
+        keptDriverRowsets.insert_or_assign(key, rowset);
+    } catch (const std::bad_alloc&) {
+        return raise(E_OUTOFMEMORY);
+    }
     return S_OK;
 }
+
+void CQEConnection::forgetKeptDriverRowset(const SWCharString& key) noexcept {
+    keptDriverRowsets.erase(key);
+}
+
+// ---- Settings kept on the connection ---------------------------------------------------------
 
 HRESULT CQEConnection::get_Hidden(VARIANT_BOOL* pHidden) {
     if (!pHidden)
@@ -129,23 +178,21 @@ HRESULT CQEConnection::put_Hidden(VARIANT_BOOL newHidden) {
 HRESULT CQEConnection::get_CurrentDirectory(BSTR* pCurrentDirectory) {
     if (!pCurrentDirectory)
         return raise(E_POINTER);
-    *pCurrentDirectory =
-        SysAllocStringLen(currentDirectory.data(), UINT(currentDirectory.length()));
-    return *pCurrentDirectory ? S_OK : E_OUTOFMEMORY;
+    return CopyToBstr(currentDirectory, pCurrentDirectory);
 }
 
 HRESULT CQEConnection::put_CurrentDirectory(BSTR newDirectory) {
     try {
-        currentDirectory.assign(newDirectory
-                                    ? std::u16string_view(newDirectory, SysStringLen(newDirectory))
-                                    : std::u16string_view());
+        currentDirectory.assign(BstrView(newDirectory));
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
     return S_OK;
 }
 
-HRESULT CQEConnection::get_ChildConnections(IQEConnections** ppConnections) {
+// ---- Children and what a query uses ----------------------------------------------------------
+
+HRESULT CQEConnection::getChildConnections(IQEConnections** ppConnections, bool) {
     if (!ppConnections) {
         QE_ASSERT(false);
         return raise(E_POINTER);
@@ -154,188 +201,54 @@ HRESULT CQEConnection::get_ChildConnections(IQEConnections** ppConnections) {
     return S_OK;
 }
 
+HRESULT CQEConnection::get_ChildConnections(IQEConnections** ppConnections) {
+    if (!ppConnections)
+        return raise(E_POINTER);
+    return getChildConnections(ppConnections, true);
+}
+
 HRESULT CQEConnection::get_ChildConnectionsNoLoad(IQEConnections** ppConnections) {
+    if (!ppConnections)
+        return raise(E_POINTER);
+    return getChildConnections(ppConnections, false);
+}
+
+HRESULT CQEConnection::getConnectionsUsed(IQEQueryInfo*, IQEConnections** ppConnections) {
     return get_ChildConnections(ppConnections);
 }
 
-HRESULT CQEConnection::get_ConnectionsUsed(IQEQueryInfo*, IQEConnections** ppConnections) {
-    return get_ChildConnections(ppConnections);
+HRESULT CQEConnection::get_ConnectionsUsed(IQEQueryInfo* queryInfo,
+                                           IQEConnections** ppConnections) {
+    return getConnectionsUsed(queryInfo, ppConnections);
 }
 
-HRESULT CQEConnection::get_HiddenFields(IQEFields*, IQEFields** ppFields) {
+HRESULT CQEConnection::getHiddenFields(IQEFields*, IQEFields** ppFields) {
     if (!ppFields)
-        return E_POINTER;
+        return raise(E_POINTER);
     *ppFields = nullptr;
     return S_OK;
 }
 
-HRESULT CQEConnection::get_UsedFieldsInFilters(IQEFields*, IQEFields** ppFields) {
+HRESULT CQEConnection::get_HiddenFields(IQEFields* usedFields, IQEFields** ppFields) {
+    return getHiddenFields(usedFields, ppFields);
+}
+
+HRESULT CQEConnection::getUsedFieldsInFilters(IQEFields*, IQEFields** ppFields) {
     if (!ppFields)
-        return E_POINTER;
+        return raise(E_POINTER);
     *ppFields = nullptr;
     return S_OK;
 }
 
-// ---- IQEConnection: what later parts provide -----------------------------------------------
-
-HRESULT CQEConnection::Open(QEOpenConnectionOptionEnum) {
-    return E_NOTIMPL;
+HRESULT CQEConnection::get_UsedFieldsInFilters(IQEFields* usedFields, IQEFields** ppFields) {
+    return getUsedFieldsInFilters(usedFields, ppFields);
 }
 
-HRESULT CQEConnection::Cancel() {
-    return E_NOTIMPL;
+HRESULT CQEConnection::openUsedChildren(IQEConnections*, QEOpenConnectionOptionEnum options) {
+    return open(options);
 }
 
-HRESULT CQEConnection::OpenUsedChildren(IQEConnections*, QEOpenConnectionOptionEnum) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_NativeConnectionPtr(IUnknown**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_DatabaseDLL(BSTR*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::put_DatabaseDLL(BSTR) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_DatabaseType(BSTR*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_ServerName(BSTR*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_LogonProperties(IQEProperties**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_ConnectionString(BSTR*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::put_ConnectionString(BSTR) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_BinaryLogonData(VARIANT*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::put_BinaryLogonData(VARIANT) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_LogonUIProperties(IQEProperties**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::HandleDbLogonUIRequest(VARIANT, BSTR, IQEProperties*, IQEProperties**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_Password(BSTR, BSTR*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_Properties(IQEProperties**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_ConnectionParameters(IQEParameters**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::ResyncConnectionParameters(QEChangeTypeEnum*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::SetConnectionParameterValues(IQEParameterValues*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::MakeConnectionParameter(BSTR, BSTR, QEParameterDirectionEnum,
-                                               QEValueTypeEnum, LONG, LONG, VARIANT_BOOL,
-                                               VARIANT_BOOL, VARIANT_BOOL, VARIANT,
-                                               IQEParameter**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_UsedConnectionParameters(LONG, IQEFields*, IQEParameters**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::MatchesConnection(IQEConnection*, QEMatchConnectionOptionEnum,
-                                         VARIANT_BOOL*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_PropertiesForQuery(IQEQueryInfo*, IQEProperties**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::SetProperties(IKZXConnectionInfo*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::CheckForChanges(IQEFields*, VARIANT_BOOL*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::CheckDataSourceAvailability(QEDataSourceAvailabilityEnum*,
-                                                   QEDataSourceAvailabilityEnum*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_Tables(IQETables**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::MakeTable(BSTR, BSTR, BSTR, BSTR, QETableTypeEnum, VARIANT_BOOL,
-                                 IQETable**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::BuildFullyQualifiedTableName(BSTR, BSTR, BSTR, BSTR*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::Resync(QEChangeTypeEnum*, QEChangeTypeEnum*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::CreateExpressionField(BSTR, BSTR, QEValueTypeEnum, LONG, LONG, LONG,
-                                             IQEExpressionField**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_ExpressionFields(IQEFields**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::GetForeignKeyInfo(VARIANT, VARIANT, IQEForeignKeyInfoItems**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_ServerFunctionCategories(VARIANT_BOOL, VARIANT_BOOL,
-                                                    IQEServerFunctionCategories**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::OpenRowset(VARIANT, QEOpenRowsetOptionEnum, VARIANT, IQERowset**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::OpenRowsetWithBindingInfo(VARIANT, BSTR, VARIANT, QEOpenRowsetOptionEnum,
-                                                 VARIANT, IQERowset**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::OpenRowsetWithBindingInfoEx(VARIANT, BSTR, VARIANT, QEOpenRowsetOptionEnum,
-                                                   VARIANT, VARIANT_BOOL, IQERowset**) {
-    return E_NOTIMPL;
+HRESULT CQEConnection::OpenUsedChildren(IQEConnections* usedConnections,
+                                        QEOpenConnectionOptionEnum options) {
+    return openUsedChildren(usedConnections, options);
 }

@@ -1,25 +1,49 @@
-// CQEConnection: one connection of a session to one data source through one driver module.
-// It is a connected object: the tables its catalog makes are its children. It keeps the set of
-// every table object whose connection it is (held without references; a table leaves the set
-// when it is deleted) and it holds its session; the session lists it (without a reference)
-// until it is destroyed.
+// CQEConnection: one connection of a session to one data source through one driver module. It
+// owns its driver instance, its logon and capability properties, its connection parameters and
+// the binary logon data the driver hands back; the tables its catalog makes are its children
+// (it is a connected object), and it keeps the set of every table object whose connection it is
+// (held without references; a table leaves the set when it is deleted). It holds its session;
+// the session lists it (without a reference) until it is destroyed.
+//
+// A closed connection logs on with Open (also asynchronously: State completes a logon the driver
+// is still running), fires WillConnect and ConnectComplete around the logon and WillDisconnect
+// and Disconnected around Close, and is closed and logged off when its last reference goes.
+//
+// What a connection does is spread over internal virtual operations, so that a connection of
+// another kind (the semantic-view connection keeps child connections and no driver of its own)
+// can replace them; those of later parts of the engine answer E_NOTIMPL until they are built.
 #ifndef ZXQE_SESSION_QECONNECTION_H
 #define ZXQE_SESSION_QECONNECTION_H
 
 #include "atl/comcoclass.h"
 #include "atl/comobjectrootex.h"
+#include "atl/comptr.h"
 #include "atl/connectionpointcontainer.h"
 #include "atl/isupporterrorinfoimpl.h"
+#include "dbdll.h"
+#include "dbrecord.h"
+#include "dbrefptr.h"
 #include "iqeconnection.h"
+#include "iqeconnections.h"
 #include "nqlib/swcharstring.h"
 #include "proxy_iqeconnectionevents.h"
 #include "qebasewithdependenciesimpl.h"
 #include "qeconnectedobject.h"
+#include "qepersistimpl.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
 #include <set>
+#include <vector>
 
+class CQEFields;
+class CQEParameters;
+class CQEProperties;
 class CQETable;
+class CQETables;
 
 class CQEConnection
     : public CComObjectRootEx<CComMultiThreadModel>,
@@ -29,12 +53,14 @@ class CQEConnection
                                            CProxy_IQEConnectionEvents<CQEConnection>>,
       public CProxy_IQEConnectionEvents<CQEConnection>,
       public QEConnectedObject,
-      public QEBaseWithDependenciesImpl<IQEConnection> {
+      public QEBaseWithDependenciesImpl<IQEConnection>,
+      public IQEPersistImpl {
 public:
     BEGIN_COM_MAP(CQEConnection)
     COM_INTERFACE_ENTRY(IQEConnection)
     COM_INTERFACE_ENTRY2(IQEBase, IQEConnection)
     COM_INTERFACE_ENTRY2(IDispatch, IQEConnection)
+    COM_INTERFACE_ENTRY(IQEPersist)
     COM_INTERFACE_ENTRY(ISupportErrorInfo)
     COM_INTERFACE_ENTRY(IConnectionPointContainer)
     END_COM_MAP()
@@ -42,8 +68,185 @@ public:
     // A new, closed connection of the session, with no reference for the caller.
     static HRESULT CreateInstance(CQEConnection** ppConnection, CQESession* session) noexcept;
 
+    // Runs while the object is whole (before any destructor): the session forgets the
+    // connection, the kept driver rowsets are closed, an open connection is closed and a
+    // driver connection still held is logged off, and what the connection owns is released.
+    // A sink that takes and drops a reference meanwhile starts no second destruction.
+    void FinalRelease();
+
+    // ---- Internal virtual operations --------------------------------------------------------
+
+    // A copy of the capability properties adjusted to the query.
+    virtual HRESULT getPropertiesForQuery(IQEQueryInfo* queryInfo, IQEProperties** ppProperties);
+    // A table object made from the values: a child of the connection in its set of tables.
+    virtual HRESULT makeTable(const NQLib500::SWCharString& tableId,
+                              const NQLib500::SWCharString& name,
+                              const NQLib500::SWCharString& description,
+                              const NQLib500::SWCharString& qualifiedName,
+                              const NQLib500::SWCharString& alias, QETableTypeEnum tableType,
+                              bool linkable, IQETable** ppTable);
+    // The driver record of a table known by its id: E_NOTIMPL for a connection with a driver.
+    virtual HRESULT fetchTableInfoById(const NQLib500::SWCharString& tableId,
+                                       QETableTypeEnum tableType, DbRecordPtr<DbTableInfo>& table);
+    // The driver record of the table of that name (DbFetchTableInfo).
+    virtual HRESULT fetchTableInfo(const NQLib500::SWCharString& tableName,
+                                   const DbTableInfoOptions& options,
+                                   DbRecordPtr<DbTableInfo>& table);
+    // The driver records of every table (DbFetchTableList).
+    virtual HRESULT fetchTableList(DbRecordList<DbTableInfo>& tables);
+    // The table's fields, made into new field objects of the collection (DbFetchTableFields).
+    virtual HRESULT fetchTableFields(CQETable* table, IQEParameterValues* parameterValues,
+                                     CQEFields* fields);
+    // Completes the arrays handed to the driver with every connection parameter for the drivers
+    // that want them all. The collection's reference is handed over and released.
+    virtual HRESULT addConnectionParametersForDriver(IQEParameters* parameters, uint32_t& count,
+                                                     DbParameter**& parameterRecords,
+                                                     DbValue**& values);
+    // Fills the report server's user and token into their parameters for the drivers that
+    // take them.
+    virtual HRESULT setOrbitaneLogonParameterValues(uint32_t count, DbParameter** parameterRecords,
+                                                    DbValue** values);
+    // DbNotifyEvent with the driver connection and the three values.
+    virtual HRESULT notifyEvent(uint32_t eventCode, uint64_t arg1, uint64_t arg2);
+    // The driver's own connection object: null before logon and from a driver without one.
+    virtual HRESULT getNativeConnectionPtr(IUnknown** ppNative);
+    // Logs on through the driver, or opens the child connections.
+    virtual HRESULT open(QEOpenConnectionOptionEnum options);
+    // The server name, taken from the logon properties while none is known.
+    virtual HRESULT getServerName(BSTR* pServerName);
+    // DbMatchLogonInfo over this connection's and the other's logon properties.
+    virtual HRESULT matchesConnection(IQEConnection* other, uint8_t matchOptions,
+                                      VARIANT_BOOL* pMatches);
+    // The driver module's name, choosing the driver first when none is held; null when none
+    // can be chosen.
+    virtual HRESULT getDatabaseDLL(BSTR* pDatabaseDLL);
+    // The child connections (none here); with load, a connection that keeps them may load them.
+    virtual HRESULT getChildConnections(IQEConnections** ppConnections, bool load);
     // Binds the session (with a reference) and takes the process's current directory.
-    virtual HRESULT initialize(CQESession* session) noexcept;
+    virtual HRESULT initialize(CQESession* session);
+    // DbFetchDatabaseType.
+    virtual HRESULT getDatabaseType(NQLib500::SWCharString& databaseType);
+    // Whether the capabilities come only from others (child connections) rather than a driver.
+    virtual bool hasNoOwnDriver() const;
+    // The driver's connection parameters, made into the parameter collection.
+    virtual HRESULT fetchConnectionParameters();
+    // The logon dialog's properties (DbFetchLogonUIInfo).
+    virtual HRESULT getLogonUIProperties(IQEProperties** ppProperties);
+    // A request of the logon dialog (DbHandleUIPropertyRequest).
+    virtual HRESULT handleLogonUIRequest(const VARIANT& requestHandleId, BSTR context,
+                                         IQEProperties* logonUIProperties,
+                                         IQEProperties** ppProperties);
+    // DbLogoffServer, or the child connections closed.
+    virtual HRESULT logoff();
+    // DbSetConnectionParameterValues with the values given.
+    virtual HRESULT setConnectionParameterValues(IQEParameterValues* values);
+    // Re-reads the connection parameters and merges them; the change flags.
+    virtual HRESULT resyncConnectionParameters(QEChangeTypeEnum* pChanges);
+    // The fields a query must not show, and those its filters use: none here.
+    virtual HRESULT getHiddenFields(IQEFields* usedFields, IQEFields** ppFields);
+    virtual HRESULT getUsedFieldsInFilters(IQEFields* usedFields, IQEFields** ppFields);
+    // The connection parameters a query of the user over the fields needs.
+    virtual HRESULT getUsedConnectionParameters(LONG userId, IQEFields* usedFields,
+                                                IQEParameters** ppParameters);
+    // Whether the used fields changed in the data source.
+    virtual HRESULT checkForChanges(IQEFields* usedFields, VARIANT_BOOL* pHasChanged);
+    // The capability properties, built on first use.
+    virtual HRESULT getProperties(IQEProperties** ppProperties);
+    // Whether the driver module loads and the server answers.
+    virtual HRESULT checkDataSourceAvailability(QEDataSourceAvailabilityEnum* pDllAvailable,
+                                                QEDataSourceAvailabilityEnum* pServerAvailable);
+    // The connections a query uses: the child connections.
+    virtual HRESULT getConnectionsUsed(IQEQueryInfo* queryInfo, IQEConnections** ppConnections);
+    // Opens what a query uses: here the connection itself.
+    virtual HRESULT openUsedChildren(IQEConnections* usedConnections,
+                                     QEOpenConnectionOptionEnum options);
+
+    // ---- Life cycle -----------------------------------------------------------------------
+
+    // The logon through the driver: the driver chosen when none is, the logon record built,
+    // DbLogonServer with the option bits; 300 leaves the connection opening, 0 opens it.
+    HRESULT openServer(QEOpenConnectionOptionEnum options);
+    // Logs off through the internal virtual logoff.
+    HRESULT logoffServer();
+    // Closes every kept driver rowset and forgets them; the first driver failure stops it
+    // (raised with its chain) and the entries stay.
+    HRESULT closeDriverRowsets();
+
+    QEConnectionStateEnum getState() const noexcept { return state; }
+    bool isOpen() const noexcept {
+        return state == QEConnectionOpen || state == QEConnectionOpenDesignOnly;
+    }
+    DbConnectionHandle getDllServerHandle() const noexcept { return dllServerHandle; }
+    // The driver instance; null while no driver module is chosen. No reference is added.
+    DbDll* getDbDll() const noexcept { return dbDll.get(); }
+    const NQLib500::SWCharString& getCurrentDirectory() const noexcept { return currentDirectory; }
+    // Whether the connection may log on; the semantic-view preparation clears it for a child
+    // connection whose data the report server withholds.
+    bool getOpenAllowed() const noexcept { return openAllowed; }
+    void setOpenAllowed(bool allowed) noexcept { openAllowed = allowed; }
+    bool isMatchable() const noexcept { return matchable; }
+
+    // The kept driver rowsets, by the key their rowsets give them: found (0 for none), kept (in
+    // place of a handle kept under the key before), forgotten.
+    DbRowsetHandle findKeptDriverRowset(const NQLib500::SWCharString& key) const;
+    HRESULT keepDriverRowset(const NQLib500::SWCharString& key, DbRowsetHandle rowset) noexcept;
+    void forgetKeptDriverRowset(const NQLib500::SWCharString& key) noexcept;
+
+    // ---- Driver choice --------------------------------------------------------------------
+
+    // Chooses the driver when none is held: from the logon property "Database DLL", else by
+    // probing the installed drivers with "Data File". E_FAIL (raised) when neither leads to one.
+    HRESULT ensureDatabaseDll();
+    // The installed driver that scores the data file highest (DbCanOpenDataFile), the earlier
+    // in name order on a tie, becomes the driver; none when every score is 0.
+    HRESULT findDriverForDataFile(const NQLib500::SWCharString& dataFile);
+    // The same over DbCanAttachToRowset, for a rowset the connection is to attach to.
+    HRESULT findDriverForRowset(const VARIANT& rowsetInfo);
+
+    // ---- Logon information ----------------------------------------------------------------
+
+    // Makes the logon properties (empty) when there are none.
+    HRESULT ensureLogonProperties();
+    // The logon record for the driver: the logon properties without "Database DLL", and the
+    // binary logon data (lent, not owned by the record).
+    HRESULT buildLogonInfo(DbLogonInfo& logonInfo);
+    // Gives every logon property named "Password", "PWD" or "Session Password" the Password
+    // attribute.
+    void markPasswordProperties();
+    // Takes over what the driver returned: its properties replace the logon properties, and
+    // its binary data (when there is any) the binary logon data.
+    HRESULT refreshBinaryLogonData(DbLogonInfo& returned);
+    // While no server name is known: the first non-empty logon property of the candidates.
+    void updateServerName();
+    // DbFetchServerName of the open connection.
+    HRESULT fetchServerName(NQLib500::SWCharString& name);
+    // The logon properties once made; null before. No reference is added.
+    CQEProperties* peekLogonProperties() const noexcept { return logonProperties; }
+
+    // ---- Capabilities ---------------------------------------------------------------------
+
+    // Builds the capability properties when there are none: the extra properties first, then
+    // (for a connection with a driver) the driver's answers.
+    HRESULT buildCapabilityProperties(const std::vector<CComPtr<IQEProperty>>* extra = nullptr);
+    // Builds them anew, keeping the properties a caller added; adds QEChange_Added when new
+    // names came and QEChange_Removed when names went.
+    HRESULT resyncCapabilityProperties(uint32_t& changes);
+    // DbGetInfo of the id with the driver connection (none before logon); the default when the
+    // driver does not answer or there is no driver.
+    uint32_t getInfo(uint32_t infoId, uint32_t defaultValue);
+    // The capability properties once made; null before. No reference is added.
+    CQEProperties* peekCapabilityProperties() const noexcept { return capabilityProperties; }
+
+    // The capabilities rowsets and tables read, through the connection's COM Properties.
+    bool canPushDownSelection();
+    bool canPushDownOnStoredProcedures();
+    bool addLinkPushDownToFilter();
+    bool useJoinedTableCache();
+    uint32_t getBatchLookupSize();
+    bool fetchValuesSequentially();
+    bool canHandleParameterizedCommand();
+
+    // ---- Table objects --------------------------------------------------------------------
 
     // The set of table objects: every table whose connection this is. A null table is refused
     // with E_INVALIDARG.
@@ -57,9 +260,14 @@ public:
     // Forgets a dependent object that goes away.
     void dependencyDestroyed(QEBase* object) override;
 
-    // IQEConnection: the state and the settings kept on the connection itself.
+    // ---- IQEConnection --------------------------------------------------------------------
+
+    HRESULT STDMETHODCALLTYPE Open(QEOpenConnectionOptionEnum connectOptions) override;
     HRESULT STDMETHODCALLTYPE Close() override;
+    HRESULT STDMETHODCALLTYPE Cancel() override;
     HRESULT STDMETHODCALLTYPE get_State(QEConnectionStateEnum* pState) override;
+    HRESULT STDMETHODCALLTYPE OpenUsedChildren(IQEConnections* usedConnections,
+                                               QEOpenConnectionOptionEnum options) override;
     HRESULT STDMETHODCALLTYPE get_Hidden(VARIANT_BOOL* pHidden) override;
     HRESULT STDMETHODCALLTYPE put_Hidden(VARIANT_BOOL hidden) override;
     HRESULT STDMETHODCALLTYPE get_CurrentDirectory(BSTR* pCurrentDirectory) override;
@@ -72,17 +280,12 @@ public:
                                                IQEFields** ppFields) override;
     HRESULT STDMETHODCALLTYPE get_UsedFieldsInFilters(IQEFields* usedFields,
                                                       IQEFields** ppFields) override;
-
-    // What later parts of the connection provide answers E_NOTIMPL until then: logon and
-    // logoff through the driver, the driver module and logon information, capabilities,
-    // connection parameters, matching, the table catalog, expression fields, foreign keys,
-    // server functions and the rowsets opened on the connection.
-    HRESULT STDMETHODCALLTYPE Open(QEOpenConnectionOptionEnum connectOptions) override;
-    HRESULT STDMETHODCALLTYPE Cancel() override;
-    HRESULT STDMETHODCALLTYPE OpenUsedChildren(IQEConnections* usedConnections,
-                                               QEOpenConnectionOptionEnum options) override;
     HRESULT STDMETHODCALLTYPE get_NativeConnectionPtr(IUnknown** ppNative) override;
     HRESULT STDMETHODCALLTYPE get_DatabaseDLL(BSTR* pDatabaseDLL) override;
+    // The name reduced to its file name (at the last "/" or "\"), lower-cased, given the
+    // "zxdb_" prefix and the ".dll" suffix (a ".so" counts as one and is written ".dll") and an
+    // older module's successor name; the instance held for that driver stays. Only while
+    // closed (0x80049006); a name holding a NUL is refused (0x80049005, message 212).
     HRESULT STDMETHODCALLTYPE put_DatabaseDLL(BSTR databaseDLL) override;
     HRESULT STDMETHODCALLTYPE get_DatabaseType(BSTR* pDatabaseType) override;
     HRESULT STDMETHODCALLTYPE get_ServerName(BSTR* pServerName) override;
@@ -157,20 +360,52 @@ protected:
     CQEConnection() noexcept = default;
     ~CQEConnection() override;
 
-private:
-    HRESULT raise(HRESULT hr) const noexcept;
+    // Raises through the one raising path with the connection's source-file text and its
+    // session as owner; a driver result with the driver's chain (which is freed).
+    HRESULT raise(HRESULT hr, uint32_t messageId = 0,
+                  const NQLib500::SWCharString& argument = {}) const noexcept;
+    HRESULT raiseDriverError(DbResult result, DbErrorInfo* chain) const noexcept;
+    // Makes the capability properties of the driver's answers into the collection.
+    void addDriverCapabilities(CQEProperties& properties);
+    // The driver of the installed module that scores highest becomes the connection's (none
+    // when every score is 0): a new instance for each module of the session's list, in order,
+    // that answers the capability with a non-zero value is scored; a module that fails either
+    // question is passed over.
+    using DriverScore =
+        std::function<DbResult(DbDll& candidate, uint32_t* score, DbErrorInfo** chain)>;
+    HRESULT chooseInstalledDriver(uint32_t capability, const DriverScore& score);
 
-    // The driver's connection handle and instance, the database type and server name, the
-    // logon, capability and connection-parameter properties, the Tables collection, the
-    // binary logon data, the kept driver rowsets, the child connections and the flag that
-    // allows logon join here with their parts.
+    // The binary logon data the driver handed back, owned by the connection (C heap).
+    struct FreeBytes {
+        void operator()(void* bytes) const noexcept { std::free(bytes); }
+    };
+
+    DbConnectionHandle dllServerHandle = nullptr;
+    DbRefPtr<DbDll> dbDll;
+    NQLib500::SWCharString databaseType;
+    NQLib500::SWCharString serverName;
     QEConnectionStateEnum state = QEConnectionClosed;
+    CQEProperties* logonProperties = nullptr;
+    // The Tables collection, a child of the connection (made by the table catalog).
+    CQETables* tables = nullptr;
     std::set<CQETable*> tableObjects;
+    CQEProperties* capabilityProperties = nullptr;
     // The expression fields made on the connection, without references.
     std::set<QEBase*> expressionFields;
+    uint32_t expressionNameCounter = 0;
     NQLib500::SWCharString currentDirectory;
+    std::unique_ptr<void, FreeBytes> binaryLogonData;
+    uint32_t binaryLogonDataLength = 0;
+    std::map<NQLib500::SWCharString, DbRowsetHandle> keptDriverRowsets;
+    CQEParameters* conParameters = nullptr;
     bool hidden = false;
+    CComPtr<IQEConnections> childConnections;
     bool matchable = true;
+    uint32_t conParameterChanges = 0;
+    bool openAllowed = true;
 };
+
+// The CurrentDirectory of any connection, read through its COM property; empty for none.
+void GetConnectionCurrentDirectory(NQLib500::SWCharString& directory, IQEConnection* connection);
 
 #endif

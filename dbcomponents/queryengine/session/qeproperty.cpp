@@ -187,6 +187,10 @@ HRESULT CQEProperty::put_Value(VARIANT newValue) {
     return coerceValue();
 }
 
+HRESULT CQEProperty::setValueAsIs(const VARIANT& newValue) noexcept {
+    return value.Copy(&newValue);
+}
+
 HRESULT CQEProperty::get_DataType(QEValueTypeEnum* pDataType) {
     if (!pDataType)
         return raise(E_POINTER);

@@ -78,6 +78,10 @@ public:
     uint32_t getAttributes() const noexcept { return attributes; }
     // Sets attribute bits directly, as the standard properties are made (no password bit).
     void addAttributes(uint32_t bits) noexcept { attributes |= bits; }
+    // Keeps a copy of the value as it is, past put_Value's coercion and the read-only
+    // attributes: for the engine's own properties whose values keep a form of their own
+    // (capability numbers hold their 32 bits in VT_I4).
+    HRESULT setValueAsIs(const VARIANT& newValue) noexcept;
     // The child collection when one was made; null otherwise. No reference is added.
     CQEProperties* peekChildProperties() const noexcept { return childProperties; }
     // Empties the child collection, when there is one.

@@ -1,7 +1,10 @@
 #include "qesession.h"
 
+#include "dbdll.h"
 #include "dbdllinstancemap.h"
 #include "dbdllmodulemap.h"
+#include "qeassert.h"
+#include "qeconnection.h"
 #include "qeerrorraise.h"
 #include "qeerrors.h"
 #include "qeproperties.h"
@@ -116,8 +119,15 @@ HRESULT CQESession::get_Errors(IQEErrors** ppErrors) {
 }
 
 HRESULT CQESession::NewDatabaseDllInstalled() {
-    // The driver instance of each of the session's connections is reset here
-    // (DbDll::resetIfNotLoaded) once connections hold driver instances.
+    // A connection whose driver module was missing tries it again on its next call.
+    try {
+        for (CQEConnection* connection : getConnections()) {
+            if (DbDll* instance = connection->getDbDll())
+                instance->resetIfNotLoaded();
+        }
+    } catch (const std::bad_alloc&) {
+        QE_ASSERT(false);
+    }
     ClearFailedDriverModules();
     return S_OK;
 }
@@ -144,10 +154,6 @@ HRESULT CQESession::CreateProperty(IQEProperty** ppProperty) {
 // What later parts of the engine provide answers E_NOTIMPL until then.
 
 HRESULT CQESession::CreateOmnivarConnection(BSTR, IQEConnection**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::CreateConnections(IQEConnections**) {
     return E_NOTIMPL;
 }
 
@@ -211,43 +217,11 @@ HRESULT CQESession::LoadRowset(VARIANT, QESaveFormatEnum, IQERowset**) {
     return E_NOTIMPL;
 }
 
-HRESULT CQESession::get_Connections(IQEConnections**) {
-    return E_NOTIMPL;
-}
-
 HRESULT CQESession::get_DatabaseExplorer(IQEExplorer**) {
     return E_NOTIMPL;
 }
 
 HRESULT CQESession::FindMatchingConnection(IQEConnection*, QEMatchConnectionOptionEnum,
                                            IQEConnection**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::get_LanguageCode(BSTR*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::put_LanguageCode(BSTR) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::get_ProductLocale(ULONG*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::get_PreferredViewLocale(ULONG*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::set_ProductLocale(ULONG, IQELocaleChangeResult**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::set_PreferredViewLocale(ULONG, IQELocaleChangeResult**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::set_ProcessLocale(ULONG) {
     return E_NOTIMPL;
 }

@@ -119,6 +119,9 @@ public:
     LCID getProcessLocale() const noexcept { return processLocale; }
     // The product locale's language as an RFC 1766 tag ("en-US").
     NQLib500::SWCharString getLanguageId() const;
+    // Sets the locale of the code (0 product, 1 preferred view, 2 process) of the driver
+    // instance of every connection of the session that has one, in list order.
+    void setDriverLocales(uint32_t code, LCID locale);
 
     // The error collection of the most recent error raised with this session as owner, with a
     // reference for the caller; null before the first. The slot is read and replaced under a
@@ -240,6 +243,9 @@ private:
     static void releaseDteObjects() noexcept;
 
     HRESULT raise(HRESULT hr) const noexcept;
+    // Sets the locale of the code (0 product, 1 preferred view, 2 process), logs it and passes
+    // it to the driver instances; with a result asked for, what the drivers answer to it.
+    HRESULT changeLocale(uint32_t code, LCID newLocale, IQELocaleChangeResult** ppResult);
     // Takes an explorer off the explorer set; false when it is not there.
     bool forgetExplorer(QEBase* object) noexcept;
     // The session properties with a reference; null when they cannot be made.

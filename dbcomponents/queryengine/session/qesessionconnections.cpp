@@ -4,6 +4,7 @@
 
 #include "qeassert.h"
 #include "qeconnection.h"
+#include "qeconnections.h"
 #include "qeerrorraise.h"
 
 #include "atl/comptr.h"
@@ -140,4 +141,39 @@ void CQESession::dependencyDestroyed(QEBase* object) {
         });
     if (found != connections.end())
         connections.erase(found);
+}
+
+HRESULT CQESession::CreateConnections(IQEConnections** ppConnections) {
+    if (!ppConnections)
+        return raise(E_POINTER);
+    *ppConnections = nullptr;
+    CQEConnections* made = nullptr;
+    const HRESULT hr = CQEConnections::Create(&made, this);
+    if (FAILED(hr))
+        return hr;
+    if (!made)
+        return raise(E_FAIL);
+    *ppConnections = made;
+    return S_OK;
+}
+
+HRESULT CQESession::get_Connections(IQEConnections** ppConnections) {
+    if (!ppConnections)
+        return raise(E_POINTER);
+    *ppConnections = nullptr;
+    CComPtr<IQEConnections> made;
+    HRESULT hr = CreateConnections(&made);
+    if (FAILED(hr))
+        return hr;
+    try {
+        for (CQEConnection* connection : getConnections()) {
+            hr = made->Add(connection);
+            if (FAILED(hr))
+                return hr;
+        }
+    } catch (const std::bad_alloc&) {
+        return raise(E_OUTOFMEMORY);
+    }
+    *ppConnections = made.Detach();
+    return S_OK;
 }

@@ -4,6 +4,7 @@
 
 #include "dbdll.h"
 #include "drivername.h"
+#include "olderdrivermodules.h"
 #include "searchpath.h"
 
 #include <algorithm>
@@ -14,14 +15,6 @@
 using NQLib500::SWCharString;
 
 namespace {
-
-// The modules whose names a connection replaces by their successors' names.
-constexpr std::u16string_view kOlderDriverModules[] = {u"zxdb_dbtwo", u"zxdb_hrqlegacy"};
-
-bool isOlderDriverModule(const SWCharString& key) noexcept {
-    return std::find(std::begin(kOlderDriverModules), std::end(kOlderDriverModules),
-                     key.view()) != std::end(kOlderDriverModules);
-}
 
 // The name a module is listed by: its lower-cased file name, ".so" written ".dll".
 SWCharString listedName(const SWCharString& path) {
@@ -77,7 +70,7 @@ HRESULT CQESession::getDatabaseDllList(std::vector<SWCharString>& names, bool ex
         std::vector<SWCharString> sorted;
         sorted.reserve(taken.size());
         for (auto& [key, name] : taken) {
-            if (isOlderDriverModule(key) != excludeOlder)
+            if (IsOlderDriverModule(key.view()) != excludeOlder)
                 sorted.push_back(std::move(name));
         }
         std::sort(sorted.begin(), sorted.end());

@@ -1,5 +1,6 @@
 #include "atl/registrar.h"
 
+#include "atl/registrytransaction.h"
 #include "registryscript.h"
 #include "registryscriptrunner.h"
 #include "win/casefold.h"
@@ -45,7 +46,20 @@ HRESULT CRegObject::run(LPCOLESTR script, bool doRegister) {
         std::vector<zx::atl::ScriptRoot> roots;
         if (!zx::atl::parseRegistryScript(script, replacements_, roots))
             return DISP_E_EXCEPTION;
-        return doRegister ? zx::atl::registerScript(roots) : zx::atl::unregisterScript(roots);
+        // One transaction on each tree the script names, the per-user one first.
+        CRegistryTransaction transaction;
+        for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT}) {
+            const bool named = std::any_of(roots.begin(), roots.end(),
+                                           [root](const auto& r) { return r.root == root; });
+            if (named)
+                if (const LSTATUS status = transaction.Begin(root); status != ERROR_SUCCESS)
+                    return HRESULT_FROM_WIN32(status);
+        }
+        const HRESULT hr =
+            doRegister ? zx::atl::registerScript(roots) : zx::atl::unregisterScript(roots);
+        // What was done before a failure is kept, as it would be without the transaction.
+        const LSTATUS status = transaction.Commit();
+        return FAILED(hr) || status == ERROR_SUCCESS ? hr : HRESULT_FROM_WIN32(status);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

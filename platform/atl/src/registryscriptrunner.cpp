@@ -1,26 +1,10 @@
 #include "registryscriptrunner.h"
 
+#include "atl/regkey.h"
+
 namespace zx::atl {
 
 namespace {
-
-// Closes the key it holds when it goes.
-class OpenKey {
-public:
-    OpenKey() = default;
-    ~OpenKey() {
-        if (key_)
-            RegCloseKey(key_);
-    }
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-
-    HKEY get() const { return key_; }
-    PHKEY put() { return &key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
 
 bool isMissing(LSTATUS status) {
     return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
@@ -58,16 +42,14 @@ HRESULT registerEntry(HKEY parent, const ScriptEntry& entry) {
         if (entry.rule == ScriptEntry::Rule::Delete)
             return S_OK;
     }
-    OpenKey key;
-    if (const LSTATUS status =
-            RegCreateKeyExW(parent, entry.name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
+    CRegKey key;
+    if (const LSTATUS status = key.Create(parent, entry.name.c_str(), KEY_ALL_ACCESS);
         status != ERROR_SUCCESS)
         return resultOf(status);
     if (entry.value)
-        if (const HRESULT hr = setValue(key.get(), {}, *entry.value); FAILED(hr))
+        if (const HRESULT hr = setValue(key, {}, *entry.value); FAILED(hr))
             return hr;
-    return registerEntries(key.get(), entry.children);
+    return registerEntries(key, entry.children);
 }
 
 bool hasSubkeys(HKEY key) {
@@ -93,16 +75,15 @@ HRESULT unregisterEntry(HKEY parent, const ScriptEntry& entry) {
     }
     bool removable = false;
     {
-        OpenKey key;
-        const LSTATUS status =
-            RegOpenKeyExW(parent, entry.name.c_str(), 0, KEY_ALL_ACCESS, key.put());
+        CRegKey key;
+        const LSTATUS status = key.Open(parent, entry.name.c_str(), KEY_ALL_ACCESS);
         if (isMissing(status))
             return S_OK;
         if (status != ERROR_SUCCESS)
             return resultOf(status);
-        if (const HRESULT hr = unregisterEntries(key.get(), entry.children); FAILED(hr))
+        if (const HRESULT hr = unregisterEntries(key, entry.children); FAILED(hr))
             return hr;
-        removable = entry.rule == ScriptEntry::Rule::Plain && !hasSubkeys(key.get());
+        removable = entry.rule == ScriptEntry::Rule::Plain && !hasSubkeys(key);
     }
     if (!removable)
         return S_OK;

@@ -7,9 +7,9 @@
    empty, the per-user files are in $XDG_CONFIG_HOME/zxqe/registry (default
    ~/.config/zxqe/registry, private to the user) and the machine-wide ones in
    /var/lib/zxqe/registry (readable by everyone, written by whoever may write there, as an
-   administrator may write HKEY_LOCAL_MACHINE). A file is replaced whole by each change (a new
-   file renamed over the old one, under an advisory lock), so threads and processes may read and
-   write at the same time, and a file is never left half-written. A damaged file reads as empty,
+   administrator may write HKEY_LOCAL_MACHINE). A file is replaced whole by each change or
+   transaction (a new file renamed over the old one, under an advisory lock), so threads and
+   processes may read and write at the same time, and a file is never left half-written. A damaged file reads as empty,
    is reported once on standard error and is kept beside the new one by the first change.
 
    Roots and views: HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\SOFTWARE\Classes, of the same view
@@ -105,6 +105,31 @@ ZX_PLATFORM_API LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD cchC
                                          LPDWORD maxValueLen, LPDWORD securityDescriptor,
                                          FILETIME* lastWriteTime);
 ZX_PLATFORM_API LSTATUS RegCloseKey(HKEY key);
+
+/* Calls of this platform's own.
+
+   Transactions: between ZxRegBeginTransaction and the matching ZxRegEndTransaction, the calling
+   thread's registry calls on the tree of `key` (a predefined root in the view of `sam`, or an
+   open key) read and change a copy of that tree, taken once the begin holds the tree's lock.
+   The lock is held to the end: other threads and processes read the tree as it was, and their
+   changes wait. The end writes the copy in one write when `commit` is non-zero and anything
+   changed, so readers see all the changes or none; otherwise it drops the copy. A begin on a
+   tree that the thread holds already nests and only counts: the outermost end writes or drops
+   (an end without a begin gives ERROR_INVALID_FUNCTION). The thread keeps the tree of the
+   begin, in its folder, to the end, also when the environment names another folder meanwhile.
+   A thread that holds several trees begins the per-user ones before the machine-wide ones. A begin fails as a change would, for
+   example with ERROR_ACCESS_DENIED in a folder that this user may not write. */
+ZX_PLATFORM_API LSTATUS ZxRegBeginTransaction(HKEY key, REGSAM sam);
+ZX_PLATFORM_API LSTATUS ZxRegEndTransaction(HKEY key, REGSAM sam, BOOL commit);
+
+/* Where the tree of `key` (as above) is kept and how often it was written. `folder` receives
+   the folder as the environment names it now (empty when none is known) with its terminator,
+   and *cchFolder its length; a buffer too small gives ERROR_MORE_DATA and the size it needs
+   with the terminator. `writeCount` receives how often the tree's file has been written (one
+   more for every change or transaction that wrote it; 0 while there is no file). Either may
+   be null. */
+ZX_PLATFORM_API LSTATUS ZxRegQueryStore(HKEY key, REGSAM sam, LPWSTR folder, LPDWORD cchFolder,
+                                        ULONGLONG* writeCount);
 
 ZX_EXTERN_C_END
 

@@ -31,7 +31,10 @@
      null entry inside a returned array (nullEntry, from 1). DbLogonServer(2) returns an updated
      logon info only when the rule gives a record size;
    - hand a value back in a buffer of the driver's (ZxFake_DriverBuffer), and mark it as staying
-     the driver's (ZxFake_KeepBuffer: DbValue_DoNotFreeBuffer) in DbReadFieldValue.
+     the driver's (ZxFake_KeepBuffer: DbValue_DoNotFreeBuffer) in DbReadFieldValue;
+   - leave a handle behind when DbLogonServer(2) fails (ZxFake_LeaveHandle): a closed
+     connection of the module's in *ioConnection, as a careless driver leaves it, so that a
+     later call on it counts as a call with an unknown handle.
 
    Observation. Every call is logged (entry point, its call number, the OS thread id, the
    handles and small arguments that matter, a text argument, the result). The module counts the
@@ -63,7 +66,8 @@ enum {
     ZxFake_Text = 32u,
     ZxFake_NoText = 64u,
     ZxFake_DriverBuffer = 128u,
-    ZxFake_KeepBuffer = 256u
+    ZxFake_KeepBuffer = 256u,
+    ZxFake_LeaveHandle = 512u
 };
 
 /* One link of a scripted error chain. */
@@ -154,6 +158,13 @@ enum {
     ZxFakeKind_Count
 };
 
+/* ZxFakeCall.options of a logon: the flags of its DbLogonOptions */
+enum {
+    ZxFakeLogon_Asynchronous = 1u,
+    ZxFakeLogon_DesignOnly = 2u,
+    ZxFakeLogon_InitializeOnly = 4u
+};
+
 /* ZxFakeCall.outcome */
 enum { ZxFakeOutcome_Returned = 0, ZxFakeOutcome_Threw = 1, ZxFakeOutcome_Inside = 2 };
 
@@ -166,7 +177,8 @@ enum { ZxFakeOutcome_Returned = 0, ZxFakeOutcome_Threw = 1, ZxFakeOutcome_Inside
    binding kind and ordinal; option words; counts. The text (ZxFakeGetCallText) holds the name
    or command text given, the logon properties (passwords hidden), the canonical form of a
    query definition or selection, or the search path and (after a line break) the temporary
-   folder of DbInitialize. */
+   folder of DbInitialize. DbGetInfo and DbLogoffServer also take a connection whose logon is
+   still pending. */
 typedef struct ZxFakeCall {
     uint32_t sequence;      /* position in the log, from 0 */
     const char* entryPoint; /* static text of the module */
@@ -176,6 +188,8 @@ typedef struct ZxFakeCall {
     uint64_t handle2;
     uint32_t arg1;
     uint32_t arg2;
+    /* the option flags of DbLogonServer(2): ZxFakeLogon_ bits */
+    uint32_t options;
     uint32_t result; /* the returned code (the int32 answer of the module services) */
     uint32_t outcome;
 } ZxFakeCall;

@@ -556,6 +556,43 @@ TEST_F(FakeScriptTest, LogsCallsWithThreadArgumentsAndNoPasswords) {
     EXPECT_EQ(1u, calls[1].sequence);
 }
 
+TEST_F(FakeScriptTest, LogsTheLogonOptionFlags) {
+    DbPropertyCollection properties{sizeof(DbPropertyCollection), 0, nullptr};
+    DbLogonInfo logonInfo{sizeof(DbLogonInfo), &properties, nullptr, 0, 0, nullptr};
+    struct Case {
+        DbFlag asynchronous, designOnly, initializeOnly;
+        uint32_t logged;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},
+        {1, 0, 0, ZxFakeLogon_Asynchronous},
+        {0, 1, 1, ZxFakeLogon_DesignOnly | ZxFakeLogon_InitializeOnly},
+        {1, 1, 1, ZxFakeLogon_Asynchronous | ZxFakeLogon_DesignOnly | ZxFakeLogon_InitializeOnly},
+    };
+    for (const Case& c : cases) {
+        DbLogonOptions options{
+            sizeof(DbLogonOptions), c.asynchronous, c.designOnly, c.initializeOnly, {0, 0, 0}};
+        DbConnectionHandle first = nullptr, second = nullptr;
+        ASSERT_EQ(
+            0u, db.DbLogonServer2(&logonInfo, nullptr, &options, u"", 1033, 1033, &first, nullptr));
+        ASSERT_EQ(0u,
+                  db.DbLogonServer(&logonInfo, nullptr, &options, u"", u"en-US", &second, nullptr));
+        for (DbConnectionHandle connection : {first, second})
+            EXPECT_EQ(0u, db.DbLogoffServer(connection, nullptr));
+    }
+    const auto logons = fake.calls();
+    ASSERT_EQ(std::size(cases) * 4, logons.size());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(cases[i].logged, logons[4 * i].options) << "DbLogonServer2, case " << i;
+        EXPECT_EQ(cases[i].logged, logons[4 * i + 1].options) << "DbLogonServer, case " << i;
+    }
+    // Without options: no flags.
+    DbConnectionHandle plain = logon();
+    EXPECT_EQ(0u, fake.callsTo("DbLogonServer2").back().options);
+    EXPECT_EQ(0u, db.DbLogoffServer(plain, nullptr));
+    expectClean();
+}
+
 TEST_F(FakeScriptTest, DelaysTheCall) {
     ZxFakeRule slow = FakeDriver::rule("DbFetchServerName");
     slow.delayMs = 30;

@@ -5,55 +5,21 @@
 #include "win/registry.h"
 #include "win/utf.h"
 
-#include "tempfolder.h"
+#include "freshregistry.h"
+#include "programrun.h"
+#include "readonlyregistry.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
-struct ToolRun {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string output; // standard output and error together
-};
-
-// Runs the tool with the arguments and waits for it; its output goes to a file meanwhile.
-ToolRun runTool(const std::vector<std::string>& arguments) {
-    zxtest::TempFolder folder;
-    const std::string outputFile = folder.file("output");
-    std::vector<std::u16string> texts;
-    for (const std::string& argument : arguments)
-        texts.push_back(zx::toUtf16(argument));
-    std::vector<LPCWSTR> pointers;
-    for (const std::u16string& text : texts)
-        pointers.push_back(text.c_str());
-
-    ToolRun run;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int saved[2] = {::dup(1), ::dup(2)};
-    const int file = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(file, 1);
-    ::dup2(file, 2);
-    ::close(file);
-    const DWORD error = ZxStartProgram(u"REGSVR32.EXE", pointers.data(), DWORD(pointers.size()),
-                                       nullptr, &run.exitCode);
-    ::dup2(saved[0], 1);
-    ::dup2(saved[1], 2);
-    ::close(saved[0]);
-    ::close(saved[1]);
-    EXPECT_EQ(DWORD(ERROR_SUCCESS), error) << "the tool did not start";
-    std::ifstream in(outputFile);
-    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return run;
+// Runs the tool with the arguments and waits for it.
+zxtest::ProgramRun runTool(const std::vector<std::string>& arguments) {
+    return zxtest::runProgram(u"REGSVR32.EXE", arguments);
 }
 
 std::string probeCalls() {
@@ -72,7 +38,7 @@ const std::string kProbe = ZX_REGPROBE_PATH;
 const std::string kNoEntryPoints = ZX_EMPTY_MODULE_PATH;
 
 TEST(Regsvr32, RegistersAndUnregistersAModule) {
-    ToolRun run = runTool({kProbe});
+    zxtest::ProgramRun run = runTool({kProbe});
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ("DllRegisterServer in " + kProbe + " succeeded.\n", run.output);
     EXPECT_EQ("register;", probeCalls());
@@ -115,19 +81,62 @@ TEST(Regsvr32, ExitCodesAndMessagesTellWhatWentWrong) {
         for (const std::string& a : c.arguments)
             line += a + " ";
         SCOPED_TRACE(line);
-        const ToolRun run = runTool(c.arguments);
+        const zxtest::ProgramRun run = runTool(c.arguments);
         EXPECT_EQ(c.exitCode, run.exitCode);
         EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
 
         // Silent: the same result without a word.
         std::vector<std::string> silent = c.arguments;
         silent.insert(silent.begin(), "/s");
-        const ToolRun quiet = runTool(silent);
+        const zxtest::ProgramRun quiet = runTool(silent);
         EXPECT_EQ(c.exitCode, quiet.exitCode);
         EXPECT_EQ("", quiet.output);
     }
     EXPECT_EQ("register;register;", probeCalls());
     SetEnvironmentVariableW(u"ZX_REGPROBE_RESULT", nullptr);
 }
+
+#ifdef ZXQE_MODULE_PATH
+// A registration that the registry folder refuses is told with the system's text and the folder.
+TEST(Regsvr32, ARegistryFolderThisUserMayNotWriteIsNamed) {
+    if (!zxtest::unprivilegedIsKeptOut())
+        GTEST_SKIP() << "root that cannot become another user is not kept out of a folder";
+    const zxtest::ReadOnlyRegistry registry;
+    const struct {
+        std::vector<std::string> arguments;
+        const char* entry;
+    } cases[] = {{{ZXQE_MODULE_PATH}, "DllRegisterServer"},
+                 {{"/u", ZXQE_MODULE_PATH}, "DllUnregisterServer"}};
+    for (const auto& c : cases) {
+        const std::string entry = c.entry;
+        const zxtest::ProgramRun run =
+            zxtest::runProgramUnprivileged(ZX_REGSVR32_PATH, c.arguments);
+        EXPECT_EQ(5u, run.exitCode);
+        EXPECT_EQ("regsvr32: The module \"" + std::string(ZXQE_MODULE_PATH) +
+                      "\" was loaded but the call to " + entry +
+                      " failed with error code 0x80070005.\nAccess is denied.\nThe registry folder "
+                      "in use for machine-wide keys is " +
+                      registry.folder() + ".\n",
+                  run.standardError);
+    }
+}
+
+TEST(Regsvr32, WithoutARegistryFolderAUserWhoCannotWriteTheMachineFolderIsToldToSetOne) {
+    if (!zxtest::unprivilegedIsAnotherUser())
+        GTEST_SKIP() << "the machine-wide folder may be this user's to write";
+    const std::string own = zxtest::FreshRegistry::folder();
+    ::unsetenv("ZX_REGISTRY_DIR");
+    const zxtest::ProgramRun run =
+        zxtest::runProgramUnprivileged(ZX_REGSVR32_PATH, {ZXQE_MODULE_PATH});
+    ::setenv("ZX_REGISTRY_DIR", own.c_str(), 1);
+    EXPECT_EQ(5u, run.exitCode);
+    EXPECT_NE(std::string::npos,
+              run.standardError.find("Access is denied.\nThe registry folder in use for "
+                                     "machine-wide keys is /var/lib/zxqe/registry.\nThis user may "
+                                     "not write there. Set ZX_REGISTRY_DIR to a folder of your own "
+                                     "to keep the registry there.\n"))
+        << run.standardError;
+}
+#endif
 
 } // namespace

@@ -39,7 +39,13 @@
 //
 // The whole script is read before the registry is touched: a script with a fault changes
 // nothing and gives DISP_E_EXCEPTION. A registry call that fails ends the run with its Win32
-// code as HRESULT; what was written before stays.
+// code as HRESULT; what was done before stays.
+//
+// A run is one transaction on each tree that its roots name (win/registry.h): read, changed and
+// written once under the tree's lock. Runs in other threads and processes take turns, so runs
+// of the same script at once all succeed and leave what one run leaves, and readers meanwhile
+// see the tree as it was before a run or after it, never in between. A tree that cannot be
+// locked (a registry folder this user may not write) fails the run before anything is done.
 #ifndef ZX_ATL_REGISTRAR_H
 #define ZX_ATL_REGISTRAR_H
 

@@ -25,17 +25,8 @@ namespace {
 using NQLib500::SWCharString;
 using zxtest::Bytes;
 using zxtest::failureOf;
+using zxtest::pattern;
 using zxtest::thrownBy;
-
-Bytes pattern(size_t n, uint32_t seed = 1) {
-    Bytes bytes(n);
-    uint32_t x = seed;
-    for (auto& b : bytes) {
-        x = x * 1103515245u + 12345u;
-        b = uint8_t(x >> 16);
-    }
-    return bytes;
-}
 
 SWCharString wide(const std::string& path) { return SWCharString::fromUtf8(path); }
 

@@ -1,10 +1,11 @@
-// Helpers of the persistence tests: the failure a call throws, byte vectors from hex text, and
-// streams that count or script what reaches them.
+// Helpers of the persistence tests: the failure a call throws, byte vectors from hex text or a
+// pattern, the bytes a stream holds or yields, and streams that count what reaches them.
 #ifndef ZX_TESTS_PERSISTTESTING_H
 #define ZX_TESTS_PERSISTTESTING_H
 
 #include "qedatastreambase.h"
 #include "qeexception.h"
+#include "qememorydatastream.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,35 @@ inline Bytes hexBytes(const std::string& text) {
         i += 2;
     }
     return bytes;
+}
+
+// n bytes of a fixed pseudo-random sequence: data that does not compress.
+inline Bytes pattern(size_t n, uint32_t seed = 1) {
+    Bytes bytes(n);
+    uint32_t x = seed;
+    for (auto& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 16);
+    }
+    return bytes;
+}
+
+// The bytes a memory stream holds.
+inline Bytes contents(QEMemoryDataStream& stream) {
+    const BYTE* data = stream.getData();
+    return data ? Bytes(data, data + stream.length()) : Bytes();
+}
+
+// Everything the stream yields from its position on, read piece bytes at a time.
+inline Bytes readAll(QEDataStreamBase& stream, uint32_t piece = 65536) {
+    Bytes all;
+    Bytes buffer(piece);
+    for (;;) {
+        const uint32_t n = stream.read(buffer.data(), piece);
+        all.insert(all.end(), buffer.begin(), buffer.begin() + n);
+        if (n == 0)
+            return all;
+    }
 }
 
 // The QEException that the call throws; none when it returns.

@@ -30,8 +30,13 @@ Parsed parse(const std::u16string& text) {
 
 std::string show(const Pairs& pairs) {
     std::string text;
-    for (const auto& [name, value] : pairs)
-        text += "[" + SWCharString(name).toUtf8() + ":" + SWCharString(value).toUtf8() + "]";
+    for (const auto& [name, value] : pairs) {
+        text += '[';
+        text += SWCharString(name).toUtf8();
+        text += ':';
+        text += SWCharString(value).toUtf8();
+        text += ']';
+    }
     return text;
 }
 
@@ -97,9 +102,13 @@ TEST(ConnectionString, SplitNeedsAText) {
 TEST(ConnectionString, AnyNumberOfQuotedPairsOfAnyLength) {
     std::u16string text;
     constexpr size_t kPairs = 100000;
-    for (size_t i = 0; i < kPairs; ++i)
-        text += u"K" + std::u16string(1, char16_t(u'a' + i % 26)) + u"=\"v;" +
-                std::u16string(1, char16_t(u'0' + i % 10)) + u"\";";
+    for (size_t i = 0; i < kPairs; ++i) {
+        text += u'K';
+        text += char16_t(u'a' + i % 26);
+        text += u"=\"v;";
+        text += char16_t(u'0' + i % 10);
+        text += u"\";";
+    }
     ConnectionStringList names, values;
     ASSERT_TRUE(ParseConnectionString(text, names, values));
     ASSERT_EQ(kPairs, names.size());

@@ -2,6 +2,7 @@
 // session's connection list, being found by its COM identity, its set of table objects, and
 // the state and settings it keeps itself.
 #include "enginemodule.h"
+#include "iqeconnections.h"
 #include "iqetables.h"
 #include "mockcatalog.h"
 #include "qeconnection.h"
@@ -53,6 +54,42 @@ TEST_F(ConnectionTest, ConnectionsJoinTheListInOrderAndLeaveItWhenTheyGo) {
     first = nullptr;
     EXPECT_EQ(std::vector<CQEConnection*>{objectOf(second)}, owner_->getConnections());
     EXPECT_EQ(E_POINTER, session_->CreateConnection(nullptr));
+}
+
+TEST_F(ConnectionTest, TheSessionListsItsLiveConnectionsInANewCollectionEachTime) {
+    auto count = [&] {
+        CComPtr<IQEConnections> connections;
+        EXPECT_EQ(S_OK, session_->get_Connections(&connections));
+        LONG n = -1;
+        if (connections) {
+            EXPECT_EQ(S_OK, connections->get_Count(&n));
+        }
+        return n;
+    };
+    EXPECT_EQ(0, count());
+    CComPtr<IQEConnection> first = connect();
+    CComPtr<IQEConnection> second = connect();
+    EXPECT_NE(first.p, second.p);
+    EXPECT_EQ(2, count());
+    CComPtr<IQEConnections> listed;
+    ASSERT_EQ(S_OK, session_->get_Connections(&listed));
+    CComPtr<IQEConnection> item;
+    ASSERT_EQ(S_OK, listed->get_Item(1, &item));
+    EXPECT_EQ(second.p, item.p) << "in list order";
+    ASSERT_EQ(S_OK, listed->RemoveAll());
+    EXPECT_EQ(2, count()) << "the session's list is not the collection";
+    listed = nullptr;
+    item = nullptr;
+    first = nullptr;
+    EXPECT_EQ(1, count());
+
+    CComPtr<IQEConnections> empty;
+    ASSERT_EQ(S_OK, session_->CreateConnections(&empty));
+    LONG n = -1;
+    EXPECT_EQ(S_OK, empty->get_Count(&n));
+    EXPECT_EQ(0, n);
+    EXPECT_EQ(E_POINTER, session_->get_Connections(nullptr));
+    EXPECT_EQ(E_POINTER, session_->CreateConnections(nullptr));
 }
 
 TEST_F(ConnectionTest, TheSessionFindsItsConnectionByAnyOfItsFaces) {
@@ -110,6 +147,12 @@ TEST_F(ConnectionTest, ANewConnectionIsClosedInTheProcessFolder) {
 
     EXPECT_EQ(E_POINTER, connection->get_State(nullptr));
     EXPECT_EQ(E_POINTER, zxtest::takeRaised().code);
+
+    NQLib500::SWCharString read(u"left over");
+    GetConnectionCurrentDirectory(read, connection);
+    EXPECT_EQ(u"/data", read.str());
+    GetConnectionCurrentDirectory(read, nullptr);
+    EXPECT_EQ(u"", read.str());
 }
 
 TEST_F(ConnectionTest, HiddenIsTrueOnlyForVariantTrue) {
@@ -147,9 +190,8 @@ TEST_F(ConnectionTest, TheConnectionOffersItsEvents) {
 
 TEST_F(ConnectionTest, WhatComesLaterAnswersNotImplemented) {
     CComPtr<IQEConnection> connection = connect();
-    EXPECT_EQ(E_NOTIMPL, connection->Open(QEOpenConnection_Default));
     BSTR text = nullptr;
-    EXPECT_EQ(E_NOTIMPL, connection->get_DatabaseDLL(&text));
+    EXPECT_EQ(E_NOTIMPL, connection->get_ConnectionString(&text));
     CComPtr<IQETables> tables;
     EXPECT_EQ(E_NOTIMPL, connection->get_Tables(&tables));
 }

@@ -77,7 +77,8 @@ TEST_F(PropertyTest, ANewPropertyIsEmptyAndOfUnknownType) {
     EXPECT_EQ(S_OK, persist->get_IsOffline(&offline));
     EXPECT_EQ(VARIANT_TRUE, offline);
     EXPECT_EQ(E_UNEXPECTED, persist->PrepareToSave(0));
-    EXPECT_EQ(E_NOTIMPL, persist->SaveObject(1));
+    // Key 1 names no save in progress.
+    EXPECT_EQ(E_INVALIDARG, persist->SaveObject(1));
 
     IQEProperty** none = nullptr;
     EXPECT_EQ(E_POINTER, session_->CreateProperty(none));

@@ -125,13 +125,11 @@ TEST_F(QESessionTest, WhatComesLaterAnswersNotImplemented) {
     CComPtr<IQESession2> session = newSession();
     EXPECT_EQ(S_OK, session->Tidy()) << "no keep-alive driver instance: nothing to do";
     EXPECT_EQ(S_OK, session->NewDatabaseDllInstalled());
-    IQEConnections* connections = nullptr;
-    EXPECT_EQ(E_NOTIMPL, session->CreateConnections(&connections));
-    EXPECT_EQ(nullptr, connections);
-    BSTR language = nullptr;
-    EXPECT_EQ(E_NOTIMPL, session->get_LanguageCode(&language));
-    ULONG locale = 0;
-    EXPECT_EQ(E_NOTIMPL, session->get_ProductLocale(&locale));
+    IQELink* link = nullptr;
+    EXPECT_EQ(E_NOTIMPL, session->CreateLink(&link));
+    EXPECT_EQ(nullptr, link);
+    IQEExplorer* explorer = nullptr;
+    EXPECT_EQ(E_NOTIMPL, session->get_DatabaseExplorer(&explorer));
 }
 
 TEST_F(QESessionTest, AProgramLinkingTheEngineCreatesSessionsThroughItsClassObject) {

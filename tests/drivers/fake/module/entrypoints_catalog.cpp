@@ -320,8 +320,11 @@ ZXDB_EXPORT DbResult DbBuildFullyQualifiedTableName(DbConnectionHandle connectio
                                                     DbErrorInfo** err) {
     std::u16string name;
     for (const DbChar* part : {catalog, schema, table}) {
-        if (part && *part)
-            name += (name.empty() ? u"" : u".") + std::u16string(part);
+        if (part && *part) {
+            if (!name.empty())
+                name += u'.';
+            name += part;
+        }
     }
     FakeCall call(EntryPoint::DbBuildFullyQualifiedTableName, err,
                   {.handle = connection, .text = name});

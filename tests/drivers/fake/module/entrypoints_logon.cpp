@@ -5,6 +5,15 @@ using namespace zxfake;
 
 namespace {
 
+uint32_t optionFlags(const DbLogonOptions* options) {
+    if (!options)
+        return 0;
+    const auto bit = [](DbFlag flag, uint32_t value) { return flag ? value : 0u; };
+    return bit(options->asynchronous, ZxFakeLogon_Asynchronous) |
+           bit(options->designOnly, ZxFakeLogon_DesignOnly) |
+           bit(options->initializeOnly, ZxFakeLogon_InitializeOnly);
+}
+
 // DbLogonServer and DbLogonServer2. A first call makes a connection; 300 leaves it pending in
 // *ioConnection, and the next call, which passes it back, goes on with it.
 DbResult logon(EntryPoint entryPoint, const DbLogonInfo* logonInfo, DbLogonInfo** outUpdatedLogon,
@@ -15,6 +24,7 @@ DbResult logon(EntryPoint entryPoint, const DbLogonInfo* logonInfo, DbLogonInfo*
                   {.handle = given,
                    .arg1 = arg1,
                    .arg2 = arg2,
+                   .options = optionFlags(options),
                    .text = logonText(logonInfo),
                    .cancelHandle = given});
     DbResult result = call.start(DbErr_NoError);
@@ -54,6 +64,12 @@ DbResult logon(EntryPoint entryPoint, const DbLogonInfo* logonInfo, DbLogonInfo*
             if (pending)
                 pending->state = HandleState::Closed;
             *ioConnection = nullptr;
+            if (call.has(ZxFake_LeaveHandle)) {
+                FakeConnection* stray = pending ? pending : state.newConnection();
+                stray->state = HandleState::Closed;
+                *ioConnection = stray;
+                call.setHandle2(stray);
+            }
         }
     }
     return call.finish(result);
@@ -112,7 +128,8 @@ ZXDB_EXPORT DbResult DbLogoffServer(DbConnectionHandle connection, DbErrorInfo**
     DbResult result = call.start(DbErr_NoError);
     {
         auto lock = call.lock();
-        FakeConnection* open = call.state().connection(connection, call.entryPoint());
+        // A logon still pending may be logged off as well.
+        FakeConnection* open = call.state().connection(connection, call.entryPoint(), true);
         if (!open && result == DbErr_NoError)
             result = DbErr_InvalidArgument;
         else if (open && result == DbErr_NoError)

@@ -117,7 +117,8 @@ ZXDB_EXPORT DbResult DbGetInfo(DbConnectionHandle connection, uint32_t infoId, u
         auto lock = call.lock();
         FakeState& state = call.state();
         auto known = state.info.find(infoId);
-        if (connection && !state.connection(connection, call.entryPoint()))
+        // A connection whose logon is still pending may be asked as well.
+        if (connection && !state.connection(connection, call.entryPoint(), true))
             result = DbErr_InvalidArgument;
         else if (!outValue)
             result = DbErr_InvalidArgument;

@@ -54,6 +54,7 @@ FakeCall::FakeCall(EntryPoint entryPoint, DbErrorInfo** err, CallArgs args)
     call.info.handle2 = uint64_t(uintptr_t(args.handle2));
     call.info.arg1 = args.arg1;
     call.info.arg2 = args.arg2;
+    call.info.options = args.options;
     call.info.outcome = ZxFakeOutcome_Inside;
     call.text = std::move(args.text);
     state_.changed.notify_all();

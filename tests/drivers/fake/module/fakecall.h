@@ -21,6 +21,7 @@ struct CallArgs {
     const void* handle2 = nullptr;
     uint32_t arg1 = 0;
     uint32_t arg2 = 0;
+    uint32_t options = 0;
     std::u16string text = {};
     // The rowset or connection whose cancellation releases a block until cancel.
     const void* cancelHandle = nullptr;

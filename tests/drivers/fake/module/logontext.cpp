@@ -43,9 +43,9 @@ std::vector<std::u16string> entries(const DbPropertyCollection* properties, bool
             name = lowerAscii(name);
         std::u16string value;
         if (!showSecrets && isSecret(*property))
-            value = u"*";
+            value.push_back(u'*');
         else if (!valueText(property->value, false, value))
-            value = u"?";
+            value.assign(1, u'?');
         out.push_back(name + u"=" + value);
     }
     return out;
@@ -53,8 +53,11 @@ std::vector<std::u16string> entries(const DbPropertyCollection* properties, bool
 
 std::u16string joined(const std::vector<std::u16string>& parts) {
     std::u16string text;
-    for (const auto& part : parts)
-        text += (text.empty() ? u"" : u";") + part;
+    for (const auto& part : parts) {
+        if (!text.empty())
+            text += u';';
+        text += part;
+    }
     return text;
 }
 

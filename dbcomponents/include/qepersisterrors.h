@@ -28,8 +28,23 @@ inline constexpr HRESULT kQESeekFromEnd = ZX_HR(0x80049106u);
 // "An attempt was made to read past the end of a TSLV record."
 inline constexpr HRESULT kQEPastRecordEnd = ZX_HR(0x80049200u);
 inline constexpr uint32_t kQEPastRecordEndMessage = 225;
+// Compressing or decompressing fails (a closed stream, a short read, an invalid or truncated
+// zlib stream): "An error occured during data compression or decompression."
+inline constexpr HRESULT kQECompressionFailed = ZX_HR(0x80049017u);
+inline constexpr uint32_t kQECompressionFailedMessage = 254;
+// Base64 encoding or decoding fails: "An error occured during data encoding or decoding."
+inline constexpr HRESULT kQECodingFailed = ZX_HR(0x80049021u);
+inline constexpr uint32_t kQECodingFailedMessage = 257;
+// Encrypting or decrypting fails, or the saved-data key setting is unusable: "An error occured
+// while encrypting or decrypting data."
+inline constexpr HRESULT kQECipherFailed = ZX_HR(0x80049022u);
+inline constexpr uint32_t kQECipherFailedMessage = 258;
 // "Unable to load data saved in an incompatible format from a newer version."
 inline constexpr HRESULT kQENewerFormat = ZX_HR(0x80049023u);
 inline constexpr uint32_t kQENewerFormatMessage = 259;
+// An object that a save or load needs as persistable is not: "The specified object cannot be
+// persisted."
+inline constexpr HRESULT kQENotPersistable = ZX_HR(0x80049207u);
+inline constexpr uint32_t kQENotPersistableMessage = 233;
 
 #endif

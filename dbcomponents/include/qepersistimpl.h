@@ -1,10 +1,13 @@
 // IQEPersistImpl: the IQEPersist of every persistable engine class. It keeps the object's
 // offline flag (set when the object was made from saved data, cleared when it is brought up to
 // date) and hands both passes of a save to the class's own prepareToSave and saveObject, with
-// the save state that the cookie names. A zero cookie names no save: E_UNEXPECTED.
+// the save state that the cookie names and, for the save pass, that state's archive.
 //
-// Saving itself comes with the save state and the record archives; until then both passes
-// answer E_NOTIMPL.
+// Cookie 0 names no save: E_UNEXPECTED; a key that names no live save state (unknown, or of a
+// save that has finished): E_INVALIDARG. Preparations nested deeper than the save state admits
+// (a cycle of objects that each need the other first) fail with E_UNEXPECTED. Nothing a class's
+// pass throws leaves the interface: a QEException is raised for the save's session and its
+// HRESULT returned.
 #ifndef ZXQE_PERSIST_QEPERSISTIMPL_H
 #define ZXQE_PERSIST_QEPERSISTIMPL_H
 
@@ -28,7 +31,7 @@ public:
     }
 
     // The class's two passes: register the object, and what it refers to, with the save;
-    // write the object's record.
+    // write the object's record. A class whose records come later answers E_NOTIMPL.
     virtual HRESULT prepareToSave(QESaveState& state);
     virtual HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive);
 
