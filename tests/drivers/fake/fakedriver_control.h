@@ -182,7 +182,8 @@ enum { ZxFakeOutcome_Returned = 0, ZxFakeOutcome_Threw = 1, ZxFakeOutcome_Inside
    id; query type and binding count; direction; value type and length; event code and LCID; the
    two locale ids of the "2" variants; threadSafeMode and runtimeLocation of DbInitialize;
    binding kind and ordinal; option words; counts. The text (ZxFakeGetCallText) holds the name
-   or command text given, the logon properties (passwords hidden), the canonical form of a
+   or command text given, the logon properties (passwords hidden), the context and (after
+   " | ") the properties of DbHandleUIPropertyRequest, the canonical form of a
    query definition or selection, or the search path and (after a line break) the temporary
    folder of DbInitialize. DbGetInfo and DbLogoffServer also take a connection whose logon is
    still pending. */

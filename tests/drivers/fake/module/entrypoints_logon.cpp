@@ -245,9 +245,11 @@ ZXDB_EXPORT DbResult DbHandleUIPropertyRequest(DbConnectionHandle connection, ui
                                                DbErrorInfo** err) {
     (void)currentDirectory;
     (void)language;
-    (void)context;
     FakeCall call(EntryPoint::DbHandleUIPropertyRequest, err,
-                  {.handle = connection, .arg1 = requestId, .text = propertiesText(properties)});
+                  {.handle = connection,
+                   .arg1 = requestId,
+                   .text = std::u16string(context ? context : u"") + u" | " +
+                           propertiesText(properties)});
     DbResult result = call.start(DbErr_NoError);
     if (result == DbErr_NoError && call.answer(0) && outProperties) {
         auto lock = call.lock();
