@@ -389,6 +389,11 @@ protected:
     using DriverScore =
         std::function<DbResult(DbDll& candidate, uint32_t* score, DbErrorInfo** chain)>;
     HRESULT chooseInstalledDriver(uint32_t capability, const DriverScore& score);
+    // Chooses the driver when none is held and the logon properties exist; 0x80049005 (message
+    // 125, raised) when there is still none.
+    HRESULT ensureDriverChosen();
+    // A new logon record built from the logon properties (buildLogonInfo's result).
+    HRESULT makeLogonInfo(DbRecordPtr<DbLogonInfo>& logon);
     // Takes "Database DLL" out of the driver's copy of the logon properties.
     void removeDriverChoice(DbPropertyCollection& driverProperties) const;
     // Single sign-on over the driver's copy of the logon properties: the report server's stored

@@ -87,15 +87,12 @@ HRESULT CQEConnection::put_BinaryLogonData(VARIANT data) {
 // ---- The driver's logon dialog ---------------------------------------------------------------
 
 HRESULT CQEConnection::getLogonUIProperties(IQEProperties** ppProperties) {
-    if (!dbDll && logonProperties)
-        ensureDatabaseDll();
-    if (!dbDll)
-        return raise(kQEConnectionNoDriver, kQENoDriverMessage);
-    DbRecordPtr<DbLogonInfo> logon = CopyDbRecord<DbLogonInfo>(nullptr);
-    if (!logon)
-        return raise(E_OUTOFMEMORY);
+    HRESULT hr = ensureDriverChosen();
+    if (FAILED(hr))
+        return hr;
     // Missing single-sign-on credentials do not stop the dialog.
-    HRESULT hr = buildLogonInfo(*logon);
+    DbRecordPtr<DbLogonInfo> logon;
+    hr = makeLogonInfo(logon);
     if (FAILED(hr))
         return hr;
     DbRecordPtr<DbLogonInfo> returned;

@@ -220,6 +220,21 @@ HRESULT CQEConnection::buildLogonInfo(DbLogonInfo& logonInfo) {
     return credentialsFound ? S_OK : S_FALSE;
 }
 
+HRESULT CQEConnection::ensureDriverChosen() {
+    if (!dbDll && logonProperties)
+        ensureDatabaseDll();
+    if (!dbDll)
+        return raise(kQEConnectionNoDriver, kQENoDriverMessage);
+    return S_OK;
+}
+
+HRESULT CQEConnection::makeLogonInfo(DbRecordPtr<DbLogonInfo>& logon) {
+    logon = CopyDbRecord<DbLogonInfo>(nullptr);
+    if (!logon)
+        return raise(E_OUTOFMEMORY);
+    return buildLogonInfo(*logon);
+}
+
 HRESULT CQEConnection::setSessionManagerValue(DbValue*& value) {
     const CComPtr<IKZXOrbitaneSessionManager> manager =
         qeSession ? qeSession->getSessionManager() : nullptr;
@@ -314,11 +329,9 @@ HRESULT CQEConnection::updateLogonInfo() {
         QE_ASSERT(false);
         return S_OK;
     }
-    DbRecordPtr<DbLogonInfo> logon = CopyDbRecord<DbLogonInfo>(nullptr);
-    if (!logon)
-        return raise(E_OUTOFMEMORY);
     // Missing single-sign-on credentials do not stop an update.
-    const HRESULT hr = buildLogonInfo(*logon);
+    DbRecordPtr<DbLogonInfo> logon;
+    const HRESULT hr = makeLogonInfo(logon);
     if (FAILED(hr))
         return hr;
     DbRecordPtr<DbLogonInfo> updated;

@@ -21,49 +21,26 @@ public:
         return scripted;
     }
     HRESULT STDMETHODCALLTYPE put_Kind(LONG kind) override {
-        ZX_STANDIN_ENTER(u"put_Kind");
-        keep(u"Kind", CComVariant(int32_t(kind)));
-        return scripted;
+        return keepValue(u"put_Kind", u"Kind", CComVariant(int32_t(kind)));
     }
     HRESULT STDMETHODCALLTYPE get_Attributes(IDataDefPropertyBag** ppAttributes) override {
-        if (!ppAttributes)
-            return E_POINTER;
-        ZX_STANDIN_ENTER(u"get_Attributes");
-        *ppAttributes = nullptr;
-        if (IUnknown* bag = object(u"Attributes")) {
-            bag->QueryInterface(IID_IDataDefPropertyBag, reinterpret_cast<void**>(ppAttributes));
-            bag->Release();
-        }
-        return scripted;
+        return giveObject(u"get_Attributes", u"Attributes", ppAttributes);
     }
     HRESULT STDMETHODCALLTYPE putref_Attributes(IDataDefPropertyBag* pAttributes) override {
-        ZX_STANDIN_ENTER(u"putref_Attributes");
-        keep(u"Attributes", CComVariant(static_cast<IUnknown*>(pAttributes)));
-        return scripted;
+        return keepValue(u"putref_Attributes", u"Attributes",
+                         CComVariant(static_cast<IUnknown*>(pAttributes)));
     }
     HRESULT STDMETHODCALLTYPE get_UserID(BSTR* pUserID) override {
-        if (!pUserID)
-            return E_POINTER;
-        ZX_STANDIN_ENTER(u"get_UserID");
-        *pUserID = text(u"UserID");
-        return scripted;
+        return giveText(u"get_UserID", u"UserID", pUserID);
     }
     HRESULT STDMETHODCALLTYPE put_UserID(BSTR userID) override {
-        ZX_STANDIN_ENTER(u"put_UserID");
-        keep(u"UserID", CComVariant(userID ? userID : u""));
-        return scripted;
+        return keepValue(u"put_UserID", u"UserID", CComVariant(userID ? userID : u""));
     }
     HRESULT STDMETHODCALLTYPE get_Password(BSTR* pPassword) override {
-        if (!pPassword)
-            return E_POINTER;
-        ZX_STANDIN_ENTER(u"get_Password");
-        *pPassword = text(u"Password");
-        return scripted;
+        return giveText(u"get_Password", u"Password", pPassword);
     }
     HRESULT STDMETHODCALLTYPE put_Password(BSTR password) override {
-        ZX_STANDIN_ENTER(u"put_Password");
-        keep(u"Password", CComVariant(password ? password : u""));
-        return scripted;
+        return keepValue(u"put_Password", u"Password", CComVariant(password ? password : u""));
     }
 };
 
@@ -149,9 +126,7 @@ private:
         return scripted;
     }
     HRESULT put(const char16_t* member, BSTR name, const CComVariant& item) {
-        ZX_STANDIN_ENTER(member);
-        keep(name ? name : u"", item);
-        return scripted;
+        return keepValue(member, name ? name : u"", item);
     }
 };
 

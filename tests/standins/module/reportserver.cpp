@@ -15,33 +15,19 @@ public:
     ZX_STANDIN_NO_LATE_BINDING
 
     HRESULT STDMETHODCALLTYPE put_OrbitaneSession(IUnknown* pSession) override {
-        ZX_STANDIN_ENTER(u"put_OrbitaneSession");
-        keep(u"OrbitaneSession", CComVariant(pSession));
-        return scripted;
+        return keepValue(u"put_OrbitaneSession", u"OrbitaneSession", CComVariant(pSession));
     }
     HRESULT STDMETHODCALLTYPE get_OrbitaneSession(IUnknown** ppSession) override {
-        if (!ppSession)
-            return E_POINTER;
-        ZX_STANDIN_ENTER(u"get_OrbitaneSession");
-        *ppSession = object(u"OrbitaneSession");
-        return scripted;
+        return giveObject(u"get_OrbitaneSession", u"OrbitaneSession", ppSession);
     }
     HRESULT STDMETHODCALLTYPE put_OrbitaneToken(BSTR token) override {
-        ZX_STANDIN_ENTER(u"put_OrbitaneToken");
-        keep(u"OrbitaneToken", CComVariant(token ? token : u""));
-        return scripted;
+        return keepValue(u"put_OrbitaneToken", u"OrbitaneToken", CComVariant(token ? token : u""));
     }
     HRESULT STDMETHODCALLTYPE get_OrbitaneToken(BSTR* pToken) override {
-        if (!pToken)
-            return E_POINTER;
-        ZX_STANDIN_ENTER(u"get_OrbitaneToken");
-        *pToken = text(u"OrbitaneToken");
-        return scripted;
+        return giveText(u"get_OrbitaneToken", u"OrbitaneToken", pToken);
     }
     HRESULT STDMETHODCALLTYPE put_ClientMode(VARIANT_BOOL clientMode) override {
-        ZX_STANDIN_ENTER(u"put_ClientMode");
-        keep(u"ClientMode", CComVariant(clientMode != VARIANT_FALSE));
-        return scripted;
+        return keepValue(u"put_ClientMode", u"ClientMode", CComVariant(clientMode != VARIANT_FALSE));
     }
     HRESULT STDMETHODCALLTYPE get_State(VARIANT_BOOL* pConnected) override {
         if (!pConnected)
@@ -52,20 +38,13 @@ public:
         return scripted;
     }
     HRESULT STDMETHODCALLTYPE put_OrbitaneLogonInfo(BSTR, BSTR, BSTR, BSTR) override {
-        ZX_STANDIN_ENTER(u"put_OrbitaneLogonInfo");
-        return scripted;
+        return script_.enter(u"put_OrbitaneLogonInfo");
     }
     HRESULT STDMETHODCALLTYPE put_MetaDataSession(IUnknown* pMetaDataSession) override {
-        ZX_STANDIN_ENTER(u"put_MetaDataSession");
-        keep(u"MetaDataSession", CComVariant(pMetaDataSession));
-        return scripted;
+        return keepValue(u"put_MetaDataSession", u"MetaDataSession", CComVariant(pMetaDataSession));
     }
     HRESULT STDMETHODCALLTYPE get_MetaDataSession(IUnknown** ppMetaDataSession) override {
-        if (!ppMetaDataSession)
-            return E_POINTER;
-        ZX_STANDIN_ENTER(u"get_MetaDataSession");
-        *ppMetaDataSession = object(u"MetaDataSession");
-        return scripted;
+        return giveObject(u"get_MetaDataSession", u"MetaDataSession", ppMetaDataSession);
     }
 };
 
@@ -74,15 +53,7 @@ public:
     ZX_STANDIN_NO_LATE_BINDING
 
     HRESULT STDMETHODCALLTYPE GetCurrentUserInfo(IKZXOrbitaneUserInfo** ppUserInfo) override {
-        if (!ppUserInfo)
-            return E_POINTER;
-        ZX_STANDIN_ENTER(u"GetCurrentUserInfo");
-        *ppUserInfo = nullptr;
-        if (IUnknown* user = object(u"CurrentUser")) {
-            user->QueryInterface(IID_IKZXOrbitaneUserInfo, reinterpret_cast<void**>(ppUserInfo));
-            user->Release();
-        }
-        return scripted;
+        return giveObject(u"GetCurrentUserInfo", u"CurrentUser", ppUserInfo);
     }
 };
 
@@ -104,11 +75,7 @@ public:
         return scripted;
     }
     HRESULT STDMETHODCALLTYPE get_UserName(BSTR* pUserName) override {
-        if (!pUserName)
-            return E_POINTER;
-        ZX_STANDIN_ENTER(u"get_UserName");
-        *pUserName = text(u"UserName");
-        return scripted;
+        return giveText(u"get_UserName", u"UserName", pUserName);
     }
 };
 

@@ -47,6 +47,13 @@ private:
     std::vector<std::u16string> order_;
 };
 
+// Begins a member: a failure scripted for it ends the member; any other result is returned after
+// its work.
+#define ZX_STANDIN_ENTER(member)                                                                   \
+    const HRESULT scripted = script_.enter(member);                                                \
+    if (FAILED(scripted))                                                                          \
+    return scripted
+
 template <class... Interfaces>
 class StandIn : public Interfaces..., public IZxStandIn {
 public:
@@ -99,6 +106,33 @@ protected:
     StandIn() = default;
     virtual ~StandIn() = default;
 
+    // The members that give or keep one value: the value's text (a new BSTR, null for none), its
+    // object asked for the interface (null for none), or the value kept.
+    HRESULT giveText(const char16_t* member, const char16_t* name, BSTR* out) {
+        if (!out)
+            return E_POINTER;
+        ZX_STANDIN_ENTER(member);
+        *out = text(name);
+        return scripted;
+    }
+    template <class I>
+    HRESULT giveObject(const char16_t* member, const char16_t* name, I** out) {
+        if (!out)
+            return E_POINTER;
+        ZX_STANDIN_ENTER(member);
+        *out = nullptr;
+        if (IUnknown* held = object(name)) {
+            held->QueryInterface(ZX_IID_OF(I), reinterpret_cast<void**>(out));
+            held->Release();
+        }
+        return scripted;
+    }
+    HRESULT keepValue(const char16_t* member, const char16_t* name, const CComVariant& value) {
+        ZX_STANDIN_ENTER(member);
+        keep(name, value);
+        return scripted;
+    }
+
     // A member's value as a VARIANT; false when there is none.
     bool value(const char16_t* name, VARIANT& out) const { return script_.getValue(name, out); }
     void keep(const char16_t* name, const VARIANT& value) { script_.setValue(name, value); }
@@ -150,13 +184,6 @@ private:
                                      EXCEPINFO*, UINT*) override {                                 \
         return E_NOTIMPL;                                                                          \
     }
-
-// Begins a member: a failure scripted for it ends the member; any other result is returned after
-// its work.
-#define ZX_STANDIN_ENTER(member)                                                                   \
-    const HRESULT scripted = script_.enter(member);                                                \
-    if (FAILED(scripted))                                                                          \
-    return scripted
 
 // Creators by class, for the module's class factory.
 IUnknown* CreateSessionManager();
