@@ -1,7 +1,6 @@
-// What later parts of the connection provide answers E_NOTIMPL until then: the rest of the
-// logon information (connection strings, binary logon data, the logon dialog, the password for
-// the report server), matching and presetting, the table catalog, connection parameters,
-// expression fields, foreign keys, server functions and the rowsets opened on the connection.
+// What later parts of the connection provide answers E_NOTIMPL until then: the table catalog,
+// connection parameters, expression fields, foreign keys, server functions and the rowsets
+// opened on the connection.
 // The COM methods already go through the internal operations that will carry them.
 #include "qeconnection.h"
 
@@ -12,97 +11,6 @@
 #include <new>
 
 using NQLib500::SWCharString;
-
-// ---- Logon information, matching and presetting ----------------------------------------------
-
-HRESULT CQEConnection::get_ConnectionString(BSTR*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::put_ConnectionString(BSTR) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_BinaryLogonData(VARIANT*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::put_BinaryLogonData(VARIANT) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::getLogonUIProperties(IQEProperties**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_LogonUIProperties(IQEProperties** ppProperties) {
-    if (!ppProperties)
-        return raise(E_POINTER);
-    return getLogonUIProperties(ppProperties);
-}
-
-HRESULT CQEConnection::handleLogonUIRequest(const VARIANT&, BSTR, IQEProperties*, IQEProperties**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::HandleDbLogonUIRequest(VARIANT requestHandleID, BSTR context,
-                                              IQEProperties* pLogonUIProps,
-                                              IQEProperties** ppProperties) {
-    return handleLogonUIRequest(requestHandleID, context, pLogonUIProps, ppProperties);
-}
-
-HRESULT CQEConnection::get_Password(BSTR, BSTR*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::matchesConnection(IQEConnection*, uint8_t, VARIANT_BOOL*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::MatchesConnection(IQEConnection* pOtherConnection,
-                                         QEMatchConnectionOptionEnum matchOptions,
-                                         VARIANT_BOOL* pMatches) {
-    if (!matchable) {
-        if (!pMatches)
-            return raise(E_POINTER);
-        *pMatches = VARIANT_FALSE;
-        return S_OK;
-    }
-    return matchesConnection(pOtherConnection, uint8_t(matchOptions), pMatches);
-}
-
-HRESULT CQEConnection::getPropertiesForQuery(IQEQueryInfo*, IQEProperties**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_PropertiesForQuery(IQEQueryInfo* queryInfo,
-                                              IQEProperties** ppProperties) {
-    if (!queryInfo || !ppProperties)
-        return raise(E_POINTER);
-    return getPropertiesForQuery(queryInfo, ppProperties);
-}
-
-HRESULT CQEConnection::SetProperties(IKZXConnectionInfo*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::checkForChanges(IQEFields*, VARIANT_BOOL*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::CheckForChanges(IQEFields* usedFields, VARIANT_BOOL* hasChanged) {
-    return checkForChanges(usedFields, hasChanged);
-}
-
-HRESULT CQEConnection::checkDataSourceAvailability(QEDataSourceAvailabilityEnum*,
-                                                   QEDataSourceAvailabilityEnum*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::CheckDataSourceAvailability(QEDataSourceAvailabilityEnum* pDllAvailable,
-                                                   QEDataSourceAvailabilityEnum* pServerAvailable) {
-    return checkDataSourceAvailability(pDllAvailable, pServerAvailable);
-}
 
 // ---- Table catalog ---------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // the state and settings it keeps itself.
 #include "enginemodule.h"
 #include "iqeconnections.h"
+#include "iqeparameters.h"
 #include "iqetables.h"
 #include "mockcatalog.h"
 #include "qeconnection.h"
@@ -190,8 +191,8 @@ TEST_F(ConnectionTest, TheConnectionOffersItsEvents) {
 
 TEST_F(ConnectionTest, WhatComesLaterAnswersNotImplemented) {
     CComPtr<IQEConnection> connection = connect();
-    BSTR text = nullptr;
-    EXPECT_EQ(E_NOTIMPL, connection->get_ConnectionString(&text));
+    CComPtr<IQEParameters> parameters;
+    EXPECT_EQ(E_NOTIMPL, connection->get_ConnectionParameters(&parameters));
     CComPtr<IQETables> tables;
     EXPECT_EQ(E_NOTIMPL, connection->get_Tables(&tables));
 }
