@@ -157,10 +157,14 @@ TEST(NumberText, RandomTextsAgreeWithTheCorrectlyRoundedReading) {
 
         std::string plain = negative ? "-" : "";
         plain += point > 0 ? digits.substr(0, size_t(point)) : std::string("0");
-        if (point < count)
-            plain += "." + digits.substr(size_t(point));
-        if (withExponent)
-            plain += "e" + std::to_string(exponent);
+        if (point < count) {
+            plain += '.';
+            plain.append(digits, size_t(point));
+        }
+        if (withExponent) {
+            plain += 'e';
+            plain += std::to_string(exponent);
+        }
         expectSameReading<double>(plain, plain);
         // A float only where its range holds the value.
         const int magnitude = point + exponent;
@@ -178,10 +182,14 @@ TEST(NumberText, RandomTextsAgreeWithTheCorrectlyRoundedReading) {
         }
         if (point == 0)
             grouped += "0";
-        if (point < count)
-            grouped += "." + digits.substr(size_t(point));
-        if (withExponent)
-            grouped += "E" + std::to_string(exponent);
+        if (point < count) {
+            grouped += '.';
+            grouped.append(digits, size_t(point));
+        }
+        if (withExponent) {
+            grouped += 'E';
+            grouped += std::to_string(exponent);
+        }
         expectSameReading<double>(grouped, plain);
         if (::testing::Test::HasFailure())
             return;
