@@ -166,7 +166,9 @@ TEST_F(DatabaseFieldTest, SettersAndTheTablesFlatness) {
     EXPECT_EQ(E_POINTER, field->get_Name(nullptr));
     EXPECT_EQ(E_POINTER, zxtest::takeRaised().code);
     EXPECT_EQ(S_OK, field->reserved1());
-    EXPECT_EQ(E_NOTIMPL, field->Update(nullptr, nullptr));
+    QEChangeTypeEnum change = QEChangeTypeEnum(-1);
+    EXPECT_EQ(E_POINTER, field->Update(nullptr, &change));
+    EXPECT_EQ(E_POINTER, zxtest::takeRaised().code);
 }
 
 } // namespace

@@ -192,8 +192,8 @@ TEST_F(ConnectionTest, WhatComesLaterAnswersNotImplemented) {
     CComPtr<IQEConnection> connection = connect();
     BSTR text = nullptr;
     EXPECT_EQ(E_NOTIMPL, connection->get_ConnectionString(&text));
-    CComPtr<IQETables> tables;
-    EXPECT_EQ(E_NOTIMPL, connection->get_Tables(&tables));
+    CComPtr<IQEFields> fields;
+    EXPECT_EQ(E_NOTIMPL, connection->get_ExpressionFields(&fields));
 }
 
 } // namespace
