@@ -46,7 +46,9 @@ CQETable::~CQETable() {
 
 HRESULT CQETable::raise(HRESULT hr, uint32_t messageId,
                         const SWCharString& argument) const noexcept {
-    return SetQEError(kSourceFile, 0, hr, messageId, getQESession(), argument);
+    // The argument stands for %1 also when it is empty (an empty alias refused).
+    return SetQEErrorWithArgs(kSourceFile, 0, hr, messageId, getQESession(),
+                              std::span<const SWCharString>(&argument, 1));
 }
 
 HRESULT CQETable::textOut(BSTR* out, const SWCharString& text) const noexcept {

@@ -3,6 +3,7 @@
 // the state and settings it keeps itself.
 #include "enginemodule.h"
 #include "iqeconnections.h"
+#include "iqefields.h"
 #include "iqetables.h"
 #include "mockcatalog.h"
 #include "qeconnection.h"
