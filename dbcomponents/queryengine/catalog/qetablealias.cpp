@@ -4,6 +4,7 @@
 
 #include "bstrtext.h"
 #include "dberrorinfo.h"
+#include "dbrecord.h"
 #include "makedbtableinfo.h"
 #include "qeconnection.h"
 #include "tablealias.h"
@@ -20,13 +21,6 @@ namespace {
 // be valid."
 constexpr uint32_t kInvalidAliasMessage = 240;
 
-// A driver table record made here, freed with it.
-struct TableRecord : DbTableInfo {
-    TableRecord() { InitDbTableInfo(this); }
-    ~TableRecord() { FreeDbTableInfo(this); }
-    TableRecord(const TableRecord&) = delete;
-    TableRecord& operator=(const TableRecord&) = delete;
-};
 
 } // namespace
 
@@ -36,13 +30,13 @@ DbResult CQETable::checkAliasWithDriver(const SWCharString& requested, SWCharStr
     if (!driver)
         return DbErr_Unexpected;
     try {
-        TableRecord record;
-        if (FAILED(MakeDbTableInfo(this, &record)))
+        DbRecordPtr<DbTableInfo> record = CopyDbRecord<DbTableInfo>(nullptr);
+        if (!record || FAILED(MakeDbTableInfo(this, record.get())))
             return DbErr_Unexpected;
-        SetDbTableInfoAlias(&record, requested.c_str());
+        SetDbTableInfoAlias(record.get(), requested.c_str());
         DbErrorInfo* chain = nullptr;
-        const DbResult result =
-            driver->checkValidAlias(connection->getDllServerHandle(), &record, driverAlias, &chain);
+        const DbResult result = driver->checkValidAlias(connection->getDllServerHandle(),
+                                                        record.get(), driverAlias, &chain);
         ReleaseDbErrorInfo(chain);
         return result;
     } catch (const std::bad_alloc&) {

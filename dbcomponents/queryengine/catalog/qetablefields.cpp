@@ -3,6 +3,7 @@
 #include "qetable.h"
 
 #include "collectioniter.h"
+#include "dbrecord.h"
 #include "iqedatabasefield.h"
 #include "iqerowsetcolumns.h"
 #include "isomnivarconnection.h"
@@ -19,14 +20,6 @@
 #include <new>
 
 namespace {
-
-// The strings of a field record made here, freed with it.
-struct FieldRecord : DbFieldInfo {
-    FieldRecord() { InitDbFieldInfo(this); }
-    ~FieldRecord() { FreeDbFieldInfoStrings(this); }
-    FieldRecord(const FieldRecord&) = delete;
-    FieldRecord& operator=(const FieldRecord&) = delete;
-};
 
 // A heap copy of a BSTR for a record; false when it cannot be made.
 bool copyText(DbChar*& member, BSTR text) {
@@ -155,18 +148,20 @@ HRESULT CQETable::MakeFieldWithId(BSTR id, BSTR fieldName, BSTR fieldDescription
     if (!ppField)
         return raise(E_POINTER);
     *ppField = nullptr;
-    FieldRecord record;
+    DbRecordPtr<DbFieldInfo> record = CopyDbRecord<DbFieldInfo>(nullptr);
+    if (!record)
+        return raise(E_OUTOFMEMORY);
     // Another kind than a database field is not refused: the field is one all the same.
-    record.fieldKind = uint32_t(fieldKind);
-    record.valueType = uint32_t(dataType);
-    record.fieldSize = uint32_t(size);
-    record.attributes = uint32_t(attributes);
-    if (!copyText(record.fieldName, fieldName) ||
-        !copyText(record.description, fieldDescription) ||
-        !copyText(record.fieldId, id))
+    record->fieldKind = uint32_t(fieldKind);
+    record->valueType = uint32_t(dataType);
+    record->fieldSize = uint32_t(size);
+    record->attributes = uint32_t(attributes);
+    if (!copyText(record->fieldName, fieldName) ||
+        !copyText(record->description, fieldDescription) || !copyText(record->fieldId, id))
         return raise(E_OUTOFMEMORY);
     CQEDatabaseField* field = nullptr;
-    HRESULT hr = CQEDatabaseField::CreateFromDriverInfo(&field, getQESession(), this, &record);
+    HRESULT hr =
+        CQEDatabaseField::CreateFromDriverInfo(&field, getQESession(), this, record.get());
     if (FAILED(hr))
         return hr;
     addChild(field);

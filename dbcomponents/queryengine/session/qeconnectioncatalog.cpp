@@ -24,18 +24,6 @@
 
 using NQLib500::SWCharString;
 
-namespace {
-
-// A driver table record made here, freed with it.
-struct TableRecord : DbTableInfo {
-    TableRecord() { InitDbTableInfo(this); }
-    ~TableRecord() { FreeDbTableInfo(this); }
-    TableRecord(const TableRecord&) = delete;
-    TableRecord& operator=(const TableRecord&) = delete;
-};
-
-} // namespace
-
 // ---- Driver calls about tables ---------------------------------------------------------------
 
 HRESULT CQEConnection::fetchTableInfoById(const SWCharString&, QETableTypeEnum,
@@ -104,8 +92,10 @@ HRESULT CQEConnection::fetchTableFields(CQETable* table, IQEParameterValues* par
         return E_NOTIMPL;
     DbRecordList<DbFieldInfo> records;
     try {
-        TableRecord record;
-        HRESULT hr = MakeDbTableInfo(table, &record);
+        DbRecordPtr<DbTableInfo> record = CopyDbRecord<DbTableInfo>(nullptr);
+        if (!record)
+            return raise(E_OUTOFMEMORY);
+        const HRESULT hr = MakeDbTableInfo(table, record.get());
         if (FAILED(hr))
             return hr;
         if (!dbDll)
@@ -114,7 +104,8 @@ HRESULT CQEConnection::fetchTableFields(CQETable* table, IQEParameterValues* par
             return raise(kQEConnectionClosed, kQEClosedConnectionMessage);
         DbErrorInfo* chain = nullptr;
         const DbResult result =
-            dbDll->fetchTableFields(dllServerHandle, &record, 0, nullptr, nullptr, records, &chain);
+            dbDll->fetchTableFields(dllServerHandle, record.get(), 0, nullptr, nullptr, records,
+                                    &chain);
         if (result != DbErr_NoError)
             return raiseDriverError(result, chain);
         ReleaseDbErrorInfo(chain);
@@ -149,7 +140,9 @@ HRESULT CQEConnection::makeTable(const SWCharString& tableId, const SWCharString
     *ppTable = nullptr;
     CQETable* table = nullptr;
     try {
-        TableRecord record;
+        DbRecordPtr<DbTableInfo> record = CopyDbRecord<DbTableInfo>(nullptr);
+        if (!record)
+            return raise(E_OUTOFMEMORY);
         SWCharString trimmed = alias;
         trimmed.trim();
         const auto text = [](DbChar*& member, const SWCharString& value) {
@@ -157,13 +150,13 @@ HRESULT CQEConnection::makeTable(const SWCharString& tableId, const SWCharString
             if (!member)
                 throw std::bad_alloc();
         };
-        text(record.tableName, name);
-        text(record.description, description);
-        text(record.qualifiedName, qualifiedName);
-        text(record.alias, trimmed);
-        record.tableType = uint32_t(tableType);
-        record.isLinkable = linkable ? 1 : 0;
-        const HRESULT hr = CQETable::CreateFromDriverInfo(&table, qeSession, this, &record);
+        text(record->tableName, name);
+        text(record->description, description);
+        text(record->qualifiedName, qualifiedName);
+        text(record->alias, trimmed);
+        record->tableType = uint32_t(tableType);
+        record->isLinkable = linkable ? 1 : 0;
+        const HRESULT hr = CQETable::CreateFromDriverInfo(&table, qeSession, this, record.get());
         if (FAILED(hr))
             return hr;
         // Not in Tables: the table stands by itself until a caller puts it elsewhere.
