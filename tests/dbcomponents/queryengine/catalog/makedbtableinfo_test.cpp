@@ -42,6 +42,16 @@ std::u16string text(const DbChar* value) {
     return value ? std::u16string(value) : u"<null>";
 }
 
+// The record names the table Orders, qualified shop.dbo.Orders with its two qualifiers.
+void nameOrders(DbTableInfo& record) {
+    record.tableName = DuplicateWideString(u"Orders");
+    record.qualifiedName = DuplicateWideString(u"shop.dbo.Orders");
+    record.nQualifiers = 2;
+    record.qualifiers = static_cast<DbChar**>(std::calloc(2, sizeof(DbChar*)));
+    record.qualifiers[0] = DuplicateWideString(u"shop");
+    record.qualifiers[1] = DuplicateWideString(u"dbo");
+}
+
 // The 16-bit flag at the byte offset of a record.
 uint16_t flagAt(const DbTableInfo& record, size_t offset) {
     uint16_t flag = 0;
@@ -82,13 +92,8 @@ TEST_F(MakeDbTableInfoTest, ATableMadeFromARecordGivesTheRecordBack) {
     CComPtr<IQEConnection> connection = openFake();
 
     Record source;
-    source.tableName = DuplicateWideString(u"Orders");
+    nameOrders(source);
     source.description = DuplicateWideString(u"the orders");
-    source.qualifiedName = DuplicateWideString(u"shop.dbo.Orders");
-    source.nQualifiers = 2;
-    source.qualifiers = static_cast<DbChar**>(std::calloc(2, sizeof(DbChar*)));
-    source.qualifiers[0] = DuplicateWideString(u"shop");
-    source.qualifiers[1] = DuplicateWideString(u"dbo");
     source.tableType = QETableType_View;
     source.alias = DuplicateWideString(u"O");
     source.isFlat = 1;
@@ -149,12 +154,7 @@ TEST_F(MakeDbTableInfoTest, ATableMadeFromARecordGivesTheRecordBack) {
 TEST_F(MakeDbTableInfoTest, AnOverriddenQualifiedNameLeavesEveryQualifierEntryNull) {
     CComPtr<IQEConnection> connection = openFake();
     Record source;
-    source.tableName = DuplicateWideString(u"Orders");
-    source.qualifiedName = DuplicateWideString(u"shop.dbo.Orders");
-    source.nQualifiers = 2;
-    source.qualifiers = static_cast<DbChar**>(std::calloc(2, sizeof(DbChar*)));
-    source.qualifiers[0] = DuplicateWideString(u"shop");
-    source.qualifiers[1] = DuplicateWideString(u"dbo");
+    nameOrders(source);
     CComPtr<IQETable> table = tableFrom(connection, source);
     CComBSTR overridden(u"archive.Orders2020");
     ASSERT_EQ(S_OK, table->put_OverriddenQualifiedTableName(overridden));

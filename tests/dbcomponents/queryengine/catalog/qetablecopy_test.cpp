@@ -257,4 +257,25 @@ TEST_F(TableCopyTest, MovingEveryTableLeavesTheSourceEmptyAndTheTablesWithTheTar
     EXPECT_FALSE(objectOf(target)->hasTable(attachedObject));
 }
 
+TEST_F(TableCopyTest, ATableAsksItsConnectionWhetherItIsOpenAndTakesParameters) {
+    CComPtr<IQEConnection> connection = connect(u"zxdb_sqlite.dll");
+    ASSERT_EQ(S_OK, setLogon(connection, u"Data File", CComVariant(zxtest::utf16Of(
+                                                           ZXSQLITE_SAMPLE_DB))));
+    CComBSTR name(u"orders");
+    CComPtr<IQETable> table;
+    ASSERT_EQ(S_OK, connection->MakeTable(name, name, name, name, QETableType_BaseTable,
+                                          VARIANT_TRUE, &table));
+    CQETable* object = static_cast<CQETable*>(table.p);
+    EXPECT_FALSE(object->isConnectionOpen(true));
+    ASSERT_EQ(S_OK, connection->Open(QEOpenConnection_Default));
+    EXPECT_TRUE(object->isConnectionOpen(false));
+    EXPECT_TRUE(object->canHandleParameterizedCommand()) << "the SQLite driver's capability";
+
+    CQETable* loose = nullptr;
+    ASSERT_EQ(S_OK, CQETable::CreateFromDriverInfo(&loose, owner(), nullptr, nullptr));
+    CComPtr<IQETable> held(loose);
+    EXPECT_FALSE(loose->isConnectionOpen(true));
+    EXPECT_FALSE(loose->canHandleParameterizedCommand());
+}
+
 } // namespace
