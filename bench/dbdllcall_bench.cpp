@@ -1,6 +1,9 @@
 // The cost of a driver call: the entry point called directly, a call through a driver
 // instance's wrapper made on the calling thread, and a call carried to the driver's worker
-// thread and back.
+// thread and back; beside them the two plain hand-offs between two threads that a carried call
+// is measured against, a std::binary_semaphore round trip and a mutex with two condition
+// variables. The ratios follow the table.
+#include "benchratios.h"
 #include "dbdll.h"
 #include "dbdllinstancemap.h"
 #include "dbthreadpool.h"
@@ -13,8 +16,12 @@
 
 #include <dlfcn.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <semaphore>
+#include <thread>
 
 namespace {
 
@@ -119,13 +126,129 @@ void CarriedFromSeveralThreads(benchmark::State& state) {
 }
 BENCHMARK(CarriedFromSeveralThreads)->Threads(4)->UseRealTime();
 
+// A second thread that answers each request of the first at once, through two binary
+// semaphores.
+class SemaphoreEcho {
+public:
+    SemaphoreEcho()
+        : thread_([this] {
+              for (;;) {
+                  request_.acquire();
+                  if (stop_)
+                      return;
+                  answer_.release();
+              }
+          }) {}
+    ~SemaphoreEcho() {
+        stop_ = true;
+        request_.release();
+        thread_.join();
+    }
+    void roundTrip() {
+        request_.release();
+        answer_.acquire();
+    }
+
+private:
+    std::binary_semaphore request_{0};
+    std::binary_semaphore answer_{0};
+    bool stop_ = false; // written before the release that the thread acquires
+    std::thread thread_;
+};
+
+// The same through a mutex and two condition variables.
+class ConditionEcho {
+public:
+    ConditionEcho()
+        : thread_([this] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              for (;;) {
+                  requested_.wait(lock, [this] { return pending_ || stop_; });
+                  if (stop_)
+                      return;
+                  pending_ = false;
+                  answered_.notify_one();
+              }
+          }) {}
+    ~ConditionEcho() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        requested_.notify_one();
+        thread_.join();
+    }
+    void roundTrip() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        pending_ = true;
+        requested_.notify_one();
+        answered_.wait(lock, [this] { return !pending_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable requested_;
+    std::condition_variable answered_;
+    bool pending_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+template <class Echo>
+void RoundTrip(benchmark::State& state) {
+    Echo echo;
+    for (auto _ : state)
+        echo.roundTrip();
+}
+
+void SemaphoreRoundTrip(benchmark::State& state) {
+    RoundTrip<SemaphoreEcho>(state);
+}
+BENCHMARK(SemaphoreRoundTrip)->UseRealTime();
+
+void ConditionVariableHandOff(benchmark::State& state) {
+    RoundTrip<ConditionEcho>(state);
+}
+BENCHMARK(ConditionVariableHandOff)->UseRealTime();
+
+// The fixed-count mode (benchratios.h).
+void countAll(int64_t n) {
+    {
+        DbRefPtr<DbDll> dll = BenchEngine::instance(false);
+        zxbench::countCalls("WrapperOnTheCallingThread", n, [&] {
+            uint32_t value = 0;
+            dll->getInfo(nullptr, 1, &value, nullptr);
+        });
+    }
+    {
+        DbRefPtr<DbDll> dll = BenchEngine::instance(true);
+        uint32_t value = 0;
+        dll->getInfo(nullptr, 1, &value, nullptr); // the worker started
+        zxbench::countCalls("CarriedToTheWorker", n, [&] {
+            uint32_t answer = 0;
+            dll->getInfo(nullptr, 1, &answer, nullptr);
+        });
+    }
+    {
+        SemaphoreEcho echo;
+        zxbench::countCalls("SemaphoreRoundTrip", n, [&] { echo.roundTrip(); });
+    }
+    {
+        ConditionEcho echo;
+        zxbench::countCalls("ConditionVariableHandOff", n, [&] { echo.roundTrip(); });
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     g_engine = new BenchEngine;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = zxbench::runBenchmarks(argc, argv,
+                                              {{"CarriedToTheWorker", "SemaphoreRoundTrip"},
+                                               {"CarriedToTheWorker", "ConditionVariableHandOff"},
+                                               {"SemaphoreRoundTrip", "ConditionVariableHandOff"},
+                                               {"CarriedToTheWorker", "WrapperOnTheCallingThread"}},
+                                              countAll);
     delete g_engine;
-    return 0;
+    return result;
 }

@@ -8,6 +8,7 @@
 //   fetched through a rowset column as a VARIANT (the engine's form of a column value) and the
 //   records taken here.
 // The database is built once per run in a temporary folder and removed at the end.
+#include "benchrows.h"
 #include "dbdll.h"
 #include "dbdllinstancemap.h"
 #include "dberrorinfo.h"
@@ -38,15 +39,8 @@
 
 namespace {
 
-// The rows of the table; ZXBENCH_ROWS gives fewer (or more), as for a run under callgrind.
-int64_t rowCount() {
-    static const int64_t rows = [] {
-        const char* text = std::getenv("ZXBENCH_ROWS");
-        const int64_t given = text ? std::atoll(text) : 0;
-        return given > 0 ? given : int64_t(1'000'000);
-    }();
-    return rows;
-}
+// The rows of the table.
+int64_t rowCount() { return BenchRowCount(); }
 constexpr int kColumns = 5;
 constexpr char kSelect[] = "SELECT id, amount, name, day, quantity FROM facts";
 constexpr char16_t kSelect16[] = u"SELECT id, amount, name, day, quantity FROM facts";

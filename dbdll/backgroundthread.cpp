@@ -1,6 +1,7 @@
 #include "backgroundthread.h"
 
 #include "dblockguard.h"
+#include "dbspinwait.h"
 #include "qeassert.h"
 
 BackgroundThread::BackgroundThread() noexcept {
@@ -12,24 +13,30 @@ BackgroundThread::~BackgroundThread() {
     DeleteCriticalSection(&queueLock);
 }
 
-void BackgroundThread::post(BackgroundThreadRequest* request) noexcept {
+size_t BackgroundThread::post(BackgroundThreadRequest* request) noexcept {
     if (!request) {
         QE_ASSERT(false);
-        return;
+        return 0;
     }
     bool queued = false;
+    bool sleeping = false;
+    size_t ahead = 0;
     {
         DbLockGuard lock(queueLock);
         if (!closed.load(std::memory_order_relaxed)) {
+            ahead = requestQueue.size();
             requestQueue.push(request);
-            requestPending.store(1, std::memory_order_relaxed);
+            requestPending.store(1, std::memory_order_release);
             queued = true;
+            // A thread that is not asleep sees the request at its next look.
+            sleeping = asleep.load(std::memory_order_relaxed);
         }
     }
-    if (queued)
-        wakeEvent.set();
-    else
+    if (!queued)
         request->cancelNow();
+    else if (sleeping)
+        wakeEvent.set();
+    return ahead;
 }
 
 void BackgroundThread::wake() noexcept {
@@ -37,7 +44,7 @@ void BackgroundThread::wake() noexcept {
     // last look for work and its sleep, which would sleep over this wake.
     {
         DbLockGuard lock(queueLock);
-        wakeRequested.store(true, std::memory_order_relaxed);
+        wakeRequested.store(true, std::memory_order_release);
     }
     wakeEvent.set();
 }
@@ -54,7 +61,11 @@ size_t BackgroundThread::getQueueLength() noexcept {
 
 BackgroundThreadRequest* BackgroundThread::popRequest() noexcept {
     DbLockGuard lock(queueLock);
-    return requestQueue.pop();
+    BackgroundThreadRequest* request = requestQueue.pop();
+    // The last one taken: nothing waits now (a post sets the flag again under this lock).
+    if (requestQueue.empty())
+        requestPending.store(0, std::memory_order_relaxed);
+    return request;
 }
 
 bool BackgroundThread::executeNextRequest() noexcept {
@@ -88,6 +99,7 @@ void BackgroundThread::run() {
     for (;;) {
         if (waitMark) {
             waitForWork(kIdleWaitMilliseconds);
+            asleep.store(false, std::memory_order_relaxed);
             waitMark = false;
         }
         if (stopFlag.load(std::memory_order_acquire)) {
@@ -96,9 +108,9 @@ void BackgroundThread::run() {
             onClosed();
             return;
         }
-        if (executeNextRequest())
+        // The queue is looked at only while a request may wait in it.
+        if (requestPending.load(std::memory_order_acquire) != 0 && executeNextRequest())
             continue;
-        requestPending.store(0, std::memory_order_relaxed);
         // A wake from now on asks for another pass.
         wakeRequested.store(false, std::memory_order_relaxed);
         bool progress = false;
@@ -109,15 +121,26 @@ void BackgroundThread::run() {
         }
         if (progress)
             continue;
-        // The event is reset only with the queue empty and no wake noted since the pass began,
-        // under the queue lock; post and wake set it after changing those under the same lock:
-        // no request, wake or stop is slept over.
+        // A request that comes soon (a caller's next call) is taken without sleeping.
+        if (DbSpinUntil([this] { return hasWorkToLookAt(); }))
+            continue;
+        // The event is reset and the sleep noted only with the queue empty and no wake noted
+        // since the pass began, under the queue lock; post and wake look at the sleep and set
+        // the event after changing those under the same lock: no request, wake or stop is slept
+        // over.
         DbLockGuard lock(queueLock);
         if (requestQueue.empty() && !wakeRequested.load(std::memory_order_relaxed)) {
             wakeEvent.reset();
+            asleep.store(true, std::memory_order_relaxed);
             waitMark = true;
         }
     }
+}
+
+bool BackgroundThread::hasWorkToLookAt() const noexcept {
+    return requestPending.load(std::memory_order_acquire) != 0 ||
+           wakeRequested.load(std::memory_order_acquire) ||
+           stopFlag.load(std::memory_order_acquire);
 }
 
 bool BackgroundThread::threadInit() {

@@ -27,8 +27,8 @@ public:
     ~BackgroundThread() override;
 
     // Queues the request and wakes the thread; a null request is ignored. On a closed queue the
-    // request is cancelled at once.
-    void post(BackgroundThreadRequest* request) noexcept;
+    // request is cancelled at once. Returns how many requests were queued before it.
+    size_t post(BackgroundThreadRequest* request) noexcept;
     // Asks the thread for another pass of its loop (idle work included), now or, when it is
     // busy, right after what it does.
     void wake() noexcept;
@@ -63,11 +63,14 @@ protected:
     bool executeNextRequest() noexcept;
     // Cancels every queued request, in order.
     void cancelQueuedRequests() noexcept;
-    void waitForWork(DWORD milliseconds) noexcept { wakeEvent.wait(milliseconds, true); }
+    // The thread has spun for work already when it goes to sleep.
+    void waitForWork(DWORD milliseconds) noexcept { wakeEvent.wait(milliseconds, true, false); }
 
 private:
     // Closes the queue and cancels what it holds.
     void closeQueue() noexcept;
+    // Whether a request, a wake or the stop came since the pass began.
+    bool hasWorkToLookAt() const noexcept;
 
     DbEvent wakeEvent;
     std::atomic<bool> stopFlag{false};
@@ -78,6 +81,9 @@ private:
     std::atomic<bool> wakeRequested{false};
     // Written under the queue lock.
     std::atomic<bool> closed{false};
+    // While the thread sleeps on the wake event: set under the queue lock; a post sets the wake
+    // event only then.
+    std::atomic<bool> asleep{false};
 };
 
 #endif

@@ -45,6 +45,7 @@ DbResult DbBackgroundThread::addRecordPool(CQESession* session, DbDll& dbDll, Db
         } else {
             try {
                 recordPools.push_back(pool);
+                poolCount.store(recordPools.size(), std::memory_order_relaxed);
             } catch (const std::bad_alloc&) {
                 result = DbErr_OutOfMemory;
             }
@@ -63,6 +64,7 @@ DbResult DbBackgroundThread::addRecordPool(CQESession* session, DbDll& dbDll, Db
 DbResult DbBackgroundThread::removeRecordPool(const DbRecordPool* pool) {
     DbLockGuard lock(poolListLock);
     std::erase(recordPools, pool);
+    poolCount.store(recordPools.size(), std::memory_order_relaxed);
     return DbErr_NoError;
 }
 
@@ -78,6 +80,9 @@ DbRecordPool* DbBackgroundThread::poolAt(size_t index, bool& pastEnd) {
 }
 
 bool DbBackgroundThread::idleWork() {
+    // Without pools there is nothing to walk (a pool attached meanwhile wakes the thread).
+    if (poolCount.load(std::memory_order_relaxed) == 0)
+        return false;
     bool progress = false;
     for (size_t index = 0;; ++index) {
         if (getPendingFlag().load(std::memory_order_relaxed) != 0)
@@ -105,6 +110,7 @@ void DbBackgroundThread::onClosed() {
         DbLockGuard lock(poolListLock);
         acceptsPools = false;
         abandoned.swap(recordPools);
+        poolCount.store(0, std::memory_order_relaxed);
     }
     for (DbRecordPool* pool : abandoned) {
         if (pool)

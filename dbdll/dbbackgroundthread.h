@@ -12,6 +12,7 @@
 #include "win/criticalsection.h"
 #include "zxdb_shared/zxdb_types.h"
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -48,6 +49,8 @@ private:
 
     CRITICAL_SECTION poolListLock;
     std::vector<DbRecordPool*> recordPools;
+    // The size of the list, written under its lock, read without it.
+    std::atomic<size_t> poolCount{0};
     bool acceptsPools = true;
 };
 

@@ -18,6 +18,7 @@
 #include "dbrecordpoolcolumns.h"
 #include "dbrefcount.h"
 #include "dbrefptr.h"
+#include "dbworkercache.h"
 
 #include "nqlib/swcharstring.h"
 #include "win/criticalsection.h"
@@ -89,6 +90,8 @@ public:
     }
     // Carries the request to the worker and waits for it (the one place calls are carried).
     DbResult executeRequest(DbDllThreadRequest& request, DbErrorInfo** err);
+    // The worker that carried the instance's last call (DbThreadPool's).
+    DbWorkerCache& getWorkerCache() const noexcept { return workerCache; }
 
     // The module's per-thread initialisation on the thread that carries the instance's calls,
     // and its undoing. The undoing happens only on the thread that did the initialisation: on
@@ -373,6 +376,7 @@ private:
     DbRefPtr<DbDllModule> moduleReference;
     DbDllModule* dllModule = nullptr;
     bool keepAlive = false;
+    mutable DbWorkerCache workerCache;
     // Initialisation on demand: done once, by the first caller, while the others wait.
     std::atomic<bool> initializationDone{false};
     CRITICAL_SECTION initializationLock;

@@ -1,5 +1,6 @@
 #include "dbevent.h"
 
+#include "dbspinwait.h"
 #include "qeassert.h"
 
 #include "win/event.h"
@@ -19,8 +20,9 @@ DWORD remainingTime(DWORD milliseconds, ULONGLONG start) noexcept {
 
 } // namespace
 
-DbEvent::DbEvent(bool autoReset) noexcept
-    : hEvent(CreateEventW(nullptr, autoReset ? FALSE : TRUE, FALSE, nullptr)) {
+DbEvent::DbEvent(bool autoResetEvent) noexcept
+    : hEvent(CreateEventW(nullptr, autoResetEvent ? FALSE : TRUE, FALSE, nullptr)),
+      object(hEvent ? ZxGetEventObject(hEvent) : nullptr), autoReset(autoResetEvent) {
     QE_ASSERT(hEvent != NULL);
 }
 
@@ -30,19 +32,22 @@ DbEvent::~DbEvent() {
 }
 
 void DbEvent::set() noexcept {
-    const BOOL bResult = SetEvent(hEvent);
-    QE_ASSERT(bResult);
-    (void)bResult;
+    QE_ASSERT(object != NULL);
+    ZxSetEventObject(object);
 }
 
 void DbEvent::reset() noexcept {
-    const BOOL bResult = ResetEvent(hEvent);
-    QE_ASSERT(bResult);
-    (void)bResult;
+    QE_ASSERT(object != NULL);
+    ZxResetEventObject(object);
 }
 
-void DbEvent::wait(DWORD milliseconds, bool pumpMessages) noexcept {
+void DbEvent::wait(DWORD milliseconds, bool pumpMessages, bool spin) noexcept {
     if (!hEvent)
+        return;
+    // A manual-reset event can be watched without being taken: a set that comes within the spin
+    // ends the wait before the thread sleeps. (An auto-reset event's signal is taken by the wait
+    // itself.)
+    if (spin && !autoReset && milliseconds != 0 && DbSpinUntil([this] { return isSet(); }))
         return;
     if (!pumpMessages) {
         const DWORD dwResult = WaitForSingleObject(hEvent, milliseconds);

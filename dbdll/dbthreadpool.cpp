@@ -107,6 +107,22 @@ DbResult DbThreadPool::getThread(const DbDll* dbDll, DbRefPtr<DbBackgroundThread
     return DbErr_NoError;
 }
 
+DbResult DbThreadPool::findThread(const DbDll& dbDll, DbBackgroundThread*& outWorker) {
+    DbWorkerCache& cache = dbDll.getWorkerCache();
+    outWorker = cache.get(this);
+    if (outWorker && isUsable(*outWorker) && !outWorker->isStopping())
+        return DbErr_NoError;
+    outWorker = nullptr;
+    DbRefPtr<DbBackgroundThread> found;
+    const DbResult result = getThread(&dbDll, found);
+    if (result != DbErr_NoError)
+        return result;
+    if (!cache.set(this, found))
+        return DbErr_OutOfMemory;
+    outWorker = found.get();
+    return DbErr_NoError;
+}
+
 uint32_t DbThreadPool::getThreadId(const DbDll& dbDll) {
     DbRefPtr<DbBackgroundThread> worker;
     if (getThread(&dbDll, worker) != DbErr_NoError)
@@ -121,8 +137,8 @@ DbResult DbThreadPool::postAndWait(DbDllThreadRequest& request) {
     // Without its done event the request could not be waited for.
     if (!request.canBeWaitedFor())
         return DbErr_OutOfMemory;
-    DbRefPtr<DbBackgroundThread> worker;
-    const DbResult found = getThread(dbDll, worker);
+    DbBackgroundThread* worker = nullptr;
+    const DbResult found = findThread(*dbDll, worker);
     if (found != DbErr_NoError)
         return found;
     // Posting to itself would wait for ever.
@@ -130,8 +146,9 @@ DbResult DbThreadPool::postAndWait(DbDllThreadRequest& request) {
         request.runNow();
         return DbErr_NoError;
     }
-    worker->post(&request);
-    request.waitUntilDone();
+    // Behind other requests the wait is long: the caller sleeps at once rather than spin.
+    const bool next = worker->post(&request) == 0;
+    request.waitUntilDone(next);
     return DbErr_NoError;
 }
 
@@ -148,8 +165,8 @@ DbResult DbThreadPool::createRecordPool(CQESession* session, DbDll& dbDll, DbRow
     if (!outPool)
         return DbErr_InvalidArgument;
     *outPool = nullptr;
-    DbRefPtr<DbBackgroundThread> worker;
-    const DbResult found = getThread(&dbDll, worker);
+    DbBackgroundThread* worker = nullptr;
+    const DbResult found = findThread(dbDll, worker);
     if (found != DbErr_NoError)
         return found;
     return worker->addRecordPool(session, dbDll, rowset, columnBindings, outPool);

@@ -10,7 +10,8 @@
 //
 // Locks: the pool lock guards the lists and maps; it is held while workers are created, started,
 // reaped and, in stopAll, joined, and never while a caller waits for a request. It comes after
-// the session lock and before a worker's own locks.
+// the session lock and before a worker's own locks. A carried call takes it only when the
+// worker that its instance used last has ended (DbWorkerCache).
 #ifndef ZXQE_DBDLL_DBTHREADPOOL_H
 #define ZXQE_DBDLL_DBTHREADPOOL_H
 
@@ -47,6 +48,10 @@ public:
     // The worker that serves the instance, created and started when needed: 0; 10 when it
     // cannot be allocated or started; 11 without an instance.
     DbResult getThread(const DbDll* dbDll, DbRefPtr<DbBackgroundThread>& outWorker);
+    // The same, found first among the instance's own: the worker that carried its last call,
+    // while that one still lives, without the pool's lock. The worker stays alive for as long
+    // as the instance (DbWorkerCache).
+    DbResult findThread(const DbDll& dbDll, DbBackgroundThread*& outWorker);
     // The id of that worker; 0 when there is none.
     uint32_t getThreadId(const DbDll& dbDll);
     // Posts the request to the worker of its instance and waits for it without a time limit,

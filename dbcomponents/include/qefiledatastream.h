@@ -29,6 +29,11 @@ public:
     static NQLib500::SWCharString createTempFile(const NQLib500::SWCharString& directory,
                                                  const NQLib500::SWCharString& prefix,
                                                  const NQLib500::SWCharString& extension);
+    // Opens a new file in the folder (the system's temporary folder when empty) for reading and
+    // writing, made as createTempFile makes one, and removes its name at once: nothing of it is
+    // left once the stream closes, whatever happens. The stream must be closed. Failure:
+    // 0x80049101 (message 192) with the folder.
+    void openTemporary(const NQLib500::SWCharString& directory);
 
     uint32_t read(void* buffer, uint32_t count) override;
     void write(const void* buffer, uint32_t count) override;

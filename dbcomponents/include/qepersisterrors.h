@@ -47,4 +47,20 @@ inline constexpr uint32_t kQENewerFormatMessage = 259;
 inline constexpr HRESULT kQENotPersistable = ZX_HR(0x80049207u);
 inline constexpr uint32_t kQENotPersistableMessage = 233;
 
+// A save with neither a file, a stream nor memory to write to: "No destination has been
+// specified."
+inline constexpr HRESULT kQENoDestination = ZX_HR(0x80049201u);
+inline constexpr uint32_t kQENoDestinationMessage = 227;
+// A load with no source, or an XML load from a byte array, or an XML archive read without a
+// document: "No source has been specified."
+inline constexpr HRESULT kQENoSource = ZX_HR(0x80049202u);
+inline constexpr uint32_t kQENoSourceMessage = 229;
+// An XML document that cannot be read or does not parse: "Failed to load XML data."
+inline constexpr HRESULT kQEXmlLoadFailed = ZX_HR(0x80049205u);
+inline constexpr uint32_t kQEXmlLoadFailedMessage = 230;
+// An element missing where a record or value is read, or of another name, or a value text that
+// does not convert: "Invalid XML data format."
+inline constexpr HRESULT kQEXmlInvalidFormat = ZX_HR(0x80049206u);
+inline constexpr uint32_t kQEXmlInvalidFormatMessage = 231;
+
 #endif

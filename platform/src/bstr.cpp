@@ -1,3 +1,4 @@
+#include "bstrlayout.h"
 #include "win/oleauto.h"
 
 #include <cstdlib>
@@ -6,9 +7,11 @@
 
 namespace {
 
+using zx::oa::kBstrPrefix;
+
 // The block holds the 4-byte length, the characters and a 2-byte terminator; the BSTR points
 // just past the length. The block is 8-aligned so that the characters are 4-aligned.
-constexpr size_t kPrefix = sizeof(uint32_t);
+constexpr size_t kPrefix = kBstrPrefix;
 
 BSTR allocBytes(const void* bytes, size_t byteLength) {
     if (byteLength > 0xFFFFFFF0u)
@@ -42,7 +45,9 @@ BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
     return allocBytes(text, size_t(length) * sizeof(OLECHAR));
 }
 
-BSTR SysAllocStringByteLen(LPCSTR bytes, UINT length) { return allocBytes(bytes, length); }
+BSTR SysAllocStringByteLen(LPCSTR bytes, UINT length) {
+    return allocBytes(bytes, length);
+}
 
 INT SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT length) {
     if (!target)
@@ -72,19 +77,23 @@ void SysFreeString(BSTR text) {
 }
 
 UINT SysStringByteLen(BSTR text) {
-    if (!text)
-        return 0;
-    uint32_t len;
-    std::memcpy(&len, reinterpret_cast<char*>(text) - kPrefix, kPrefix);
-    return len;
+    return zx::oa::bstrByteLength(text);
 }
 
-UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(OLECHAR); }
+UINT SysStringLen(BSTR text) {
+    return SysStringByteLen(text) / sizeof(OLECHAR);
+}
 
-LPVOID CoTaskMemAlloc(SIZE_T size) { return std::malloc(size ? size : 1); }
+LPVOID CoTaskMemAlloc(SIZE_T size) {
+    return std::malloc(size ? size : 1);
+}
 
-LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T size) { return std::realloc(block, size ? size : 1); }
+LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T size) {
+    return std::realloc(block, size ? size : 1);
+}
 
-void CoTaskMemFree(LPVOID block) { std::free(block); }
+void CoTaskMemFree(LPVOID block) {
+    std::free(block);
+}
 
 } // extern "C"

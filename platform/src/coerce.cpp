@@ -1,5 +1,6 @@
 #include "coerce.h"
 
+#include "bstrlayout.h"
 #include "datetext.h"
 #include "decimal96.h"
 #include "numformat.h"
@@ -50,7 +51,8 @@ HRESULT textToBool(const char16_t* s, size_t n, VARIANT& out) {
     return S_OK;
 }
 
-HRESULT textToNumber(const char16_t* s, size_t n, VARTYPE target, VARIANT& out) {
+[[gnu::always_inline]] inline HRESULT textToNumber(const char16_t* s, size_t n, VARTYPE target,
+                                                   VARIANT& out) {
     ParsedNumber p;
     if (!parseNumber(s, n, p))
         return DISP_E_TYPEMISMATCH;
@@ -99,7 +101,9 @@ HRESULT textToNumber(const char16_t* s, size_t n, VARTYPE target, VARIANT& out) 
     return S_OK;
 }
 
-HRESULT bstrToArray(BSTR s, VARIANT& out) {
+// The rare conversions from here to coerceError are kept out of line, so that coerceValue's
+// common paths stay short.
+__attribute__((noinline)) HRESULT bstrToArray(BSTR s, VARIANT& out) {
     const UINT bytes = SysStringByteLen(s);
     SAFEARRAY* psa = SafeArrayCreateVector(VT_UI1, 0, bytes);
     if (!psa)
@@ -111,7 +115,7 @@ HRESULT bstrToArray(BSTR s, VARIANT& out) {
     return S_OK;
 }
 
-HRESULT arrayToBstr(SAFEARRAY* psa, VARIANT& out) {
+__attribute__((noinline)) HRESULT arrayToBstr(SAFEARRAY* psa, VARIANT& out) {
     if (!psa || SafeArrayGetDim(psa) != 1)
         return DISP_E_TYPEMISMATCH;
     void* data;
@@ -128,7 +132,8 @@ HRESULT arrayToBstr(SAFEARRAY* psa, VARIANT& out) {
 }
 
 // Arrays convert only between a byte array and the string of its bytes.
-HRESULT coerceArray(const VariantView& view, VARTYPE target, VARIANT& out) {
+__attribute__((noinline)) HRESULT coerceArray(const VariantView& view, VARTYPE target,
+                                              VARIANT& out) {
     if (view.vt == (VT_ARRAY | VT_UI1) && target == VT_BSTR)
         return arrayToBstr(load<SAFEARRAY*>(view.data), out);
     if (view.vt == VT_BSTR && target == (VT_ARRAY | VT_UI1))
@@ -138,8 +143,8 @@ HRESULT coerceArray(const VariantView& view, VARTYPE target, VARIANT& out) {
 
 // Objects: to another interface by QueryInterface; to a scalar through the object's value
 // property (DISPID_VALUE) unless VARIANT_NOVALUEPROP.
-HRESULT coerceObject(const VariantView& view, VARTYPE target, LCID lcid, USHORT flags,
-                     VARIANT& out) {
+__attribute__((noinline)) HRESULT coerceObject(const VariantView& view, VARTYPE target, LCID lcid,
+                                               USHORT flags, VARIANT& out) {
     IUnknown* object = load<IUnknown*>(view.data);
     if (target == VT_UNKNOWN || target == VT_DISPATCH) {
         void* result = nullptr;
@@ -176,7 +181,8 @@ HRESULT coerceObject(const VariantView& view, VARTYPE target, LCID lcid, USHORT 
 }
 
 // VT_ERROR carries its code as a 32-bit integer to and from the integer types only.
-HRESULT coerceError(const VariantView& view, VARTYPE target, VARIANT& out) {
+__attribute__((noinline)) HRESULT coerceError(const VariantView& view, VARTYPE target,
+                                              VARIANT& out) {
     if (view.vt == VT_ERROR)
         return isIntegerType(target)
                    ? storeNumber(Number::ofSigned(load<SCODE>(view.data)), target, out)
@@ -211,7 +217,22 @@ HRESULT textToValue(const char16_t* text, size_t length, VARTYPE target, VARIANT
     }
 }
 
+namespace {
+
+// An integer written straight into its BSTR.
+HRESULT integerToText(bool negative, uint64_t magnitude, BSTR& out) {
+    char16_t text[kIntegerTextMax];
+    char16_t* const end = text + kIntegerTextMax;
+    const char16_t* first = writeInteger(negative, magnitude, end);
+    out = SysAllocStringLen(first, UINT(end - first));
+    return out ? S_OK : E_OUTOFMEMORY;
+}
+
+} // namespace
+
 HRESULT valueToText(const VariantView& view, bool boolWords, ULONG dateFlags, BSTR& out) {
+    if (SignedMagnitude integer; readInteger(view.vt, view.data, integer))
+        return integerToText(integer.negative, uint64_t(integer.magnitude), out);
     char buf[kNumberTextMax > kDateTextMax ? kNumberTextMax : kDateTextMax];
     size_t n = 0;
     switch (view.vt) {
@@ -243,24 +264,15 @@ HRESULT valueToText(const VariantView& view, bool boolWords, ULONG dateFlags, BS
         // Without words a Boolean is its 16-bit value, also one that is neither
         // VARIANT_TRUE nor VARIANT_FALSE (1 is "1"); with words any non-zero value is true.
         const VARIANT_BOOL value = load<VARIANT_BOOL>(view.data);
-        if (!boolWords) {
-            n = formatSigned(value, buf);
-            break;
-        }
+        if (!boolWords)
+            return integerToText(value < 0, uint64_t(value < 0 ? -int32_t(value) : value), out);
         const char* text = value != VARIANT_FALSE ? "True" : "False";
         n = std::strlen(text);
         std::memcpy(buf, text, n);
         break;
     }
-    default: {
-        if (!isIntegerType(view.vt))
-            return DISP_E_TYPEMISMATCH;
-        Number v;
-        readNumber(view.vt, view.data, v);
-        n = v.integer.negative ? formatSigned(-int64_t(v.integer.magnitude - 1) - 1, buf)
-                               : formatUnsigned(uint64_t(v.integer.magnitude), buf);
-        break;
-    }
+    default:
+        return DISP_E_TYPEMISMATCH;
     }
     return allocBstrFromAscii(buf, n, &out);
 }
@@ -268,6 +280,12 @@ HRESULT valueToText(const VariantView& view, bool boolWords, ULONG dateFlags, BS
 HRESULT coerceValue(const VariantView& view, VARTYPE target, LCID lcid, USHORT flags,
                     VARIANT& out) {
     const VARTYPE source = view.vt;
+    // Text read as a number, a Boolean or a date: the commonest conversion, looked at first.
+    if (source == VT_BSTR && target > VT_NULL && target != VT_BSTR && isScalarType(target) &&
+        target != VT_DISPATCH && target != VT_UNKNOWN) {
+        const BSTR s = load<BSTR>(view.data);
+        return textToValue(s ? s : u"", bstrByteLength(s) / sizeof(OLECHAR), target, out);
+    }
     if (target == VT_EMPTY) {
         out.vt = VT_EMPTY;
         return S_OK;
@@ -288,10 +306,6 @@ HRESULT coerceValue(const VariantView& view, VARTYPE target, LCID lcid, USHORT f
         return coerceObject(view, target, lcid, flags, out);
     if (target == VT_DISPATCH || target == VT_UNKNOWN)
         return DISP_E_TYPEMISMATCH;
-    if (source == VT_BSTR) {
-        const BSTR s = load<BSTR>(view.data);
-        return textToValue(s ? s : u"", SysStringLen(s), target, out);
-    }
     if (target == VT_BSTR) {
         BSTR text;
         const HRESULT hr =

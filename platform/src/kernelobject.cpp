@@ -5,6 +5,7 @@
 namespace zx::kernel {
 
 void KernelObject::link(WaitLink& link) {
+    links_.fetch_add(1, std::memory_order_seq_cst);
     link.prev = last_;
     link.next = nullptr;
     if (last_)
@@ -24,6 +25,7 @@ void KernelObject::unlink(WaitLink& link) {
     else
         last_ = link.prev;
     link.prev = link.next = nullptr;
+    links_.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 void KernelObject::wakeWaiters() {

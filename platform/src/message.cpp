@@ -38,6 +38,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
     } catch (const std::bad_alloc&) {
         return failWith<BOOL>(ERROR_NOT_ENOUGH_MEMORY, FALSE);
     }
+    record->messagePosted();
     return TRUE;
 }
 

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace zx::oa {
@@ -45,12 +46,41 @@ size_t writeScaled(bool negative, const char* digits, int count, int scale, char
 
 } // namespace
 
-size_t formatSigned(int64_t v, char* buf) {
-    return size_t(std::to_chars(buf, buf + kNumberTextMax, v).ptr - buf);
+namespace {
+
+// Two digits a step.
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324"
+                               "25262728293031323334353637383940414243444546474849"
+                               "50515253545556575859606162636465666768697071727374"
+                               "75767778798081828384858687888990919293949596979899";
+
+template <class Unsigned>
+char16_t* writeDigits(Unsigned v, char16_t* first) {
+    while (v >= 100) {
+        const unsigned pair = unsigned(v % 100) * 2;
+        v /= 100;
+        *--first = char16_t(kDigitPairs[pair + 1]);
+        *--first = char16_t(kDigitPairs[pair]);
+    }
+    if (v >= 10) {
+        const unsigned pair = unsigned(v) * 2;
+        *--first = char16_t(kDigitPairs[pair + 1]);
+        *--first = char16_t(kDigitPairs[pair]);
+    } else {
+        *--first = char16_t('0' + v);
+    }
+    return first;
 }
 
-size_t formatUnsigned(uint64_t v, char* buf) {
-    return size_t(std::to_chars(buf, buf + kNumberTextMax, v).ptr - buf);
+} // namespace
+
+char16_t* writeInteger(bool negative, uint64_t magnitude, char16_t* end) {
+    // Most values fit 32 bits, whose divisions are cheaper.
+    char16_t* first = magnitude <= UINT32_MAX ? writeDigits(uint32_t(magnitude), end)
+                                              : writeDigits(magnitude, end);
+    if (negative)
+        *--first = u'-';
+    return first;
 }
 
 size_t formatReal(double v, int significantDigits, char* buf) {

@@ -13,8 +13,11 @@ namespace zx::oa {
 /// Room for any text these functions write.
 constexpr size_t kNumberTextMax = 64;
 
-size_t formatSigned(int64_t v, char* buf);
-size_t formatUnsigned(uint64_t v, char* buf);
+/// Room for the text of any 64-bit integer, its sign included.
+constexpr size_t kIntegerTextMax = 21;
+/// The decimal text of an integer given by sign and magnitude, written as UTF-16 so that it ends
+/// just before end; returns its first character.
+char16_t* writeInteger(bool negative, uint64_t magnitude, char16_t* end);
 /// Correctly rounded to the digits (a tie, exactly halfway, to even).
 size_t formatReal(double v, int significantDigits, char* buf);
 /// A float's 7 significant digits as the platform's C run-time writes them: correctly rounded,

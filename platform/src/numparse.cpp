@@ -4,36 +4,13 @@
 
 #include <charconv>
 #include <cstring>
+#include <type_traits>
 
 namespace zx::oa {
 
 namespace {
 
 constexpr int kExponentCap = 1000000;
-
-class DigitSink {
-public:
-    explicit DigitSink(ParsedNumber& p) : p_(p) {}
-    void add(int d, bool fraction) {
-        if (p_.count == 0 && d == 0) {
-            if (fraction)
-                --p_.exponent;
-            return;
-        }
-        if (p_.count < ParsedNumber::kMaxDigits) {
-            p_.digits[p_.count++] = static_cast<unsigned char>(d);
-            if (fraction)
-                --p_.exponent;
-        } else {
-            p_.dropped = p_.dropped || d != 0;
-            if (!fraction)
-                ++p_.exponent;
-        }
-    }
-
-private:
-    ParsedNumber& p_;
-};
 
 int digitValue(char32_t c, int base) {
     int v = -1;
@@ -80,75 +57,183 @@ bool parseRadix(const Char* s, size_t n, size_t i, ParsedNumber& out) {
     return true;
 }
 
+// The significant digits of a number text as they are read (leading zeros are skipped before
+// they get here): kept up to kMaxDigits, the first kLeadingDigits of them also as one number;
+// beyond kMaxDigits only whether one is not zero counts. Kept in locals while the text is read,
+// so that the stores into the digit array do not make the compiler reload them.
+struct DigitReader {
+    int count = 0;
+    int notKept = 0;
+    uint64_t leading = 0;
+    bool dropped = false;
+
+    void add(unsigned d, unsigned char* digits) {
+        if (count < ParsedNumber::kLeadingDigits) {
+            leading = leading * 10 + d;
+            digits[count++] = static_cast<unsigned char>(d);
+        } else if (count < ParsedNumber::kMaxDigits) {
+            digits[count++] = static_cast<unsigned char>(d);
+        } else {
+            dropped = dropped || d != 0;
+            ++notKept;
+        }
+    }
+};
+
+// Four UTF-16 decimal digits at once: their values (most significant first) as one number and
+// as four bytes in text order; false when the four characters are not all digits.
+[[gnu::always_inline]] inline bool fourDigits(const char16_t* p, uint32_t& value, uint32_t& bytes) {
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    constexpr uint64_t kHigh = 0xFFF0FFF0FFF0FFF0u;
+    constexpr uint64_t kZeros = 0x0030003000300030u;
+    // Each character is 0x30..0x3F, and stays below 0x40 when 6 is added: 0x30..0x39.
+    if ((x & kHigh) != kZeros || ((x + 0x0006000600060006u) & kHigh) != kZeros)
+        return false;
+    const uint64_t d = x - kZeros; // lanes of 16 bits, the first character lowest
+    const uint64_t pairs = (d * 10 + (d >> 16)) & 0x0000FFFF0000FFFFu;
+    value = uint32_t((pairs * 100 + (pairs >> 32)) & 0xFFFFFFFFu);
+    const uint64_t packed = d | (d >> 8);
+    bytes = uint32_t((packed & 0xFFFFu) | ((packed >> 16) & 0xFFFF0000u));
+    return true;
+}
+
+// The value of a decimal digit character; above 9 for every other character.
+template <class Char>
+unsigned decimalDigit(Char c) {
+    return unsigned(std::make_unsigned_t<Char>(c)) - unsigned('0');
+}
+
+// Takes digits four at a time from p while they are all digits and all fit leading; the digit
+// loops take the rest one by one.
+template <class Char>
+[[gnu::always_inline]] inline void readDigitRun(const Char*& p, const Char* end,
+                                                DigitReader& digits, unsigned char* array) {
+    if constexpr (sizeof(Char) == sizeof(char16_t)) {
+        uint32_t value, bytes;
+        while (end - p >= 4 && digits.count + 4 <= ParsedNumber::kLeadingDigits &&
+               fourDigits(p, value, bytes)) {
+            // Digits before the first significant one are never taken here as leading zeros:
+            // they come only after one, or were skipped already.
+            digits.leading = digits.leading * 10000 + value;
+            std::memcpy(array + digits.count, &bytes, sizeof bytes);
+            digits.count += 4;
+            p += 4;
+        }
+    }
+}
+
 template <class Char>
 bool parseText(const Char* s, size_t n, ParsedNumber& out) {
-    out = ParsedNumber{};
-    size_t i = 0;
-    auto at = [&](size_t k) { return k < n ? char32_t(s[k]) : char32_t(0); };
-    while (i < n && isBlank(at(i)))
-        ++i;
+    // The digit array is written as far as it is used, never cleared.
+    out.negative = out.radix = out.radixOverflow = out.dropped = false;
+    out.radixValue = out.leading = 0;
+    out.count = out.exponent = 0;
+    const Char* p = s;
+    const Char* const end = s + n;
+    // The character at q, 0 past the end.
+    auto at = [end](const Char* q) {
+        return q < end ? char32_t(std::make_unsigned_t<Char>(*q)) : 0;
+    };
+    while (p < end && isBlank(at(p)))
+        ++p;
     bool paren = false, sign = false, currency = false;
-    for (;;) {
-        const char32_t c = at(i);
-        if (c == '(' && !paren && !sign)
-            paren = true;
-        else if ((c == '+' || c == '-') && !sign && !paren)
-            sign = true, out.negative = c == '-';
-        else if (c == '$' && !currency)
-            currency = true;
-        else
-            break;
-        ++i;
+    // Most numbers begin with a digit, or a minus and a digit: nothing else comes before it then.
+    if (end - p > 1 && *p == '-' && decimalDigit(p[1]) <= 9) {
+        sign = out.negative = true;
+        ++p;
+    } else if (p < end && decimalDigit(*p) > 9) {
+        for (;; ++p) {
+            const char32_t c = at(p);
+            if (c == '(' && !paren && !sign)
+                paren = true;
+            else if ((c == '+' || c == '-') && !sign && !paren)
+                sign = true, out.negative = c == '-';
+            else if (c == '$' && !currency)
+                currency = true;
+            else
+                break;
+        }
+        if (at(p) == '&')
+            return !sign && !paren && !currency && parseRadix(s, n, size_t(p - s), out);
     }
-    if (at(i) == '&')
-        return !sign && !paren && !currency && parseRadix(s, n, i, out);
 
-    DigitSink sink(out);
+    // The integer part: digits, with thousands separators anywhere after its first digit. Zeros
+    // before the first significant digit only say that there is a number.
+    DigitReader digits;
     bool any = false;
-    for (; i < n; ++i) {
-        const char32_t c = at(i);
-        if (c >= '0' && c <= '9') {
+    for (; p < end; ++p) {
+        if (*p == '0')
             any = true;
-            sink.add(int(c - '0'), false);
-        } else if (c != ',' || !any) {
+        else if (*p != ',' || !any)
+            break;
+    }
+    readDigitRun(p, end, digits, out.digits);
+    any = any || digits.count > 0; // digits taken four at a time are digits too
+    for (; p < end; ++p) {
+        const unsigned d = decimalDigit(*p);
+        if (d <= 9) {
+            digits.add(d, out.digits);
+            any = true;
+        } else if (*p != ',' || !any) {
             break;
         }
     }
-    if (at(i) == '.') {
-        for (++i; i < n && at(i) >= '0' && at(i) <= '9'; ++i) {
-            any = true;
-            sink.add(int(at(i) - '0'), true);
+    int exponent = digits.notKept;
+    // The fraction: every digit kept moves the exponent down by one; so do the zeros that come
+    // before the first significant digit.
+    if (at(p) == '.') {
+        const Char* const afterPoint = ++p;
+        if (digits.count == 0) {
+            for (; p < end && *p == '0'; ++p)
+                --exponent;
         }
+        const int before = digits.count;
+        readDigitRun(p, end, digits, out.digits);
+        for (; p < end; ++p) {
+            const unsigned d = decimalDigit(*p);
+            if (d > 9)
+                break;
+            digits.add(d, out.digits);
+        }
+        any = any || p != afterPoint;
+        exponent -= digits.count - before;
     }
+    out.count = digits.count;
+    out.exponent = exponent;
+    out.leading = digits.leading;
+    out.dropped = digits.dropped;
     if (!any)
         return false;
-    const char32_t e = at(i);
+    if (p == end) // the common end: nothing after the digits
+        return !paren;
+    const char32_t e = at(p);
     if (e == 'e' || e == 'E' || e == 'd' || e == 'D') {
-        size_t j = i + 1;
+        const Char* q = p + 1;
         bool negativeExponent = false;
-        if (at(j) == '+' || at(j) == '-')
-            negativeExponent = at(j++) == '-';
-        if (!(at(j) >= '0' && at(j) <= '9'))
+        if (at(q) == '+' || at(q) == '-')
+            negativeExponent = at(q++) == '-';
+        if (q >= end || decimalDigit(*q) > 9)
             return false;
         int x = 0;
-        for (; j < n && at(j) >= '0' && at(j) <= '9'; ++j)
-            x = x >= kExponentCap ? kExponentCap : x * 10 + int(at(j) - '0');
+        for (; q < end && decimalDigit(*q) <= 9; ++q)
+            x = x >= kExponentCap ? kExponentCap : x * 10 + int(decimalDigit(*q));
         out.exponent += negativeExponent ? -x : x;
-        i = j;
+        p = q;
     }
-    if (!sign && !paren && (at(i) == '+' || at(i) == '-')) {
-        out.negative = at(i) == '-';
-        ++i;
+    if (!sign && !paren && (at(p) == '+' || at(p) == '-')) {
+        out.negative = at(p) == '-';
+        ++p;
     }
     if (paren) {
-        if (at(i) != ')')
+        if (at(p) != ')')
             return false;
         out.negative = true;
-        ++i;
+        ++p;
     }
-    while (i < n && isBlank(at(i)))
-        ++i;
-    return i == n;
+    while (p < end && isBlank(at(p)))
+        ++p;
+    return p == end;
 }
 
 // digits x 10^exponent as "ddd...e-NN" for the standard library's correctly rounded reader.
@@ -178,6 +263,8 @@ HRESULT parsedToReal(const ParsedNumber& p, Real& out) {
         out = 0;
         return S_OK;
     }
+    if (exactOperandsToReal(p, out))
+        return S_OK;
     char buf[ParsedNumber::kMaxDigits + 24];
     const size_t len = toScientific(p, buf);
     Real v = 0;
@@ -237,11 +324,11 @@ bool scaledInteger(const ParsedNumber& p, int scale, u128 limit, u128& out) {
     return m <= limit;
 }
 
-HRESULT parsedToDouble(const ParsedNumber& p, double& out) {
+HRESULT parsedToDoubleRounded(const ParsedNumber& p, double& out) {
     return parsedToReal(p, out);
 }
 
-HRESULT parsedToFloat(const ParsedNumber& p, float& out) {
+HRESULT parsedToFloatRounded(const ParsedNumber& p, float& out) {
     return parsedToReal(p, out);
 }
 

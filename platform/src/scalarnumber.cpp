@@ -74,37 +74,57 @@ double roundHalfEven(double x) {
     return f;
 }
 
+namespace {
+
+bool signedValue(int64_t v, SignedMagnitude& out) {
+    out = {v < 0, magnitudeOf(v)};
+    return true;
+}
+
+bool unsignedValue(uint64_t v, SignedMagnitude& out) {
+    out = {false, v};
+    return true;
+}
+
+} // namespace
+
+bool readInteger(VARTYPE vt, const void* data, SignedMagnitude& out) {
+    switch (vt) {
+    case VT_I1:
+        return signedValue(load<int8_t>(data), out);
+    case VT_I2:
+        return signedValue(load<int16_t>(data), out);
+    case VT_I4:
+    case VT_INT:
+        return signedValue(load<int32_t>(data), out);
+    case VT_I8:
+        return signedValue(load<int64_t>(data), out);
+    case VT_UI1:
+        return unsignedValue(load<uint8_t>(data), out);
+    case VT_UI2:
+        return unsignedValue(load<uint16_t>(data), out);
+    case VT_UI4:
+    case VT_UINT:
+        return unsignedValue(load<uint32_t>(data), out);
+    case VT_UI8:
+        return unsignedValue(load<uint64_t>(data), out);
+    default:
+        return false;
+    }
+}
+
 HRESULT readNumber(VARTYPE vt, const void* data, Number& out) {
+    if (SignedMagnitude integer; readInteger(vt, data, integer)) {
+        out = Number{};
+        out.integer = integer;
+        return S_OK;
+    }
     switch (vt) {
     case VT_EMPTY:
         out = Number::ofSigned(0);
         return S_OK;
-    case VT_I1:
-        out = Number::ofSigned(load<int8_t>(data));
-        return S_OK;
-    case VT_I2:
-        out = Number::ofSigned(load<int16_t>(data));
-        return S_OK;
-    case VT_I4:
-    case VT_INT:
     case VT_ERROR:
         out = Number::ofSigned(load<int32_t>(data));
-        return S_OK;
-    case VT_I8:
-        out = Number::ofSigned(load<int64_t>(data));
-        return S_OK;
-    case VT_UI1:
-        out = Number::ofInteger(false, load<uint8_t>(data));
-        return S_OK;
-    case VT_UI2:
-        out = Number::ofInteger(false, load<uint16_t>(data));
-        return S_OK;
-    case VT_UI4:
-    case VT_UINT:
-        out = Number::ofInteger(false, load<uint32_t>(data));
-        return S_OK;
-    case VT_UI8:
-        out = Number::ofInteger(false, load<uint64_t>(data));
         return S_OK;
     case VT_BOOL:
         // Its 16-bit value, also one that is neither VARIANT_TRUE nor VARIANT_FALSE (1 stays
@@ -200,6 +220,8 @@ HRESULT realToDecimal(double v, int significantDigits, DECIMAL& out) {
         return DISP_E_TYPEMISMATCH;
     // The digits of the shortest form: trailing zeros of the rounded mantissa carry no scale.
     while (p.count > 0 && p.digits[p.count - 1] == 0) {
+        if (p.count <= ParsedNumber::kLeadingDigits)
+            p.leading /= 10;
         --p.count;
         ++p.exponent;
     }

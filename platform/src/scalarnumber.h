@@ -31,6 +31,8 @@ struct Number {
     }
 };
 
+/// Reads the value of an integer type (isIntegerType); false for any other type.
+bool readInteger(VARTYPE vt, const void* data, SignedMagnitude& out);
 /// Reads a numeric value (VT_EMPTY as 0, VT_BOOL as its 16-bit value, VT_DATE and VT_ERROR as
 /// numbers);
 /// DISP_E_TYPEMISMATCH for other types, E_INVALIDARG for a malformed DECIMAL.

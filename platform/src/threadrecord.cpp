@@ -11,6 +11,11 @@ ThreadRecord::~ThreadRecord() {
     }
 }
 
+void ThreadRecord::messagePosted() {
+    if (messageWatcher_)
+        messageWatcher_->offerMessage(messageIndex_);
+}
+
 MessageQueue& ThreadRecord::queue() {
     if (!queue_)
         queue_ = new MessageQueue;

@@ -5,6 +5,7 @@
 
 #include "messagequeue.h"
 #include "threadobject.h"
+#include "waiter.h"
 
 namespace zx::kernel {
 
@@ -21,13 +22,25 @@ public:
     DWORD id() const { return id_; }
     // Creates the queue when the thread has none; throws std::bad_alloc.
     MessageQueue& queue();
+    bool hasQueue() const { return queue_ != nullptr; }
     void setExitCode(DWORD exitCode) { exitCode_ = exitCode; }
+
+    // A wait of the thread, which has no queue, for a message among other objects: the first
+    // message posted to the thread ends it (Waiter::offerMessage with index). Null: none.
+    void watchForMessages(Waiter* waiter, DWORD index) {
+        messageWatcher_ = waiter;
+        messageIndex_ = index;
+    }
+    // A message was posted to the thread.
+    void messagePosted();
 
 private:
     const DWORD id_;
     ThreadObject* thread_;
     MessageQueue* queue_ = nullptr;
     DWORD exitCode_ = 0;
+    Waiter* messageWatcher_ = nullptr;
+    DWORD messageIndex_ = 0;
 };
 
 } // namespace zx::kernel

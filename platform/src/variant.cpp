@@ -43,7 +43,7 @@ HRESULT copyOwned(VARTYPE vt, const void* data, VARIANT& out) {
 
 namespace zx::oa {
 
-HRESULT replaceVariant(VARIANT* dest, VARIANT& value) {
+HRESULT clearAndReplaceVariant(VARIANT* dest, VARIANT& value) {
     const HRESULT hr = VariantClear(dest);
     if (FAILED(hr)) {
         VariantClear(&value);

@@ -26,7 +26,7 @@ HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LC
     if (!isValidTarget(vt))
         return DISP_E_BADVARTYPE;
     zx::oa::VariantView view;
-    HRESULT hr = zx::oa::resolveVariant(pvarSrc, view);
+    HRESULT hr = zx::oa::resolveVariantFast(pvarSrc, view);
     if (FAILED(hr))
         return hr;
     if (view.vt == vt) {
@@ -34,7 +34,8 @@ HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LC
         return pvargDest == pvarSrc && !isReference ? S_OK : VariantCopyInd(pvargDest, pvarSrc);
     }
     VARIANT result;
-    VariantInit(&result);
+    result.vt = VT_EMPTY;
+    result.wReserved1 = result.wReserved2 = result.wReserved3 = 0;
     result.llVal = 0;
     hr = zx::oa::coerceValue(view, vt, lcid, wFlags, result);
     if (FAILED(hr))

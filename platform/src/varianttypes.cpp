@@ -2,10 +2,6 @@
 
 namespace zx::oa {
 
-bool isScalarType(VARTYPE vt) {
-    return (vt <= VT_DECIMAL && vt != VT_VARIANT) || (vt >= VT_I1 && vt <= VT_UINT);
-}
-
 bool isIntegerType(VARTYPE vt) {
     return vt == VT_I2 || vt == VT_I4 || (vt >= VT_I1 && vt <= VT_UINT);
 }
@@ -25,6 +21,12 @@ bool isValidVariantType(VARTYPE vt) {
     if (vt & VT_BYREF)
         return base == VT_VARIANT || (base != VT_EMPTY && base != VT_NULL && isScalarType(base));
     return isScalarType(base);
+}
+
+bool ownsNothingSlow(VARTYPE vt) {
+    if (vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN || (vt & VT_ARRAY))
+        return false;
+    return isValidVariantType(vt);
 }
 
 size_t valueSize(VARTYPE vt) {

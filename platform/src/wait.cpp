@@ -11,14 +11,16 @@
 using zx::failWith;
 using zx::kernel::Kernel;
 using zx::kernel::KernelObject;
+using zx::kernel::ThreadRecord;
 using zx::kernel::Waiter;
 
 namespace {
 
 constexpr DWORD postedMessages = QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
 
-// Waits on count handles and, when withQueue is set, on the calling thread's message queue as
-// object number count.
+// Waits on count handles and, when withQueue is set, for a message of the calling thread as
+// object number count. A thread that has no message queue yet has no message either: it waits
+// for the handles alone, watched by the posting of its first message, which makes its queue.
 DWORD waitFor(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
               bool withQueue) {
     if (count > MAXIMUM_WAIT_OBJECTS - (withQueue ? 1 : 0) || (count != 0 && !handles))
@@ -35,9 +37,14 @@ DWORD waitFor(DWORD count, const HANDLE* handles, bool waitAll, DWORD millisecon
                 return failWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     }
     DWORD total = count;
+    ThreadRecord* watching = nullptr;
     if (withQueue) {
         try {
-            objects[total++] = &kernel.threads().current().queue();
+            ThreadRecord& record = kernel.threads().current();
+            if (record.hasQueue() || waitAll)
+                objects[total++] = &record.queue();
+            else
+                watching = &record;
         } catch (const std::bad_alloc&) {
             return failWith(ERROR_NOT_ENOUGH_MEMORY, WAIT_FAILED);
         }
@@ -46,7 +53,11 @@ DWORD waitFor(DWORD count, const HANDLE* handles, bool waitAll, DWORD millisecon
     for (DWORD i = 0; i < total; ++i)
         objects[i]->addRef();
     Waiter waiter(objects, total, waitAll);
+    if (watching)
+        watching->watchForMessages(&waiter, count);
     const DWORD result = waiter.wait(lock, milliseconds);
+    if (watching)
+        watching->watchForMessages(nullptr, 0);
     for (DWORD i = 0; i < total; ++i)
         objects[i]->release();
     return result;

@@ -24,9 +24,15 @@ public:
     // Called under the kernel lock by object index when it is signalled: takes it (and, when
     // waiting for all, the others) if that satisfies the wait.
     void offer(DWORD index);
+    // Called under the kernel lock when a message arrives for a thread that waits for one
+    // without having a message queue yet: ends a wait for any with WAIT_OBJECT_0 + index.
+    void offerMessage(DWORD index);
 
 private:
     bool trySatisfy(DWORD index);
+    // Whether the objects satisfy the wait now (taking them when they do).
+    bool satisfiedNow();
+    void finish();
 
     KernelObject* const* objects_;
     DWORD count_;
@@ -34,6 +40,7 @@ private:
     bool done_ = false;
     DWORD result_ = WAIT_TIMEOUT;
     std::condition_variable wake_;
+    // Only the first count_ are used, and set up when the wait links them.
     WaitLink links_[MAXIMUM_WAIT_OBJECTS];
 };
 

@@ -16,7 +16,6 @@ struct IQESessionSaver;
 struct IQESummaryField;
 
 // The data-definition objects of the report model.
-struct IKZXConnectionInfo;
 struct IKZXTable;
 struct IDataDefFields;
 struct IDataDefTableJoins;

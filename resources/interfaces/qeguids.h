@@ -60,11 +60,21 @@ inline constexpr CLSID CLSID_QEProperty = zx::makeGuid("8B260F2B-EB63-4C65-A19A-
 inline constexpr CLSID CLSID_QELocaleChangeResult =
     zx::makeGuid("48FD3A87-7842-426F-802B-03BB327A07D2");
 
+// Classes of the report model's data-definition objects, which the engine creates by class id.
+inline constexpr CLSID CLSID_KZXConnectionInfo =
+    zx::makeGuid("BA283181-BB5B-4CA4-9E6C-0C8E11322680");
+inline constexpr CLSID CLSID_DataDefPropertyBag =
+    zx::makeGuid("E51AF207-75AA-485B-83A5-1493A68B57BD");
+
 struct IQEBase;
 struct IQESession;
 struct IQESession2;
 struct IKZXQueryTrimmer;
 struct IKZXOrbitaneSessionManager;
+struct IKZXOrbitaneSdkSession;
+struct IKZXOrbitaneUserInfo;
+struct IKZXConnectionInfo;
+struct IDataDefPropertyBag;
 struct IQEUtil;
 struct IQEErrors;
 struct IQEError;
@@ -124,6 +134,11 @@ ZX_DECLARE_IID(IQESession2, "D4EF0D76-3A5F-47C7-9BB8-65E09678ABC8")
 ZX_DECLARE_IID(IKZXQueryTrimmer, "6AFCFA35-0ED3-4931-AD3F-05DF4C04D410")
 ZX_DECLARE_IID(IKZXOrbitaneSessionManager, "12C445D5-8360-4603-B1DB-527103E3B588")
 ZX_DECLARE_IID(IQEUtil, "6A71EF95-D439-4500-8AE3-D5814392FB9F")
+// Interfaces of objects outside the engine: the report server's and the report model's.
+ZX_DECLARE_IID(IKZXOrbitaneSdkSession, "6775B76A-A01E-469F-8941-2EFFE7CB2706")
+ZX_DECLARE_IID(IKZXOrbitaneUserInfo, "17601000-6439-424C-BFE2-8F26955C452E")
+ZX_DECLARE_IID(IKZXConnectionInfo, "9F841CC6-CDDE-4483-8196-71E429533988")
+ZX_DECLARE_IID(IDataDefPropertyBag, "74063311-99D1-4C2B-8DAF-89B54B5E247B")
 ZX_DECLARE_IID(IQEErrors, "A585E800-11AC-454C-87DA-8B35E7FF8D11")
 ZX_DECLARE_IID(IQEError, "9728342E-CD0E-4244-8AE0-B3A3D0154713")
 ZX_DECLARE_IID(IQEConnection, "6582AA3B-6E48-450D-B1B5-FC5FB264D75B")

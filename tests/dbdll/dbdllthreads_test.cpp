@@ -3,6 +3,7 @@
 // for a name requested by two threads at once, and keep-alive instances made while another
 // thread tidies.
 #include "dbdllthreadrequest.h"
+#include "dbdoneevent.h"
 #include "pooltesting.h"
 
 #include "win/message.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -308,6 +310,148 @@ TEST_F(CarriedCallTest, ACallMadeWhileTheCallerPumpsMessagesIsCarried) {
     expectOnWorker("DbFetchDatabaseType");
     EXPECT_EQ(1u, driver.stats().maxCallsInside);
     expectNoViolation();
+}
+
+struct NestedFailingCall {
+    DbDll* instance = nullptr;
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    DbResult result = 999;
+    std::u16string message;
+};
+
+void runNestedFailingCall(LPARAM argument) {
+    auto* nested = reinterpret_cast<NestedFailingCall*>(argument);
+    nested->started = true;
+    SWCharString type;
+    ErrorChain err;
+    nested->result = nested->instance->fetchDatabaseType(type, err.out());
+    nested->message = err.message();
+    nested->finished = true;
+}
+
+// A message dispatched while a caller waits makes a carried call of its own, which the worker
+// runs after the first. The first call completes while the second still waits; that completion
+// does not end the second wait: each call returns its own result.
+TEST_F(CarriedCallTest, ACarriedCallFromADispatchedMessageReturnsItsOwnResult) {
+    ASSERT_NO_FATAL_FAILURE(makeInstance());
+    driver.reset();
+    driver.setInfo(21, 210);
+    ASSERT_TRUE(driver.addRule(blockingRule("DbGetInfo", 1)));
+    const ZxFakeError chain[] = {{917, u"nested failure", 1}};
+    ZxFakeRule slowFailure = failingRule("DbFetchDatabaseType", 917, chain);
+    slowFailure.delayMs = 100;
+    ASSERT_TRUE(driver.addRule(slowFailure));
+    DbRefPtr<DbBackgroundThread> worker;
+    ASSERT_EQ(DbErr_NoError, pool.getThread(instance.get(), worker));
+
+    std::atomic<uint32_t> caller{0};
+    NestedFailingCall nested;
+    nested.instance = instance.get();
+    auto first = std::async(std::launch::async, [&] {
+        caller = GetCurrentThreadId();
+        uint32_t value = 0;
+        const DbResult result = instance->getInfo(nullptr, 21, &value, nullptr);
+        // The nested call ran inside this call's wait, to its end.
+        EXPECT_TRUE(nested.finished.load());
+        return std::make_pair(result, value);
+    });
+    ASSERT_TRUE(driver.waitBlocked("DbGetInfo", 1));
+    ASSERT_TRUE(
+        PostThreadMessageW(caller, WM_ZX_CALLBACK, WPARAM(&runNestedFailingCall), LPARAM(&nested)));
+    ASSERT_TRUE(eventually([&] { return worker->getQueueLength() == 1; }));
+    // The first call completes now; the nested one is still queued or inside its delay.
+    EXPECT_EQ(1u, driver.release("DbGetInfo"));
+    const auto [firstResult, firstValue] = first.get();
+    EXPECT_EQ(DbErr_NoError, firstResult);
+    EXPECT_EQ(210u, firstValue);
+    EXPECT_EQ(917u, nested.result);
+    EXPECT_EQ(u"nested failure", nested.message);
+    expectOnWorker("DbGetInfo");
+    expectOnWorker("DbFetchDatabaseType");
+    EXPECT_EQ(1u, driver.stats().maxCallsInside);
+    expectNoViolation();
+}
+
+// A caller thread that ends gives its done event back; a new thread that takes its place on
+// the instance is served by the same worker, with a done event of its own.
+TEST_F(CarriedCallTest, ANewCallerThreadTakesTheEndedOnesPlaceOnTheSameWorker) {
+    ASSERT_NO_FATAL_FAILURE(makeInstance());
+    driver.reset();
+    driver.setInfo(5, 50);
+    const size_t eventsBefore = DbDoneEvent::livingEvents();
+    std::vector<uint32_t> callers;
+    for (int round = 0; round < 3; ++round) {
+        uint32_t caller = 0;
+        std::thread([&] {
+            caller = GetCurrentThreadId();
+            for (int call = 0; call < 10; ++call) {
+                uint32_t value = 0;
+                EXPECT_EQ(DbErr_NoError, instance->getInfo(nullptr, 5, &value, nullptr));
+                EXPECT_EQ(50u, value);
+            }
+            EXPECT_EQ(1u, DbDoneEvent::keptByThisThread()) << "one event, used by every call";
+        }).join();
+        EXPECT_EQ(eventsBefore, DbDoneEvent::livingEvents()) << "the ended thread's event is gone";
+        callers.push_back(caller);
+    }
+    EXPECT_NE(callers[0], callers[1]);
+    EXPECT_NE(callers[1], callers[2]);
+    EXPECT_EQ(30u, countCalls(driver, "DbGetInfo"));
+    expectOnWorker("DbGetInfo");
+    EXPECT_EQ(0u, driver.stats().secondThreadCalls);
+    expectNoViolation();
+}
+
+// Whichever instance and caller thread makes the call, a driver that is not thread-safe runs on
+// its one worker; once that worker has ended, on its one successor.
+TEST_F(CarriedCallTest, EveryInstanceOfADriverRunsOnItsOneWorkerAlsoAfterItIsReplaced) {
+    std::vector<DbRefPtr<DbDll>> instances;
+    for (const char16_t* name : {u"zxdb_fake.dll", u"zxdb_fake.dll", u"ZXDB_FAKE.DLL"})
+        instances.push_back(initialised(name));
+    const auto callFromThreads = [&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t) {
+            threads.emplace_back([&] {
+                for (int call = 0; call < 20; ++call) {
+                    uint32_t value = 0;
+                    for (const auto& each : instances)
+                        EXPECT_EQ(DbErr_NoError, each->getInfo(nullptr, 8, &value, nullptr));
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+    };
+    const auto threadsOfCalls = [this] {
+        std::set<uint32_t> threads;
+        for (const auto& call : driver.callsTo("DbGetInfo"))
+            threads.insert(call.threadId);
+        return threads;
+    };
+    driver.reset();
+    driver.setInfo(8, 80);
+    callFromThreads();
+    const std::set<uint32_t> first = threadsOfCalls();
+    ASSERT_EQ(1u, first.size());
+    EXPECT_EQ(workerId(), *first.begin());
+    EXPECT_EQ(180u, countCalls(driver, "DbGetInfo"));
+    EXPECT_EQ(1u, driver.stats().maxCallsInside);
+
+    pool.stopAll(); // the worker ends
+    driver.reset();
+    driver.setInfo(8, 80);
+    callFromThreads();
+    const std::set<uint32_t> second = threadsOfCalls();
+    ASSERT_EQ(1u, second.size());
+    EXPECT_NE(*first.begin(), *second.begin());
+    EXPECT_EQ(workerId(), *second.begin());
+    EXPECT_EQ(1u, pool.getThreadCount());
+    const ZxFakeStats stats = driver.stats();
+    EXPECT_EQ(180u, stats.calls);
+    EXPECT_EQ(1u, stats.maxCallsInside);
+    EXPECT_EQ(0u, stats.concurrentCalls);
+    EXPECT_EQ(0u, stats.secondThreadCalls);
 }
 
 // A carried logon runs on the worker with the rules of a direct one: a driver that throws gives

@@ -1,7 +1,8 @@
-// The driver layer's thread primitives: the event and its message-pumping wait, the thread
-// object, and the background thread's queue (order, cancellation at stop, a thread whose set-up
-// fails).
+// The driver layer's thread primitives: the event and its message-pumping wait, the done events
+// kept per thread, the thread object, and the background thread's queue (order, cancellation at
+// stop, a thread whose set-up fails).
 #include "backgroundthread.h"
+#include "dbdoneevent.h"
 #include "dbevent.h"
 #include "dbrefptr.h"
 #include "dbthread.h"
@@ -238,6 +239,81 @@ TEST(BackgroundThreadTest, AThreadWhoseSetUpFailsCancelsWhatIsPostedToIt) {
     late.waitUntilDone();
     EXPECT_TRUE(late.cancelled);
     EXPECT_TRUE(order.empty());
+}
+
+// Requests outstanding at once on one thread have done events of their own; once given back
+// the events are kept and lent again, one for each level that was outstanding.
+TEST(DbDoneEventTest, OneEventForEachOutstandingLevelKeptAndLentAgain) {
+    std::thread([] {
+        EXPECT_EQ(0u, DbDoneEvent::keptByThisThread());
+        DbEvent* outer = nullptr;
+        DbEvent* inner = nullptr;
+        {
+            DbDoneEvent first;
+            DbDoneEvent second;
+            ASSERT_NE(nullptr, first.get());
+            ASSERT_NE(nullptr, second.get());
+            EXPECT_NE(first.get(), second.get());
+            EXPECT_NE(first.get()->handle(), second.get()->handle());
+            outer = first.get();
+            inner = second.get();
+            second.get()->set();
+            EXPECT_FALSE(first.get()->isSet()) << "setting one level leaves the other alone";
+        }
+        EXPECT_EQ(2u, DbDoneEvent::keptByThisThread());
+        {
+            DbDoneEvent again;
+            EXPECT_TRUE(again.get() == outer || again.get() == inner);
+            EXPECT_FALSE(again.get()->isSet()) << "lent again not signalled";
+            EXPECT_EQ(1u, DbDoneEvent::keptByThisThread());
+        }
+        EXPECT_EQ(2u, DbDoneEvent::keptByThisThread());
+    }).join();
+}
+
+// A thread's kept events are closed when it ends; a request that outlives the thread that made
+// it still completes, and its event goes with it.
+TEST(DbDoneEventTest, AThreadThatEndsReleasesItsEvents) {
+    const size_t before = DbDoneEvent::livingEvents();
+    std::vector<int> order;
+    std::unique_ptr<OrderedRequest> outliving;
+    std::thread([&] {
+        { DbDoneEvent used; }
+        EXPECT_EQ(1u, DbDoneEvent::keptByThisThread());
+        outliving = std::make_unique<OrderedRequest>(order, 1);
+    }).join();
+    EXPECT_EQ(before + 1, DbDoneEvent::livingEvents()) << "only the outliving request's event";
+    DbRefPtr<BackgroundThread> worker(new BackgroundThread);
+    ASSERT_TRUE(worker->start());
+    worker->post(outliving.get());
+    outliving->waitUntilDone();
+    EXPECT_EQ(std::vector<int>{1}, order);
+    worker->stop();
+    worker->join();
+    outliving.reset();
+    // Given back on this thread, which keeps it.
+    EXPECT_LE(DbDoneEvent::livingEvents(), before + 1);
+}
+
+// A poster that sleeps is woken by the worker; one that watches sees the request done without
+// sleeping. Both read what the worker stored.
+TEST(BackgroundThreadTest, APosterThatSleepsAndOneThatWatchesBothSeeTheRequestDone) {
+    DbRefPtr<BackgroundThread> worker(new BackgroundThread);
+    ASSERT_TRUE(worker->start());
+    for (bool spin : {true, false}) {
+        GateRequest gate;
+        worker->post(&gate);
+        ASSERT_TRUE(eventually([&] { return gate.inside.load(); }));
+        std::thread opener([&] {
+            std::this_thread::sleep_for(spin ? 0ms : 30ms);
+            gate.open = true;
+        });
+        gate.waitUntilDone(spin);
+        EXPECT_TRUE(gate.getResult()) << spin;
+        opener.join();
+    }
+    worker->stop();
+    worker->join();
 }
 
 // A request posted while the worker sleeps wakes it at once, not at its next look.

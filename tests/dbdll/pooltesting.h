@@ -13,6 +13,26 @@
 
 namespace dbdlltest {
 
+// A rule that blocks the entry point's next calls (times of them; 0: all) until released.
+inline ZxFakeRule blockingRule(const char* entryPoint, uint32_t times) {
+    ZxFakeRule blocking = FakeDriver::rule(entryPoint);
+    blocking.times = times;
+    blocking.actions = ZxFake_Block;
+    return blocking;
+}
+
+// A rule that fails the entry point's calls with the code and the chain (which must outlive
+// the rule's adding).
+template <size_t N>
+ZxFakeRule failingRule(const char* entryPoint, uint32_t result, const ZxFakeError (&chain)[N]) {
+    ZxFakeRule failure = FakeDriver::rule(entryPoint);
+    failure.actions = ZxFake_Result;
+    failure.result = result;
+    failure.nErrors = uint32_t(N);
+    failure.errors = chain;
+    return failure;
+}
+
 class PooledDriverTest : public DriverLayerTest {
 protected:
     void SetUp() override {

@@ -84,6 +84,12 @@ private:
     std::string path_;
 };
 
+// Points the registry of the process at the private folder, which starts empty: settings read
+// from it (the saved-data key, the year shift of dates) have their defaults.
+inline void useOwnRegistry() {
+    setenv("ZX_REGISTRY_DIR", Folder::instance().path().c_str(), 1);
+}
+
 } // namespace zxfuzz
 
 #endif

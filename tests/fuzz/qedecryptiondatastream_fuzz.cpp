@@ -3,6 +3,7 @@
 // pieces read and a position to seek back to; the rest is the ciphertext. The reader must give
 // the bytes CryptStream gives, also after seeking back.
 #include "fuzzreading.h"
+#include "fuzzsupport.h"
 #include "qecryptstream.h"
 #include "qedecryptiondatastream.h"
 #include "qememorydatastream.h"
@@ -12,31 +13,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-namespace {
-
 using zxfuzz::Bytes;
 
-std::string registryFolder;
-
-void removeRegistryFolder() {
-    const std::string folder = registryFolder;
-    for (const char* name : {"machine64.zxreg", "machine32.zxreg", "user64.zxreg", "user32.zxreg"})
-        unlink((folder + "/" + name).c_str());
-    rmdir(folder.c_str());
-}
-
-} // namespace
-
-// The saved-data key comes from the registry: an empty one of its own gives the default key.
+// The saved-data key comes from the registry: an empty one of this process gives the default key.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/zxqe-fuzz-registry-XXXXXX";
-    if (!mkdtemp(folder))
-        std::abort();
-    registryFolder = folder;
-    setenv("ZX_REGISTRY_DIR", folder, 1);
-    std::atexit(removeRegistryFolder);
+    zxfuzz::useOwnRegistry();
     return 0;
 }
 

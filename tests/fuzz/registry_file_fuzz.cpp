@@ -80,7 +80,7 @@ void walk(HKEY key, const char16_t* path, int depth) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("ZX_REGISTRY_DIR", zxfuzz::Folder::instance().path().c_str(), 1);
+    zxfuzz::useOwnRegistry();
     return 0;
 }
 

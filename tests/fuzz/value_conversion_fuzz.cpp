@@ -99,7 +99,7 @@ void variantToEveryType(VARTYPE type, std::string_view bits, USHORT flags) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The year shift of dates is read from the registry: an empty one of this process.
-    setenv("ZX_REGISTRY_DIR", zxfuzz::Folder::instance().path().c_str(), 1);
+    zxfuzz::useOwnRegistry();
     return 0;
 }
 

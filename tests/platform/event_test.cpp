@@ -58,8 +58,9 @@ TEST(Event, ResetMakesItNonSignalled) {
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event.handle, 0));
 }
 
-// Starts waiters on the event and counts the ones released within a short time.
-int releasedWaiters(Event& event, int waiters) {
+// Starts waiters on the event, sets it, and counts the ones released within a short time.
+template <class Set>
+int releasedWaiters(Event& event, int waiters, Set set) {
     std::atomic<int> released{0};
     std::atomic<int> started{0};
     std::vector<std::thread> threads;
@@ -72,10 +73,14 @@ int releasedWaiters(Event& event, int waiters) {
     while (started < waiters)
         std::this_thread::yield();
     Sleep(50); // let them block
-    SetEvent(event.handle);
+    set();
     for (auto& thread : threads)
         thread.join();
     return released;
+}
+
+int releasedWaiters(Event& event, int waiters) {
+    return releasedWaiters(event, waiters, [&] { SetEvent(event.handle); });
 }
 
 TEST(Event, AutoResetReleasesOneWaiter) {
@@ -130,6 +135,65 @@ TEST(Event, ClosingTheHandleDuringAWaitKeepsTheObjectForTheWaiter) {
     });
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(event, 100));
     closer.join();
+}
+
+// An event reached through its object acts as through its handle: set, reset, a look that does
+// not take an auto-reset signal, and a set that ends other threads' waits.
+TEST(EventObject, ActsAsTheEventOfItsHandle) {
+    EXPECT_TRUE(failsWith(ZXEVENTOBJECT(nullptr), ERROR_INVALID_HANDLE,
+                          [] { return ZxGetEventObject(nullptr); }));
+    for (bool manual : {true, false}) {
+        Event event(manual);
+        const ZXEVENTOBJECT object = ZxGetEventObject(event.handle);
+        ASSERT_NE(nullptr, object);
+        EXPECT_FALSE(ZxIsEventObjectSignalled(object));
+        ZxSetEventObject(object);
+        EXPECT_TRUE(ZxIsEventObjectSignalled(object));
+        EXPECT_TRUE(ZxIsEventObjectSignalled(object)) << "looking takes nothing";
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event.handle, 0));
+        EXPECT_EQ(manual, ZxIsEventObjectSignalled(object) != FALSE);
+        ZxSetEventObject(object);
+        ZxResetEventObject(object);
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(event.handle, 0));
+        SetEvent(event.handle);
+        EXPECT_TRUE(ZxIsEventObjectSignalled(object));
+    }
+    ZxSetEventObject(nullptr);
+    ZxResetEventObject(nullptr);
+    EXPECT_FALSE(ZxIsEventObjectSignalled(nullptr));
+
+    Event manual(true);
+    EXPECT_EQ(
+        3, releasedWaiters(manual, 3, [&] { ZxSetEventObject(ZxGetEventObject(manual.handle)); }));
+    Event automatic(false);
+    EXPECT_EQ(1, releasedWaiters(automatic, 3,
+                                 [&] { ZxSetEventObject(ZxGetEventObject(automatic.handle)); }));
+}
+
+// A waiter that has seen a set made through the object closes the event at once, while the set
+// may still be on its way out of the object (it wakes the waiters it found): the object lives
+// until that set has left it.
+TEST(EventObject, TheEventMayBeClosedAsSoonAsAWaiterSawTheSet) {
+    for (int round = 0; round < 300; ++round) {
+        const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        const ZXEVENTOBJECT object = ZxGetEventObject(event);
+        std::atomic<int> waiting{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 2; ++i)
+            waiters.emplace_back([&] {
+                ++waiting;
+                EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, INFINITE));
+            });
+        while (waiting < 2)
+            std::this_thread::yield();
+        std::thread setter([object] { ZxSetEventObject(object); });
+        while (!ZxIsEventObjectSignalled(object))
+            std::this_thread::yield();
+        for (auto& waiter : waiters)
+            waiter.join();
+        EXPECT_TRUE(CloseHandle(event));
+        setter.join();
+    }
 }
 
 TEST(WaitForMultipleObjects, AnyGivesTheLowestSignalledIndex) {

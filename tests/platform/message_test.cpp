@@ -79,6 +79,54 @@ TEST(MessageQueue, PostedMessageWakesAMessageWait) {
     EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
 }
 
+// A thread that has never had a message waits without a queue; the first message posted to it
+// (which makes its queue) still ends its wait at once, and a wait that has ended is not touched
+// by later messages.
+TEST(MessageQueue, AThreadWithoutAQueueIsWokenByItsFirstMessage) {
+    Event event;
+    std::atomic<DWORD> waiter{0};
+    std::atomic<bool> timedOut{false};
+    std::thread thread([&] {
+        waiter = GetCurrentThreadId();
+        EXPECT_EQ(WAIT_TIMEOUT,
+                  MsgWaitForMultipleObjects(1, &event.handle, FALSE, 20, QS_ALLINPUT));
+        timedOut = true;
+        while (waiter != 0)
+            std::this_thread::yield();
+        // A message posted after that wait ended waits in the queue it made.
+        EXPECT_EQ(WAIT_OBJECT_0 + 1,
+                  MsgWaitForMultipleObjects(1, &event.handle, FALSE, 5000, QS_ALLINPUT));
+        MSG message;
+        ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(WM_USER + 7, message.message);
+    });
+    while (!timedOut)
+        std::this_thread::yield();
+    const DWORD id = waiter;
+    waiter = 0;
+    EXPECT_TRUE(PostThreadMessageW(id, WM_USER + 7, 0, 0));
+    thread.join();
+
+    // Waiting already when the first message comes.
+    std::atomic<bool> ready{false};
+    std::thread sleeper([&] {
+        waiter = GetCurrentThreadId();
+        ready = true;
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(WAIT_OBJECT_0 + 1,
+                  MsgWaitForMultipleObjects(1, &event.handle, FALSE, 5000, QS_ALLINPUT));
+        EXPECT_LT(GetTickCount64() - start, 2000u);
+        MSG message;
+        ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(WM_USER + 8, message.message);
+    });
+    while (!ready)
+        std::this_thread::yield();
+    Sleep(30);
+    EXPECT_TRUE(PostThreadMessageW(waiter, WM_USER + 8, 0, 0));
+    sleeper.join();
+}
+
 TEST(MessageQueue, HandlerThatSetsTheEventEndsThePumpingWait) {
     Event event;
     std::atomic<int> calls{0};

@@ -208,7 +208,9 @@ ZX_TEST_CHILD(registerInTurns) {
     const auto end = std::chrono::steady_clock::now() + kRegisteringTime;
     int failures = 0;
     int runs = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    // At least one registration and one unregistration each, however slowly a loaded machine
+    // lets the processes take turns at the registry's lock.
+    while (runs < 2 || std::chrono::steady_clock::now() < end) {
         const HRESULT hr = registering ? engine.registerServer() : engine.unregisterServer();
         if (FAILED(hr)) {
             std::fprintf(stderr, "%s failed: 0x%08X\n", registering ? "registration" : "unregistration",
@@ -218,7 +220,7 @@ ZX_TEST_CHILD(registerInTurns) {
         registering = !registering;
         ++runs;
     }
-    return runs < 2 ? 101 : std::min(failures, 99);
+    return std::min(failures, 99);
 }
 
 // The default value of a key as text, and the status of reading it.

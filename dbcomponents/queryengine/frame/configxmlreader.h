@@ -6,20 +6,10 @@
 #define ZXQE_FRAME_CONFIGXMLREADER_H
 
 #include "nqlib/swcharstring.h"
-#include "xmldepthfilter.h"
-
-#include <xercesc/util/XercesDefs.hpp>
-
-#include <memory>
-#include <type_traits>
-
-static_assert(std::is_same_v<XMLCh, char16_t>, "engine text passes to Xerces unconverted");
+#include "xmldomparser.h"
 
 XERCES_CPP_NAMESPACE_BEGIN
-class DOMDocument;
-class DOMLSParser;
 class DOMNode;
-class SecurityManager;
 XERCES_CPP_NAMESPACE_END
 
 class ConfigXmlReader {
@@ -43,20 +33,11 @@ public:
     // The file parsed (or to be parsed); set by load() when the constructor gave none.
     const NQLib500::SWCharString& path() const noexcept { return m_path; }
     // The document, owned by the parser; null until a load succeeded.
-    xercesc::DOMDocument* document() const noexcept { return m_document; }
-
-    // Called by the error handler.
-    void setHadError() noexcept { m_hadError = true; }
+    xercesc::DOMDocument* document() const noexcept { return m_parser.document(); }
 
 private:
-    void releaseParser() noexcept;
-
     NQLib500::SWCharString m_path;
-    xercesc::DOMDocument* m_document = nullptr;
-    xercesc::DOMLSParser* m_parser = nullptr;
-    std::unique_ptr<xercesc::SecurityManager> m_securityManager;
-    XmlDepthFilter m_depthFilter;
-    bool m_hadError = false;
+    XmlDomParser m_parser;
 };
 
 #endif

@@ -1,6 +1,6 @@
 #include "simpleerrorhandler.h"
 
-#include "configxmlreader.h"
+#include "xmldomparser.h"
 
 #include <xercesc/dom/DOMError.hpp>
 
@@ -8,6 +8,6 @@ bool SimpleErrorHandler::handleError(const xercesc::DOMError& error) {
     if (error.getSeverity() == xercesc::DOMError::DOM_SEVERITY_WARNING) {
         return true;
     }
-    m_reader->setHadError();
+    m_parser->setHadError();
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -89,9 +90,25 @@ size_t decodeRun(const Char* text, size_t groups, BYTE* bytes, bool& padded) {
     return size_t(out - bytes);
 }
 
+// The two characters of every 12 bits, low byte first: a group of three bytes is two look-ups.
+constexpr std::array<uint16_t, 4096> makePairs() {
+    std::array<uint16_t, 4096> pairs{};
+    for (uint32_t i = 0; i < 4096; ++i)
+        pairs[i] = uint16_t(uint8_t(kAlphabet[i >> 6]) | uint8_t(kAlphabet[i & 0x3F]) << 8);
+    return pairs;
+}
+constexpr std::array<uint16_t, 4096> kPairs = makePairs();
+
 template <class Char>
 void encodeRun(const BYTE* in, size_t length, Char* out) noexcept {
     size_t i = 0;
+    if constexpr (sizeof(Char) == 1 && std::endian::native == std::endian::little) {
+        for (; i + 3 <= length; i += 3, out += 4) {
+            const uint32_t bits = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8) | in[i + 2];
+            const uint32_t four = uint32_t(kPairs[bits >> 12]) | uint32_t(kPairs[bits & 0xFFF]) << 16;
+            std::memcpy(out, &four, 4);
+        }
+    }
     for (; i + 3 <= length; i += 3, out += 4) {
         const uint32_t bits = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8) | in[i + 2];
         out[0] = Char(kAlphabet[bits >> 18]);

@@ -46,19 +46,44 @@ void QEFileDataStream::openForWriting(const SWCharString& name, bool overwrite) 
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-SWCharString QEFileDataStream::createTempFile(const SWCharString& directory,
-                                              const SWCharString& prefix,
-                                              const SWCharString& extension) {
+namespace {
+
+// Makes the file as mkstemps does: exclusively, with mode 0600; -1 on failure.
+int makeTemporary(const SWCharString& directory, const SWCharString& prefix,
+                  const SWCharString& extension, std::string& path) {
     SWCharString folder = directory.isEmpty() ? NQLib500::SFileSys::getTempDirname() : directory;
     NQLib500::AppendSlashToDir(folder);
     const std::string suffix = extension.toUtf8();
-    std::string path = (folder + prefix.view()).toUtf8() + "XXXXXX" + suffix;
-    // mkstemps creates the file with O_EXCL and mode 0600.
-    const int made = mkstemps(path.data(), int(suffix.size()));
+    path = (folder + prefix.view()).toUtf8() + "XXXXXX" + suffix;
+    return mkostemps(path.data(), int(suffix.size()), O_CLOEXEC);
+}
+
+} // namespace
+
+SWCharString QEFileDataStream::createTempFile(const SWCharString& directory,
+                                              const SWCharString& prefix,
+                                              const SWCharString& extension) {
+    std::string path;
+    const int made = makeTemporary(directory, prefix, extension, path);
     if (made < 0)
         throw QEException(E_UNEXPECTED);
     ::close(made);
     return SWCharString::fromUtf8(path);
+}
+
+void QEFileDataStream::openTemporary(const SWCharString& directory) {
+    if (fd >= 0)
+        fail(kQEFileOpenFailed, kQEFileOpenFailedMessage);
+    std::string path;
+    const int made = makeTemporary(directory, {}, {}, path);
+    fileName = SWCharString::fromUtf8(path);
+    if (made < 0) {
+        fileName = directory;
+        fail(kQEFileOpenFailed, kQEFileOpenFailedMessage);
+    }
+    // No name, so nothing to remove on any path.
+    ::unlink(path.c_str());
+    fd = made;
 }
 
 uint32_t QEFileDataStream::read(void* buffer, uint32_t count) {

@@ -1,6 +1,7 @@
 #include "qememorydatastream.h"
 
 #include "qeexception.h"
+#include "qehugepages.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,6 +54,7 @@ void QEMemoryDataStream::grow(size_t needed) {
     }
     data = grown;
     capacity = target;
+    AdviseHugePages(data, capacity);
 }
 
 void QEMemoryDataStream::write(const void* buffer, uint32_t count) {

@@ -57,8 +57,10 @@ struct ArrayGuard {
 } // namespace
 
 QETslvRecordArchive::QETslvRecordArchive(QEDataStreamBase& stream, bool saving)
-    : QERecordArchiveBase(saving), dataStream(stream), position(stream.tell()) {}
+    : QERecordArchiveBase(saving), dataStream(stream), position(stream.tell()),
+      stageStart(position) {}
 
+// What is still staged belongs to a record left open: it is not written.
 QETslvRecordArchive::~QETslvRecordArchive() = default;
 
 void QETslvRecordArchive::ByteBuffer::reserve(uint32_t size, uint32_t kept) {
@@ -74,7 +76,6 @@ void QETslvRecordArchive::ByteBuffer::reserve(uint32_t size, uint32_t kept) {
 }
 
 QETslvRecord& QETslvRecordArchive::pushRecord() {
-    requireRoomForRecord();
     std::unique_ptr<QETslvRecord> record;
     if (spareRecords.empty()) {
         record = std::make_unique<QETslvRecord>();
@@ -96,31 +97,54 @@ void QETslvRecordArchive::popRecord() {
 
 // ---- writing
 
-void QETslvRecordArchive::putMasked(BYTE* bytes, uint32_t count) {
-    if (maskByte != 0) {
-        for (uint32_t i = 0; i < count; ++i)
-            bytes[i] ^= maskByte;
+BYTE* QETslvRecordArchive::reserveStageSlowly(uint32_t count) {
+    if (!stage) {
+        stage.reset(new (std::nothrow) BYTE[kStageSize + kStageSlack]);
+        if (!stage)
+            throw QEException(E_OUTOFMEMORY);
     }
-    dataStream.write(bytes, count);
-    position += count;
+    if (kStageSize - staged < count)
+        flushStage();
+    return stage.get() + staged;
+}
+
+void QETslvRecordArchive::flushStage() {
+    if (staged == 0)
+        return;
+    const uint32_t count = staged;
+    // Whatever happens, the bytes are gone from the stage.
+    staged = 0;
+    dataStream.write(stage.get(), count);
+    stageStart += count;
+}
+
+void QETslvRecordArchive::putMasked(const BYTE* bytes, uint32_t count) {
+    BYTE* at = reserveStage(count);
+    for (uint32_t i = 0; i < count; ++i)
+        at[i] = BYTE(bytes[i] ^ maskByte);
+    commitStage(at + count);
 }
 
 void QETslvRecordArchive::writeRaw(const void* bytes, uint32_t count) {
-    if (count == 0)
-        return;
-    if (maskByte == 0) {
-        dataStream.write(bytes, count);
+    const BYTE* in = static_cast<const BYTE*>(bytes);
+    if (maskByte == 0 && count >= kStageSize) {
+        // Nothing to mask: large pieces go to the stream as they are.
+        flushStage();
+        dataStream.write(in, count);
         position += count;
+        stageStart = position;
         return;
     }
-    const BYTE* in = static_cast<const BYTE*>(bytes);
-    BYTE chunk[1024];
     while (count > 0) {
-        const uint32_t n = std::min<uint32_t>(count, sizeof(chunk));
-        for (uint32_t i = 0; i < n; ++i)
-            chunk[i] = BYTE(in[i] ^ maskByte);
-        dataStream.write(chunk, n);
-        position += n;
+        const uint32_t n = std::min(count, kStageSize);
+        BYTE* at = reserveStage(n);
+        if (maskByte == 0) {
+            std::memcpy(at, in, n);
+        } else {
+            for (uint32_t i = 0; i < n; ++i)
+                at[i] = BYTE(in[i] ^ maskByte);
+        }
+        commitStage(at + n);
         in += n;
         count -= n;
     }
@@ -134,36 +158,35 @@ void QETslvRecordArchive::beginRecord(const QEPersistTag& tag, uint32_t id, uint
         flags |= kFlagVersion;
     if (masking)
         flags |= kFlagMasked;
-    // The header under the enclosing mask, then the length placeholder in the clear.
-    BYTE header[8];
-    uint32_t n = 0;
+    // The header under the enclosing mask, the length placeholder in the clear, the id under
+    // the record's own mask.
+    BYTE* const start = reserveStage(16);
+    BYTE* at = start;
     if (tag.id <= kLongestShortTag) {
-        header[n++] = BYTE(flags | (tag.id >> 8));
-        header[n++] = BYTE(tag.id);
+        *at++ = BYTE(flags | (tag.id >> 8));
+        *at++ = BYTE(tag.id);
     } else {
-        header[n++] = BYTE(flags | kFlagLongTag);
-        header[n++] = 0;
-        header[n++] = BYTE(tag.id >> 8);
-        header[n++] = BYTE(tag.id);
+        *at++ = BYTE(flags | kFlagLongTag);
+        *at++ = 0;
+        appendNumber(at, tag.id);
     }
-    if (flags & kFlagVersion) {
-        header[n++] = BYTE(version >> 8);
-        header[n++] = BYTE(version);
-    }
-    putMasked(header, n);
-    const BYTE placeholder[4] = {0, 0, 0, 0};
-    dataStream.write(placeholder, 4);
-    position += 4;
+    if (flags & kFlagVersion)
+        appendNumber(at, version);
+    maskStaged(start, at);
+    appendNumber(at, uint32_t(0));
 
     QETslvRecord& record = pushRecord();
-    record.startOfValueBytes = position;
+    record.startOfValueBytes = position + (at - start);
     record.nLengthBytes = 4;
     record.maskByte = masking ? BYTE(tag.id) : 0;
     record.enhancedStrings = true;
     record.recordLength = 0;
     record.version = version;
     maskByte ^= record.maskByte;
-    writeNumber(id);
+    BYTE* const idBytes = at;
+    appendNumber(at, id);
+    maskStaged(idBytes, at);
+    commitStage(at);
 }
 
 void QETslvRecordArchive::endRecord() {
@@ -185,22 +208,37 @@ void QETslvRecordArchive::endRecord() {
             throwUnexpected();
         return;
     }
-    const int64_t end = position;
-    dataStream.seek(start - lengthBytes, QEDataStreamBase::kFromStart);
-    position = start - lengthBytes;
+    // The length under the enclosing mask, into the stage while it still holds the field.
+    BYTE bytes[4];
+    BYTE* at = bytes;
     switch (lengthBytes) {
     case 1:
-        writeNumber(uint8_t(length));
+        appendNumber(at, uint8_t(length));
         break;
     case 2:
-        writeNumber(uint16_t(length));
+        appendNumber(at, uint16_t(length));
         break;
     default:
-        writeNumber(uint32_t(length));
+        appendNumber(at, uint32_t(length));
         break;
     }
-    dataStream.seek(end, QEDataStreamBase::kFromStart);
-    position = end;
+    for (BYTE& b : bytes)
+        b ^= maskByte;
+    const int64_t field = start - lengthBytes;
+    if (field >= stageStart) {
+        BYTE* const target = stage.get() + (field - stageStart);
+        if (lengthBytes == 4)
+            std::memcpy(target, bytes, 4);
+        else
+            std::memcpy(target, bytes, lengthBytes);
+    } else {
+        flushStage();
+        dataStream.seek(field, QEDataStreamBase::kFromStart);
+        dataStream.write(bytes, lengthBytes);
+        dataStream.seek(position, QEDataStreamBase::kFromStart);
+    }
+    if (recordStack.empty())
+        flushStage();
 }
 
 void QETslvRecordArchive::beginCollection(const QEPersistTag&, uint32_t count, uint16_t) {
@@ -220,46 +258,57 @@ void QETslvRecordArchive::writeDouble(std::u16string_view, double value) {
 
 void QETslvRecordArchive::writeString(std::u16string_view, const SWCharString& value) {
     requireSaving();
-    writeText(value.view());
+    writeText(value.view(), nullptr, 0);
 }
 
-void QETslvRecordArchive::writeText(std::u16string_view text) {
-    // Short ASCII text, the common case, is narrowed on the stack.
+void QETslvRecordArchive::writeText(std::u16string_view text, const BYTE* prefix,
+                                    uint32_t prefixLength) {
+    // Short ASCII text, the common case, is narrowed straight into the stage with its prefix
+    // and count.
     constexpr size_t kShort = 256;
-    if (text.size() < kShort && isAscii(text)) {
-        BYTE bytes[4 + kShort];
-        const uint32_t count = uint32_t(text.size() + 1);
-        bytes[0] = BYTE(count >> 24);
-        bytes[1] = BYTE(count >> 16);
-        bytes[2] = BYTE(count >> 8);
-        bytes[3] = BYTE(count);
-        for (size_t i = 0; i < text.size(); ++i)
-            bytes[4 + i] = BYTE(text[i]);
-        bytes[4 + text.size()] = 0;
-        putMasked(bytes, 4 + count);
-        return;
+    if (text.size() < kShort) {
+        BYTE* const start = reserveStage(uint32_t(kMaxPrefix + 4 + kShort));
+        BYTE* at = start;
+        if (prefixLength == kMaxPrefix) {
+            std::memcpy(at, prefix, kMaxPrefix);
+            at += kMaxPrefix;
+        }
+        appendNumber(at, uint32_t(text.size() + 1));
+        char16_t high = 0;
+        for (const char16_t c : text) {
+            high |= c;
+            *at++ = BYTE(c);
+        }
+        if (high < 0x80) {
+            *at++ = 0;
+            maskStaged(start, at);
+            commitStage(at);
+            return;
+        }
     }
     const std::string utf8 = zx::toUtf8(text);
     if (utf8.size() >= UINT32_MAX)
         throwUnexpected();
     const uint32_t count = uint32_t(utf8.size() + 1);
-    writeNumber(count);
+    BYTE head[16];
+    BYTE* at = std::copy_n(prefix, prefixLength, head);
+    appendNumber(at, count);
+    putMasked(head, uint32_t(at - head));
     writeRaw(utf8.c_str(), count);
 }
 
-void QETslvRecordArchive::writeObjectValue(IUnknown* object, IGetIdForObject* ids) {
-    writeNumber(object && ids ? ids->GetIdForObject(object) : uint32_t(0));
-}
-
-void QETslvRecordArchive::writeByteArray(const SAFEARRAY* array) {
-    if (!array) {
-        writeNumber(int32_t(0));
-        return;
+void QETslvRecordArchive::writeByteArray(const SAFEARRAY* array, const BYTE* prefix,
+                                         uint32_t prefixLength) {
+    uint32_t count = 0;
+    if (array) {
+        if (array->cDims != 1 || array->rgsabound[0].cElements > uint32_t(INT32_MAX))
+            throwUnexpected();
+        count = array->rgsabound[0].cElements;
     }
-    if (array->cDims != 1 || array->rgsabound[0].cElements > uint32_t(INT32_MAX))
-        throwUnexpected();
-    const uint32_t count = array->rgsabound[0].cElements;
-    writeNumber(int32_t(count));
+    BYTE head[16];
+    BYTE* at = std::copy_n(prefix, prefixLength, head);
+    appendNumber(at, int32_t(count));
+    putMasked(head, uint32_t(at - head));
     if (count > 0)
         writeRaw(array->pvData, count);
 }
@@ -288,99 +337,85 @@ void QETslvRecordArchive::writeVariant(std::u16string_view name, const VARIANT& 
         VariantClear(&resolved);
         return;
     }
+    // The type and the value in one piece.
+    BYTE bytes[2 + 14];
+    BYTE* at = bytes;
+    appendNumber(at, vt);
     switch (vt) {
     case VT_EMPTY:
     case VT_NULL:
-        writeNumber(vt);
-        return;
+        break;
     case VT_I2:
+        appendNumber(at, value.iVal);
+        break;
     case VT_BOOL:
+        appendNumber(at, value.boolVal);
+        break;
     case VT_I4:
+        appendNumber(at, value.lVal);
+        break;
     case VT_ERROR:
+        appendNumber(at, value.scode);
+        break;
     case VT_INT:
+        appendNumber(at, value.intVal);
+        break;
     case VT_R4:
+        appendNumber(at, std::bit_cast<uint64_t>(double(value.fltVal)));
+        break;
     case VT_R8:
+        appendNumber(at, std::bit_cast<uint64_t>(value.dblVal));
+        break;
     case VT_DATE:
+        appendNumber(at, std::bit_cast<uint64_t>(value.date));
+        break;
     case VT_CY:
+        appendNumber(at, value.cyVal.int64);
+        break;
     case VT_BSTR:
+        writeText(value.bstrVal ? std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal))
+                                : std::u16string_view(),
+                  bytes, 2);
+        return;
     case VT_DISPATCH:
     case VT_UNKNOWN:
-    case VT_DECIMAL:
-    case VT_I1:
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_UINT:
-    case kByteArray:
+        appendNumber(at, value.punkVal && ids ? ids->GetIdForObject(value.punkVal) : uint32_t(0));
         break;
+    case VT_DECIMAL: {
+        const DECIMAL& d = value.decVal;
+        appendNumber(at, d.scale);
+        appendNumber(at, d.sign);
+        appendNumber(at, d.Hi32);
+        appendNumber(at, d.Lo64);
+        break;
+    }
+    case VT_I1:
+        appendNumber(at, value.cVal);
+        break;
+    case VT_UI1:
+        appendNumber(at, value.bVal);
+        break;
+    case VT_UI2:
+        appendNumber(at, value.uiVal);
+        break;
+    case VT_UI4:
+        appendNumber(at, value.ulVal);
+        break;
+    case VT_UINT:
+        appendNumber(at, value.uintVal);
+        break;
+    case kByteArray:
+        writeByteArray(value.parray, bytes, 2);
+        return;
     default:
         QE_ASSERT(!"VARIANT type that cannot be saved");
         throwUnexpected();
     }
-    writeNumber(vt);
-    switch (vt) {
-    case VT_I2:
-        writeNumber(value.iVal);
-        break;
-    case VT_BOOL:
-        writeNumber(value.boolVal);
-        break;
-    case VT_I4:
-        writeNumber(value.lVal);
-        break;
-    case VT_ERROR:
-        writeNumber(value.scode);
-        break;
-    case VT_INT:
-        writeNumber(value.intVal);
-        break;
-    case VT_R4:
-        writeNumber(std::bit_cast<uint64_t>(double(value.fltVal)));
-        break;
-    case VT_R8:
-        writeNumber(std::bit_cast<uint64_t>(value.dblVal));
-        break;
-    case VT_DATE:
-        writeNumber(std::bit_cast<uint64_t>(value.date));
-        break;
-    case VT_CY:
-        writeNumber(value.cyVal.int64);
-        break;
-    case VT_BSTR:
-        writeText(value.bstrVal ? std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal))
-                                : std::u16string_view());
-        break;
-    case VT_DISPATCH:
-    case VT_UNKNOWN:
-        writeObjectValue(value.punkVal, ids);
-        break;
-    case VT_DECIMAL: {
-        const DECIMAL& d = value.decVal;
-        writeNumber(d.scale);
-        writeNumber(d.sign);
-        writeNumber(d.Hi32);
-        writeNumber(d.Lo64);
-        break;
-    }
-    case VT_I1:
-        writeNumber(value.cVal);
-        break;
-    case VT_UI1:
-        writeNumber(value.bVal);
-        break;
-    case VT_UI2:
-        writeNumber(value.uiVal);
-        break;
-    case VT_UI4:
-        writeNumber(value.ulVal);
-        break;
-    case VT_UINT:
-        writeNumber(value.uintVal);
-        break;
-    default:
-        writeByteArray(value.parray);
-        break;
-    }
+    BYTE* const start = reserveStage(sizeof(bytes));
+    std::memcpy(start, bytes, sizeof(bytes));
+    BYTE* const end = start + (at - bytes);
+    maskStaged(start, end);
+    commitStage(end);
 }
 
 // ---- reading

@@ -12,7 +12,8 @@
 // Reading never trusts a count: every count is held against what is left of its record before
 // anything is allocated, buffers grow as bytes arrive, and a nested record must end within its
 // parent. The archive keeps the stream position itself: nothing else may move the stream while
-// the archive uses it.
+// the archive uses it. Writing, the bytes of open records may still wait in the archive: the
+// stream holds everything written once no record is open.
 #ifndef ZXQE_PERSIST_QETSLVRECORDARCHIVE_H
 #define ZXQE_PERSIST_QETSLVRECORDARCHIVE_H
 
@@ -20,6 +21,8 @@
 #include "qerecordarchivebase.h"
 #include "qetslvrecord.h"
 
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 class QETslvRecordArchive final : public QERecordArchiveBase {
@@ -104,15 +107,31 @@ private:
         void reserve(uint32_t size, uint32_t kept);
     };
 
+    // Bytes written in front of a value in the same piece: a VARIANT's type.
+    static constexpr uint32_t kMaxPrefix = 2;
+
+    // The value's bytes, most significant first, at `at`, which moves past them.
+    template <class T>
+    static void appendNumber(BYTE*& at, T value) noexcept {
+        using U = std::make_unsigned_t<T>;
+        U bits = U(value);
+        if constexpr (std::endian::native == std::endian::little && sizeof(U) == 2)
+            bits = U(__builtin_bswap16(bits));
+        else if constexpr (std::endian::native == std::endian::little && sizeof(U) == 4)
+            bits = U(__builtin_bswap32(bits));
+        else if constexpr (std::endian::native == std::endian::little && sizeof(U) == 8)
+            bits = U(__builtin_bswap64(bits));
+        std::memcpy(at, &bits, sizeof(U));
+        at += sizeof(U);
+    }
     template <class T>
     void writeNumber(T value) {
         requireSaving();
-        using U = std::make_unsigned_t<T>;
-        const U bits = U(value);
-        BYTE bytes[sizeof(T)];
-        for (size_t i = 0; i < sizeof(T); ++i)
-            bytes[i] = BYTE(bits >> (8 * (sizeof(T) - 1 - i)));
-        putMasked(bytes, sizeof(T));
+        BYTE* const start = reserveStage(sizeof(T));
+        BYTE* at = start;
+        appendNumber(at, value);
+        maskStaged(start, at);
+        commitStage(at);
     }
     template <class T>
     T readNumber() {
@@ -129,24 +148,60 @@ private:
             bits = U((bits << 8) | bytes[i]);
         return T(bits);
     }
-    // Masks bytes of the archive's own in place and writes them.
-    void putMasked(BYTE* bytes, uint32_t count);
+    // Writing goes through the stage: the bytes wait there, masked, and reach the stream in
+    // large pieces: when the stage is full, as soon as no record is open, and before a record's
+    // length is written outside it.
+    static constexpr uint32_t kStageSize = 65536;
+    // Bytes past those reserved that the masking of whole words may touch.
+    static constexpr uint32_t kStageSlack = 8;
+    // Room for count bytes (at most kStageSize) at the end of the stage, and kStageSlack more.
+    BYTE* reserveStage(uint32_t count) {
+        if (stage && kStageSize - staged >= count)
+            return stage.get() + staged;
+        return reserveStageSlowly(count);
+    }
+    BYTE* reserveStageSlowly(uint32_t count);
+    // The bytes reserved up to end are written.
+    void commitStage(const BYTE* end) {
+        const uint32_t count = uint32_t(end - (stage.get() + staged));
+        staged += count;
+        position += count;
+        if (recordStack.empty())
+            flushStage();
+    }
+    void flushStage();
+    // Masks reserved bytes of the stage from start to end, a word at a time (up to
+    // kStageSlack - 1 bytes beyond end are masked too).
+    void maskStaged(BYTE* start, const BYTE* end) const noexcept {
+        if (maskByte == 0)
+            return;
+        const uint64_t mask = uint64_t(maskByte) * 0x0101010101010101ull;
+        for (BYTE* at = start; at < end; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, at, 8);
+            word ^= mask;
+            std::memcpy(at, &word, 8);
+        }
+    }
+    // Writes the bytes masked, without changing them.
+    void putMasked(const BYTE* bytes, uint32_t count);
     // A count about to be read: more than the innermost record holds is refused.
     void requireInRecord(uint64_t count) const;
     // Reads count bytes into buffer, growing it as they arrive, so that a count the data cannot
     // back allocates little more than the bytes that exist.
     void readGrowing(ByteBuffer& buffer, uint32_t count);
-    void writeText(std::u16string_view text);
+    // The text's count and UTF-8 bytes, after the prefix bytes (at most kMaxPrefix).
+    void writeText(std::u16string_view text, const BYTE* prefix, uint32_t prefixLength);
     // Reads a string's bytes into the string buffer; length counts them with the zero byte.
     void readStringBytes(uint32_t& length);
     // A string's UTF-8 text up to its first zero byte, in the string buffer.
     std::string_view readText();
     BSTR readBstr();
-    void writeObjectValue(IUnknown* object, IGetIdForObject* ids);
-    void writeByteArray(const SAFEARRAY* array);
+    void writeByteArray(const SAFEARRAY* array, const BYTE* prefix, uint32_t prefixLength);
     SAFEARRAY* readByteArray();
 
     QETslvRecord& top() const { return static_cast<QETslvRecord&>(*recordStack.back()); }
+    // The caller has made sure there is room for one more record.
     QETslvRecord& pushRecord();
     void popRecord();
 
@@ -157,6 +212,10 @@ private:
     uint8_t maskByte = 0;
     bool readingHeader = false;
     ByteBuffer stringBytes;
+    // The bytes written and not yet in the stream, which go there from stageStart on.
+    std::unique_ptr<BYTE[]> stage;
+    uint32_t staged = 0;
+    int64_t stageStart;
     // Records closed, kept for the next ones.
     std::vector<std::unique_ptr<QETslvRecord>> spareRecords;
 };

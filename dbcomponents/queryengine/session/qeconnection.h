@@ -229,11 +229,23 @@ public:
     void updateServerName();
     // DbFetchServerName of the open connection.
     HRESULT fetchServerName(NQLib500::SWCharString& name);
-    // DbUpdateLogonInfo after a resynchronisation: the driver's updated logon information taken
-    // over.
+    // After a resynchronisation: DbUpdateLogonInfo with a fresh logon record, and what the
+    // driver returns taken over; a driver without it (13) changes nothing.
     HRESULT updateLogonInfo();
+    // The value of the logon property named by the message (default language). DISP_E_BADINDEX
+    // (raised) while there are no logon properties.
+    HRESULT getLogonPropertyValue(uint32_t messageId, VARIANT* value);
     // The logon properties once made; null before. No reference is added.
     CQEProperties* peekLogonProperties() const noexcept { return logonProperties; }
+
+    // ---- Matching and presetting ----------------------------------------------------------
+
+    // DbMatchLogonInfo over this connection's and the other's logon: no match (S_OK) without a
+    // driver instance, for another driver or a driver that cannot compare logons.
+    HRESULT matchDriverLogon(IQEConnection* other, bool matchAuthentication, bool& matched);
+    // Presets the capability properties from a saved report's connection information while
+    // none exist; the next logon rebuilds them from the driver.
+    HRESULT presetCapabilityProperties(IKZXConnectionInfo* connectionInfo);
 
     // ---- Capabilities ---------------------------------------------------------------------
 
@@ -398,6 +410,22 @@ protected:
     using DriverScore =
         std::function<DbResult(DbDll& candidate, uint32_t* score, DbErrorInfo** chain)>;
     HRESULT chooseInstalledDriver(uint32_t capability, const DriverScore& score);
+    // Chooses the driver when none is held and the logon properties exist; 0x80049005 (message
+    // 125, raised) when there is still none.
+    HRESULT ensureDriverChosen();
+    // A new logon record built from the logon properties (buildLogonInfo's result).
+    HRESULT makeLogonInfo(DbRecordPtr<DbLogonInfo>& logon);
+    // Takes "Database DLL" out of the driver's copy of the logon properties.
+    void removeDriverChoice(DbPropertyCollection& driverProperties) const;
+    // Single sign-on over the driver's copy of the logon properties: the report server's stored
+    // credentials of the current user appended as "UserID" and "Password". False when single
+    // sign-on applies and the user has no "DBUSER".
+    bool applySingleSignOn(DbPropertyCollection& driverProperties);
+    // The session manager, when the session keeps one, as the object value of a logon record
+    // (made when absent).
+    HRESULT setSessionManagerValue(DbValue*& value);
+    // Whether the plan of the query yields more than one rowset.
+    HRESULT planHasMultipleRowsets(IQEQueryInfo* queryInfo, bool& multiple);
 
     // The binary logon data the driver handed back, owned by the connection (C heap).
     struct FreeBytes {

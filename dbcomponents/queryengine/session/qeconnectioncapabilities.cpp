@@ -1,26 +1,33 @@
 // The connection's capability properties: what its driver can do, read from DbGetInfo once and
 // kept as read-only properties in a fixed order (the planner, rowsets and clients read them by
-// name), rebuilt after each logon; two of them can be overridden in the registry.
+// name), rebuilt after each logon; two of them can be overridden in the registry. Before any
+// logon they can be preset from a saved report's connection information.
 #include "qeconnection.h"
 
+#include "bstrtext.h"
 #include "configkeys.h"
 #include "configregistry.h"
 #include "connectionproperties.h"
 #include "dberrorinfo.h"
 #include "qeassert.h"
 #include "qeconnectionerrors.h"
+#include "qemessage.h"
 #include "qeproperties.h"
 #include "qeproperty.h"
 #include "qepropertyitems.h"
 #include "qestringreaders.h"
 
+#include "atl/combstr.h"
 #include "atl/comvariant.h"
+#include "idatadefpropertybag.h"
+#include "ikzxconnectioninfo.h"
 #include "zxdb_shared/zxdb_capabilities.h"
 
 #include <charconv>
 #include <iterator>
 #include <new>
 #include <optional>
+#include <span>
 #include <set>
 
 using NQLib500::SWCharString;
@@ -145,6 +152,39 @@ void addCapabilityValue(CQEProperties& properties, const Capability& capability,
     if (CQEProperty* property = dynamic_cast<CQEProperty*>(made.p))
         property->setValueAsIs(CComVariant(int32_t(value)));
 }
+
+// The capability the driver answers under that name; null for none.
+const Capability* findCapability(uint32_t nameId) {
+    for (std::span<const Capability> table :
+         {std::span<const Capability>(kFirstCapabilities),
+          std::span<const Capability>(kPushDownCapabilities)}) {
+        for (const Capability& capability : table) {
+            if (capability.nameId == nameId)
+                return &capability;
+        }
+    }
+    return nullptr;
+}
+
+// The description of a quote character's name; 0 for a name that is none.
+uint32_t quoteDescription(uint32_t nameId) {
+    for (const QuotePair& pair : kQuotePairs) {
+        if (pair.prefixName == nameId)
+            return pair.prefixDescription;
+        if (pair.suffixName == nameId)
+            return pair.suffixDescription;
+    }
+    return 0;
+}
+
+// The capabilities a saved report's connection information presets, in this order: those the
+// driver answers, read in their form, and the quote characters, read as text. "Push Down on
+// Stored Procedures" and "Batch lookup size for cache join" are not among them.
+constexpr uint32_t kPresetCapabilities[] = {
+    216, 143, 238, 144, 154, 250, 262, 264, 266, 134, 135,  136,  137, 138,  139,  140,  141,
+    142, 145, 146, 147, 176, 236, 248, 252, 268, 270, 273,  275,  277, 148,  151,  149,  152,
+    150, 153, 1013, 1019, 293, 1024, 1026,
+};
 
 bool readDatabaseValue(const char16_t* subkey, const char16_t* valueName, char16_t* buffer,
                        uint32_t bufferSize) {
@@ -401,4 +441,74 @@ bool CQEConnection::fetchValuesSequentially() {
 
 bool CQEConnection::canHandleParameterizedCommand() {
     return GetConnectionPropertyBool(this, kCanHandleParameterizedCommand, false);
+}
+
+namespace {
+
+// A capability preset from the bag of saved properties: a boolean (the capability's default when
+// the bag lacks it) or a number (0 when it lacks it or the value is no unsigned 32-bit number).
+void presetCapability(CQEProperties& properties, const Capability& capability,
+                      IDataDefPropertyBag& bag, const CComBSTR& name) {
+    if (capability.form == Form::Boolean) {
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        const bool value = SUCCEEDED(bag.GetBooleanValue(name, &flag))
+                               ? flag != VARIANT_FALSE
+                               : capability.defaultValue != 0;
+        addCapabilityValue(properties, capability, value ? 1 : 0);
+        return;
+    }
+    CComVariant saved;
+    CComVariant number;
+    uint32_t value = 0;
+    if (SUCCEEDED(bag.GetVariantValue(name, &saved)) &&
+        SUCCEEDED(VariantChangeType(&number, &saved, 0, VT_UI4)))
+        value = number.ulVal;
+    addCapabilityValue(properties, capability, value);
+}
+
+} // namespace
+
+HRESULT CQEConnection::presetCapabilityProperties(IKZXConnectionInfo* connectionInfo) {
+    if (capabilityProperties)
+        return S_OK;
+    HRESULT hr = CQEProperties::Create(&capabilityProperties, qeSession, false, true, false);
+    if (FAILED(hr))
+        return hr;
+    // The new collection stays, empty, when the saved properties cannot be read.
+    CComPtr<IDataDefPropertyBag> attributes;
+    hr = connectionInfo->get_Attributes(&attributes);
+    if (FAILED(hr))
+        return hr;
+    if (!attributes)
+        return raise(E_FAIL);
+    CComPtr<IUnknown> nested;
+    hr = attributes->GetObjectValue(CComBSTR(u"QE_QEProperties"), &nested);
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IDataDefPropertyBag> saved;
+    if (!nested || FAILED(nested->QueryInterface(IID_IDataDefPropertyBag,
+                                                 reinterpret_cast<void**>(&saved))) ||
+        !saved) {
+        QE_ASSERT(false);
+        return S_OK;
+    }
+    try {
+        for (uint32_t nameId : kPresetCapabilities) {
+            const CComBSTR name(LoadQEMessage(nameId, nullptr).view());
+            if (const Capability* capability = findCapability(nameId)) {
+                presetCapability(*capabilityProperties, *capability, *saved, name);
+                continue;
+            }
+            CComBSTR text;
+            if (FAILED(saved->GetStringValue(name, &text)))
+                text.Empty();
+            addCapability(*capabilityProperties, nameId, quoteDescription(nameId), QEStringValue,
+                          CComVariant(BstrView(text)), false);
+        }
+    } catch (const std::bad_alloc&) {
+        return raise(E_OUTOFMEMORY);
+    } catch (const CAtlException& failure) {
+        return raise(failure);
+    }
+    return S_OK;
 }

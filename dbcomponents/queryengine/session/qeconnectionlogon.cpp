@@ -72,15 +72,11 @@ HRESULT CQEConnection::open(QEOpenConnectionOptionEnum options) {
 HRESULT CQEConnection::openServer(QEOpenConnectionOptionEnum options) {
     if (!openAllowed)
         return raise(kQEConnectionOpenFailed, kQEOpenFailedMessage);
-    if (!dbDll && logonProperties)
-        ensureDatabaseDll();
-    if (!dbDll)
-        return raise(kQEConnectionNoDriver, kQENoDriverMessage);
-
-    DbRecordPtr<DbLogonInfo> logon = CopyDbRecord<DbLogonInfo>(nullptr);
-    if (!logon)
-        return raise(E_OUTOFMEMORY);
-    HRESULT hr = buildLogonInfo(*logon);
+    HRESULT hr = ensureDriverChosen();
+    if (FAILED(hr))
+        return hr;
+    DbRecordPtr<DbLogonInfo> logon;
+    hr = makeLogonInfo(logon);
     if (FAILED(hr))
         return hr;
     if (hr == S_FALSE) {

@@ -1,6 +1,7 @@
-// The connection's logon properties and what is built from them: the driver's logon record,
-// the password attributes they must carry, what the driver hands back after a logon, and the
-// server name.
+// The connection's logon properties and what is built from them: the driver's logon record
+// (with the report server's stored credentials under single sign-on, and the session manager as
+// its value), the password attributes they must carry, what the driver hands back after a logon
+// or a resynchronisation, the server name, and one logon property's value by message id.
 #include "qeconnection.h"
 
 #include "bstrtext.h"
@@ -13,8 +14,17 @@
 #include "qepropertyitems.h"
 #include "qesession.h"
 #include "qestringreaders.h"
+#include "qevalueconversion.h"
 
+#include "atl/combstr.h"
+#include "atl/comvariant.h"
+#include "ikzxorbitanesdksession.h"
+#include "ikzxorbitaneuserinfo.h"
+#include "zxdb_shared/zxdb_dbdllcommon.h"
+#include "zxdb_shared/zxdb_dbvalue.h"
 #include "zxdb_shared/zxdb_propcoll.h"
+
+#include <openssl/crypto.h>
 
 #include <cstdlib>
 #include <new>
@@ -70,7 +80,113 @@ HRESULT CQEConnection::get_LogonProperties(IQEProperties** ppProperties) {
     return S_OK;
 }
 
+namespace {
+
+// The logon properties of single sign-on, the stored credentials it reads and the names it gives
+// the driver.
+constexpr char16_t kUseSsoName[] = u"UseSSO";
+constexpr char16_t kSsoKeyName[] = u"SSOKEY";
+constexpr char16_t kStoredUserName[] = u"DBUSER";
+constexpr char16_t kStoredPasswordName[] = u"DBPASS";
+constexpr char16_t kDriverUserName[] = u"UserID";
+constexpr char16_t kDriverPasswordName[] = u"Password";
+
+// A BSTR that may hold a secret: wiped before it is freed.
+struct SecretBstr {
+    BSTR text = nullptr;
+    ~SecretBstr() {
+        if (text)
+            OPENSSL_cleanse(text, SysStringByteLen(text));
+        SysFreeString(text);
+    }
+    std::u16string_view view() const noexcept { return BstrView(text); }
+};
+
+// Whether the logon property "UseSSO" turns single sign-on off: its value read as a boolean by
+// the usual coercion is false. A value that gives no boolean leaves it on.
+bool singleSignOnTurnedOff(CQEProperties& logonProperties) {
+    CComPtr<IQEProperty> property;
+    if (FAILED(logonProperties.get_Item(CComVariant(kUseSsoName), &property)) || !property)
+        return false;
+    CComVariant value;
+    if (FAILED(property->get_Value(&value)))
+        return false;
+    CComVariant flag;
+    if (FAILED(VariantChangeType(&flag, &value, 0, VT_BOOL)))
+        return false;
+    return flag.boolVal == VARIANT_FALSE;
+}
+
+// A string property record for the driver, appended to the collection.
+void appendStringProperty(DbPropertyCollection& collection, const char16_t* name,
+                          std::u16string_view text, uint32_t attributes, CQESession* session) {
+    DbProperty record;
+    InitDbProperty(&record);
+    struct Release {
+        DbProperty& record;
+        ~Release() { FreeDbProperty(&record); }
+    } release{record};
+    record.propertyName = DuplicateWideString(name);
+    record.valueType = QEStringValue;
+    record.attributes = attributes;
+    if (FAILED(ConvertQEValueToDbValue(CComVariant(text), *record.value, session, nullptr,
+                                       nullptr)))
+        throw std::bad_alloc();
+    AddDbPropertyCopy(&collection, &record);
+}
+
+} // namespace
+
+void CQEConnection::removeDriverChoice(DbPropertyCollection& driverProperties) const {
+    // The driver is not told which module it is: the name in the default language, or else in
+    // the session's.
+    SWCharString localName;
+    loadQEMessage(localName, kQEDatabaseDllProperty, true);
+    RemoveDbProperty(&driverProperties, LoadQEMessage(kQEDatabaseDllProperty, nullptr).c_str(),
+                     localName.c_str());
+}
+
+bool CQEConnection::applySingleSignOn(DbPropertyCollection& driverProperties) {
+    const CComPtr<IKZXOrbitaneSessionManager> manager =
+        qeSession ? qeSession->getSessionManager() : nullptr;
+    if (logonProperties->getStringPropertyByName(kSsoKeyName).isEmpty() ||
+        singleSignOnTurnedOff(*logonProperties) || !CQESession::getUseDBUSERInsteadOfSSO() ||
+        !manager)
+        return true;
+
+    // Without a report-server session, its SDK interface or a current user the logon goes on
+    // as it is.
+    CComPtr<IUnknown> orbitaneSession;
+    if (FAILED(manager->get_OrbitaneSession(&orbitaneSession)) || !orbitaneSession)
+        return true;
+    CComPtr<IKZXOrbitaneSdkSession> sdkSession;
+    if (FAILED(orbitaneSession->QueryInterface(IID_IKZXOrbitaneSdkSession,
+                                               reinterpret_cast<void**>(&sdkSession))) ||
+        !sdkSession)
+        return true;
+    CComPtr<IKZXOrbitaneUserInfo> user;
+    if (sdkSession->GetCurrentUserInfo(&user) != S_OK || !user)
+        return true;
+
+    SecretBstr storedUser;
+    const CComBSTR userName(kStoredUserName);
+    if (FAILED(user->GetStoredValue(userName, &storedUser.text)) || storedUser.view().empty())
+        return false;
+    SecretBstr storedPassword;
+    const CComBSTR passwordName(kStoredPasswordName);
+    user->GetStoredValue(passwordName, &storedPassword.text);
+
+    // After the connection's own properties: a "Password" of its own stays in front.
+    appendStringProperty(driverProperties, kDriverUserName, storedUser.view(), 0, qeSession);
+    appendStringProperty(driverProperties, kDriverPasswordName, storedPassword.view(),
+                         QEPropAttribute_Password | QEPropAttribute_DoNotPersist, qeSession);
+    RemoveDbProperty(&driverProperties, kUseSsoName, nullptr);
+    RemoveDbProperty(&driverProperties, kSsoKeyName, nullptr);
+    return true;
+}
+
 HRESULT CQEConnection::buildLogonInfo(DbLogonInfo& logonInfo) {
+    bool credentialsFound = true;
     try {
         if (!logonInfo.logonProperties) {
             void* memory = std::malloc(sizeof(DbPropertyCollection));
@@ -86,11 +202,8 @@ HRESULT CQEConnection::buildLogonInfo(DbLogonInfo& logonInfo) {
                                                        qeSession);
         if (FAILED(hr))
             return hr;
-        // The driver is not told which module it is.
-        SWCharString localName;
-        loadQEMessage(localName, kQEDatabaseDllProperty, true);
-        RemoveDbProperty(logonInfo.logonProperties,
-                         LoadQEMessage(kQEDatabaseDllProperty, nullptr).c_str(), localName.c_str());
+        removeDriverChoice(*logonInfo.logonProperties);
+        credentialsFound = applySingleSignOn(*logonInfo.logonProperties);
     } catch (const std::bad_alloc&) {
         return raise(E_OUTOFMEMORY);
     }
@@ -100,7 +213,41 @@ HRESULT CQEConnection::buildLogonInfo(DbLogonInfo& logonInfo) {
     logonInfo.binaryData = binaryLogonData.get();
     logonInfo.binaryDataLength = binaryLogonDataLength;
     logonInfo.canFreeBinaryData = 0;
+
+    const HRESULT hr = setSessionManagerValue(logonInfo.value);
+    if (FAILED(hr))
+        return hr;
+    return credentialsFound ? S_OK : S_FALSE;
+}
+
+HRESULT CQEConnection::ensureDriverChosen() {
+    if (!dbDll && logonProperties)
+        ensureDatabaseDll();
+    if (!dbDll)
+        return raise(kQEConnectionNoDriver, kQENoDriverMessage);
     return S_OK;
+}
+
+HRESULT CQEConnection::makeLogonInfo(DbRecordPtr<DbLogonInfo>& logon) {
+    logon = CopyDbRecord<DbLogonInfo>(nullptr);
+    if (!logon)
+        return raise(E_OUTOFMEMORY);
+    return buildLogonInfo(*logon);
+}
+
+HRESULT CQEConnection::setSessionManagerValue(DbValue*& value) {
+    const CComPtr<IKZXOrbitaneSessionManager> manager =
+        qeSession ? qeSession->getSessionManager() : nullptr;
+    if (!manager)
+        return S_OK;
+    if (!value) {
+        value = static_cast<DbValue*>(std::malloc(sizeof(DbValue)));
+        if (!value)
+            return raise(E_OUTOFMEMORY);
+        InitDbValue(value, QEUnknownValue);
+    }
+    return ConvertQEValueToDbValue(CComVariant(static_cast<IUnknown*>(manager.p)), *value,
+                                   qeSession, nullptr, nullptr);
 }
 
 void CQEConnection::markPasswordProperties() {
@@ -175,4 +322,50 @@ HRESULT CQEConnection::fetchServerName(SWCharString& name) {
         return raiseDriverError(result, chain);
     ReleaseDbErrorInfo(chain);
     return S_OK;
+}
+
+HRESULT CQEConnection::updateLogonInfo() {
+    if (!dllServerHandle || !dbDll) {
+        QE_ASSERT(false);
+        return S_OK;
+    }
+    // Missing single-sign-on credentials do not stop an update.
+    DbRecordPtr<DbLogonInfo> logon;
+    const HRESULT hr = makeLogonInfo(logon);
+    if (FAILED(hr))
+        return hr;
+    DbRecordPtr<DbLogonInfo> updated;
+    DbErrorInfo* chain = nullptr;
+    const DbResult result =
+        dbDll->updateLogonInfo(dllServerHandle, logon.get(), updated, currentDirectory, &chain);
+    if (result == DbErr_NotImplemented) {
+        ReleaseDbErrorInfo(chain);
+        return S_OK;
+    }
+    if (result != DbErr_NoError)
+        return raiseDriverError(result, chain);
+    ReleaseDbErrorInfo(chain);
+    if (updated && FAILED(refreshBinaryLogonData(*updated)))
+        QE_ASSERT(false);
+    return S_OK;
+}
+
+HRESULT CQEConnection::getLogonPropertyValue(uint32_t messageId, VARIANT* value) {
+    if (!logonProperties)
+        return raise(DISP_E_BADINDEX);
+    SWCharString name;
+    try {
+        name = LoadQEMessage(messageId, nullptr);
+    } catch (const std::bad_alloc&) {
+        return raise(E_OUTOFMEMORY);
+    }
+    if (name.isEmpty()) {
+        QE_ASSERT(false);
+        return raise(E_UNEXPECTED);
+    }
+    CComPtr<IQEProperty> property;
+    HRESULT hr = logonProperties->get_Item(CComVariant(name.view()), &property);
+    if (FAILED(hr))
+        return hr;
+    return property->get_Value(value);
 }

@@ -278,6 +278,11 @@ HRESULT CQEProperty::copy(IQEProperty* source, IQEProperty** ppTarget, CQESessio
     target->put_Description(sourceDescription);
     target->put_Value(sourceValue);
     target->put_DataType(sourceType);
+    // The type's coercion must not lose a value the source holds in a form of its own (the
+    // capability numbers keep their 32 bits in a VT_I4).
+    if (CQEProperty* engineTarget = dynamic_cast<CQEProperty*>(target.p);
+        engineTarget && sourceValue.vt != VT_EMPTY)
+        engineTarget->setValueAsIs(sourceValue);
     target->put_Attributes(sourceAttributes);
 
     if (!sourceChildren.empty()) {

@@ -90,8 +90,9 @@ public:
     // Copies name, localized name, description, value (empty from a password), data type and
     // attributes of the source, in that order, into the target (a new property of the session
     // when *ppTarget is null), then each child into a new child property, recursively; the
-    // source's getters that fail are passed over. E_POINTER for a null source, target slot or
-    // session.
+    // source's getters that fail are passed over. An engine target keeps the source's value as
+    // it is, whatever the type's coercion makes of it. E_POINTER for a null source, target slot
+    // or session.
     static HRESULT copy(IQEProperty* source, IQEProperty** ppTarget, CQESession* session);
     // The driver record of the property (which the caller made with InitDbProperty): its
     // texts, type and attributes, its value (a password's from the session: E_POINTER without

@@ -211,6 +211,8 @@ public:
     HRESULT getSessionLoaderCallback(IQESessionLoaderCallback** ppCallback) const noexcept;
     // The logon token of the session manager; null when no manager is set.
     HRESULT getOrbitaneToken(BSTR* pToken) const noexcept;
+    // The report-server session manager set by the client, with a reference; null for none.
+    CComPtr<IKZXOrbitaneSessionManager> getSessionManager() const noexcept;
 
     // Keeps the host's objects of the session properties "DTE Object" and "DTE Project" for
     // the process, the first time a session's property holds one; they stay until the last

@@ -23,11 +23,7 @@ HRESULT CQESession::get_OrbitaneSessionManager(IUnknown** ppSessionManager) {
     if (!ppSessionManager)
         return raise(E_POINTER);
     *ppSessionManager = nullptr;
-    CComPtr<IKZXOrbitaneSessionManager> manager;
-    {
-        const std::lock_guard<std::mutex> guard(slotsLock);
-        manager = sessionManager;
-    }
+    const CComPtr<IKZXOrbitaneSessionManager> manager = getSessionManager();
     if (!manager)
         return S_OK;
     return manager->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(ppSessionManager));
@@ -62,10 +58,11 @@ HRESULT CQESession::getOrbitaneToken(BSTR* pToken) const noexcept {
     if (!pToken)
         return E_POINTER;
     *pToken = nullptr;
-    CComPtr<IKZXOrbitaneSessionManager> manager;
-    {
-        const std::lock_guard<std::mutex> guard(slotsLock);
-        manager = sessionManager;
-    }
+    const CComPtr<IKZXOrbitaneSessionManager> manager = getSessionManager();
     return manager ? manager->get_OrbitaneToken(pToken) : S_OK;
+}
+
+CComPtr<IKZXOrbitaneSessionManager> CQESession::getSessionManager() const noexcept {
+    const std::lock_guard<std::mutex> guard(slotsLock);
+    return CComPtr<IKZXOrbitaneSessionManager>(sessionManager);
 }

@@ -51,7 +51,9 @@ ZX_PLATFORM_API DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles,
    WAIT_OBJECT_0 + count when the calling thread's message queue holds a message and the wake
    mask asks for posted messages. A message that is already queued counts, whether or not the
    thread has looked at the queue since it arrived (as MWMO_INPUTAVAILABLE always given), so a
-   pump loop never sleeps over a message. The thread's queue is created when needed. */
+   pump loop never sleeps over a message. A thread that has no queue yet (it never had a
+   message) waits for the handles alone, and the first message posted to it, which makes its
+   queue, ends the wait as a queued message would; waiting for all creates the queue. */
 ZX_PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
                                                 DWORD milliseconds, DWORD wakeMask);
 ZX_PLATFORM_API DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles,

@@ -34,7 +34,11 @@
      the driver's (ZxFake_KeepBuffer: DbValue_DoNotFreeBuffer) in DbReadFieldValue;
    - leave a handle behind when DbLogonServer(2) fails (ZxFake_LeaveHandle): a closed
      connection of the module's in *ioConnection, as a careless driver leaves it, so that a
-     later call on it counts as a call with an unknown handle.
+     later call on it counts as a call with an unknown handle;
+   - give the logon record that DbLogonServer(2) (which then returns one), DbFetchLogonUIInfo(2)
+     and DbUpdateLogonInfo return (ZxFake_UpdatedLogon): its properties are string properties
+     from the rule's text ("Name=Value;Name2=Value2"; an empty text gives none) and its binary
+     data a copy of the rule's logonBytes (none for nLogonBytes 0), the module's to free.
 
    Observation. Every call is logged (entry point, its call number, the OS thread id, the
    handles and small arguments that matter, a text argument, the result). The module counts the
@@ -67,7 +71,8 @@ enum {
     ZxFake_NoText = 64u,
     ZxFake_DriverBuffer = 128u,
     ZxFake_KeepBuffer = 256u,
-    ZxFake_LeaveHandle = 512u
+    ZxFake_LeaveHandle = 512u,
+    ZxFake_UpdatedLogon = 1024u
 };
 
 /* One link of a scripted error chain. */
@@ -90,6 +95,8 @@ typedef struct ZxFakeRule {
     uint32_t nullEntry;  /* 1-based position in a returned array; 0: none */
     uint32_t answer;
     const DbChar* text;
+    const void* logonBytes; /* ZxFake_UpdatedLogon */
+    uint32_t nLogonBytes;
 } ZxFakeRule;
 
 /* A scripted value: a table cell or an output-parameter value. */
@@ -175,7 +182,8 @@ enum { ZxFakeOutcome_Returned = 0, ZxFakeOutcome_Threw = 1, ZxFakeOutcome_Inside
    id; query type and binding count; direction; value type and length; event code and LCID; the
    two locale ids of the "2" variants; threadSafeMode and runtimeLocation of DbInitialize;
    binding kind and ordinal; option words; counts. The text (ZxFakeGetCallText) holds the name
-   or command text given, the logon properties (passwords hidden), the canonical form of a
+   or command text given, the logon properties (passwords hidden), the context and (after
+   " | ") the properties of DbHandleUIPropertyRequest, the canonical form of a
    query definition or selection, or the search path and (after a line break) the temporary
    folder of DbInitialize. DbGetInfo and DbLogoffServer also take a connection whose logon is
    still pending. */
@@ -192,6 +200,12 @@ typedef struct ZxFakeCall {
     uint32_t options;
     uint32_t result; /* the returned code (the int32 answer of the module services) */
     uint32_t outcome;
+    /* the logon record the call was given (DbLogonServer(2), DbFetchLogonUIInfo(2),
+       DbUpdateLogonInfo, the first of DbMatchLogonInfo): the length of its binary data, its
+       canFreeBinaryData flag, and the interface pointer its value holds (0 for none) */
+    uint32_t logonBinaryLength;
+    uint32_t logonBinaryOwned;
+    uint64_t logonObject;
 } ZxFakeCall;
 
 typedef struct ZxFakeStats {

@@ -4,6 +4,7 @@
 #include "enginemodule.h"
 #include "iqeconnections.h"
 #include "iqefields.h"
+#include "iqeparameters.h"
 #include "iqetables.h"
 #include "mockcatalog.h"
 #include "qeconnection.h"
@@ -191,8 +192,8 @@ TEST_F(ConnectionTest, TheConnectionOffersItsEvents) {
 
 TEST_F(ConnectionTest, WhatComesLaterAnswersNotImplemented) {
     CComPtr<IQEConnection> connection = connect();
-    BSTR text = nullptr;
-    EXPECT_EQ(E_NOTIMPL, connection->get_ConnectionString(&text));
+    CComPtr<IQEParameters> parameters;
+    EXPECT_EQ(E_NOTIMPL, connection->get_ConnectionParameters(&parameters));
     CComPtr<IQEFields> fields;
     EXPECT_EQ(E_NOTIMPL, connection->get_ExpressionFields(&fields));
 }

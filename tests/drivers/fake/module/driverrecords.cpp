@@ -2,6 +2,9 @@
 
 #include "valuelayout.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace zxfake {
 
 DbErrorInfo* DriverRecords::errorChain(const std::vector<ScriptError>& errors) {
@@ -93,16 +96,59 @@ void DriverRecords::freeParameter(DbParameter* parameter) {
     memory_.release(parameter);
 }
 
-DbLogonInfo* DriverRecords::logonInfo(const DbLogonInfo* source, uint32_t size) {
+DbLogonInfo* DriverRecords::logonInfo(const DbLogonInfo* source, uint32_t size,
+                                      const ScriptRule* scripted) {
     DbLogonInfo full{};
     full.size = size;
-    full.logonProperties = propertyCollection(source ? source->logonProperties : nullptr);
+    if (!scripted) {
+        full.logonProperties = propertyCollection(source ? source->logonProperties : nullptr);
+        return record(full, size);
+    }
+    full.logonProperties = stringProperties(scripted->text);
+    if (!scripted->logonBytes.empty() && size >= offsetof(DbLogonInfo, canFreeBinaryData) +
+                                                     sizeof(full.canFreeBinaryData)) {
+        full.binaryData = memory_.allocate(scripted->logonBytes.size());
+        std::memcpy(full.binaryData, scripted->logonBytes.data(), scripted->logonBytes.size());
+        full.binaryDataLength = uint32_t(scripted->logonBytes.size());
+        full.canFreeBinaryData = 1;
+    }
     return record(full, size);
 }
 
 void DriverRecords::freeLogonInfo(DbLogonInfo* logon) {
     freePropertyCollection(logon->logonProperties);
+    if (ZXFAKE_COVERS(logon, canFreeBinaryData) && logon->canFreeBinaryData)
+        memory_.release(logon->binaryData);
     memory_.release(logon);
+}
+
+DbPropertyCollection* DriverRecords::stringProperties(std::u16string_view scriptText) {
+    std::vector<std::pair<std::u16string_view, std::u16string_view>> entries;
+    while (!scriptText.empty()) {
+        const size_t end = std::min(scriptText.find(u';'), scriptText.size());
+        const std::u16string_view entry = scriptText.substr(0, end);
+        const size_t equals = std::min(entry.find(u'='), entry.size());
+        entries.emplace_back(entry.substr(0, equals),
+                             equals < entry.size() ? entry.substr(equals + 1) : u"");
+        scriptText.remove_prefix(std::min(end + 1, scriptText.size()));
+    }
+    auto* collection =
+        static_cast<DbPropertyCollection*>(memory_.allocate(sizeof(DbPropertyCollection)));
+    collection->size = sizeof(DbPropertyCollection);
+    collection->nProperties = uint32_t(entries.size());
+    collection->propertyArray = array<DbProperty>(entries.size(), SIZE_MAX, [&](size_t i) {
+        auto* made = static_cast<DbProperty*>(memory_.allocate(sizeof(DbProperty)));
+        made->size = sizeof(DbProperty);
+        made->propertyName = text(entries[i].first);
+        made->valueType = QEStringValue;
+        made->value = static_cast<DbValue*>(memory_.allocate(sizeof(DbValue)));
+        made->value->size = sizeof(DbValue);
+        made->value->kind = DbValueKind_Scalar;
+        made->value->valueType = QEStringValue;
+        made->value->content = text(entries[i].second);
+        return made;
+    });
+    return collection;
 }
 
 DbPropertyCollection* DriverRecords::propertyCollection(const DbPropertyCollection* source) {

@@ -46,8 +46,10 @@ public:
     void freeTableInfo(DbTableInfo* table);
     DbParameter* parameter(const FakeParameter& parameter, uint32_t size);
     void freeParameter(DbParameter* parameter);
-    // A copy of the logon's properties (an empty collection without a logon).
-    DbLogonInfo* logonInfo(const DbLogonInfo* source, uint32_t size);
+    // A copy of the logon's properties (an empty collection without a logon); with a scripted
+    // rule, the rule's properties and bytes instead.
+    DbLogonInfo* logonInfo(const DbLogonInfo* source, uint32_t size,
+                           const ScriptRule* scripted = nullptr);
     void freeLogonInfo(DbLogonInfo* logon);
     DbPropertyCollection* propertyCollection(const DbPropertyCollection* source);
     void freePropertyCollection(DbPropertyCollection* collection);
@@ -90,6 +92,8 @@ private:
     DbValue* value(const DbValue* source);
     void freeValue(DbValue* value);
     DbProperty* property(const DbProperty* source);
+    // String properties of "Name=Value;Name2=Value2".
+    DbPropertyCollection* stringProperties(std::u16string_view text);
     void freeProperty(DbProperty* property);
 
     AllocationTracker& memory_;

@@ -26,7 +26,8 @@ DbResult logon(EntryPoint entryPoint, const DbLogonInfo* logonInfo, DbLogonInfo*
                    .arg2 = arg2,
                    .options = optionFlags(options),
                    .text = logonText(logonInfo),
-                   .cancelHandle = given});
+                   .cancelHandle = given,
+                   .logon = logonInfo});
     DbResult result = call.start(DbErr_NoError);
     {
         auto lock = call.lock();
@@ -54,10 +55,13 @@ DbResult logon(EntryPoint entryPoint, const DbLogonInfo* logonInfo, DbLogonInfo*
             connection->state = result == DbErr_NoError ? HandleState::Open : HandleState::Pending;
             *ioConnection = connection;
             call.setHandle2(connection);
-            if (result == DbErr_NoError && outUpdatedLogon && call.setsRecordSize()) {
+            if (result == DbErr_NoError && outUpdatedLogon &&
+                (call.setsRecordSize() || call.updatedLogon())) {
                 *outUpdatedLogon = DriverRecords(state.memory)
-                                       .logonInfo(logonInfo, call.recordSize(sizeof(DbLogonInfo),
-                                                                             kOldestLogonInfo));
+                                       .logonInfo(logonInfo,
+                                                  call.recordSize(sizeof(DbLogonInfo),
+                                                                  kOldestLogonInfo),
+                                                  call.updatedLogon());
                 state.memory.handOut(*outUpdatedLogon, ZxFakeKind_LogonInfo, entryPoint);
             }
         } else {
@@ -80,7 +84,11 @@ DbResult logonRecord(EntryPoint entryPoint, DbConnectionHandle connection, bool 
                      const DbLogonInfo* logonInfo, DbLogonInfo** outLogon, DbResult normal,
                      uint32_t arg1, uint32_t arg2, DbErrorInfo** err) {
     FakeCall call(entryPoint, err,
-                  {.handle = connection, .arg1 = arg1, .arg2 = arg2, .text = logonText(logonInfo)});
+                  {.handle = connection,
+                   .arg1 = arg1,
+                   .arg2 = arg2,
+                   .text = logonText(logonInfo),
+                   .logon = logonInfo});
     DbResult result = call.start(normal);
     {
         auto lock = call.lock();
@@ -93,9 +101,10 @@ DbResult logonRecord(EntryPoint entryPoint, DbConnectionHandle connection, bool 
                 result = DbErr_InvalidArgument;
         }
         if (result == DbErr_NoError) {
-            *outLogon =
-                DriverRecords(state.memory)
-                    .logonInfo(logonInfo, call.recordSize(sizeof(DbLogonInfo), kOldestLogonInfo));
+            *outLogon = DriverRecords(state.memory)
+                            .logonInfo(logonInfo,
+                                       call.recordSize(sizeof(DbLogonInfo), kOldestLogonInfo),
+                                       call.updatedLogon());
             state.memory.handOut(*outLogon, ZxFakeKind_LogonInfo, entryPoint);
         }
     }
@@ -184,7 +193,8 @@ ZXDB_EXPORT DbResult DbMatchLogonInfo(const DbLogonInfo* first, const DbLogonInf
     (void)language;
     FakeCall call(EntryPoint::DbMatchLogonInfo, nullptr,
                   {.arg1 = options ? options->optionWord : 0u,
-                   .text = logonText(first) + u" | " + logonText(second)});
+                   .text = logonText(first) + u" | " + logonText(second),
+                   .logon = first});
     DbResult result = call.start(DbErr_NoError);
     {
         auto lock = call.lock();
@@ -235,9 +245,11 @@ ZXDB_EXPORT DbResult DbHandleUIPropertyRequest(DbConnectionHandle connection, ui
                                                DbErrorInfo** err) {
     (void)currentDirectory;
     (void)language;
-    (void)context;
     FakeCall call(EntryPoint::DbHandleUIPropertyRequest, err,
-                  {.handle = connection, .arg1 = requestId, .text = propertiesText(properties)});
+                  {.handle = connection,
+                   .arg1 = requestId,
+                   .text = std::u16string(context ? context : u"") + u" | " +
+                           propertiesText(properties)});
     DbResult result = call.start(DbErr_NoError);
     if (result == DbErr_NoError && call.answer(0) && outProperties) {
         auto lock = call.lock();

@@ -11,6 +11,23 @@
 
 namespace zxfake {
 
+namespace {
+
+// What is logged of a logon record: its binary data and the object of its value.
+void logLogon(ZxFakeCall& info, const DbLogonInfo* logon) {
+    if (!logon || !ZXFAKE_COVERS(logon, canFreeBinaryData))
+        return;
+    info.logonBinaryLength = logon->binaryDataLength;
+    info.logonBinaryOwned = logon->canFreeBinaryData;
+    if (!ZXFAKE_COVERS(logon, value) || !logon->value)
+        return;
+    const DbValue& value = *logon->value;
+    if (value.kind == DbValueKind_Scalar && value.valueType == QEInterfacePtrValue && value.content)
+        info.logonObject = uint64_t(uintptr_t(*static_cast<void* const*>(value.content)));
+}
+
+} // namespace
+
 FakeCall::FakeCall(EntryPoint entryPoint, DbErrorInfo** err, CallArgs args)
     : state_(FakeState::instance()), entryPoint_(entryPoint), err_(err),
       cancelHandle_(args.cancelHandle), uncaught_(std::uncaught_exceptions()) {
@@ -56,6 +73,7 @@ FakeCall::FakeCall(EntryPoint entryPoint, DbErrorInfo** err, CallArgs args)
     call.info.arg2 = args.arg2;
     call.info.options = args.options;
     call.info.outcome = ZxFakeOutcome_Inside;
+    logLogon(call.info, args.logon);
     call.text = std::move(args.text);
     state_.changed.notify_all();
 }

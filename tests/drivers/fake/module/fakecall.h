@@ -25,6 +25,8 @@ struct CallArgs {
     std::u16string text = {};
     // The rowset or connection whose cancellation releases a block until cancel.
     const void* cancelHandle = nullptr;
+    // The logon record given, whose binary data and value are logged.
+    const DbLogonInfo* logon = nullptr;
 };
 
 class FakeCall {
@@ -51,6 +53,10 @@ public:
     }
     // The rule's text, or null when it gives none.
     const std::u16string* text() const { return has(ZxFake_Text) ? &rule_->text : nullptr; }
+    // The rule that gives the logon record to return; null when none does.
+    const ScriptRule* updatedLogon() const {
+        return has(ZxFake_UpdatedLogon) ? &*rule_ : nullptr;
+    }
     // The size of the records to return: the rule's when it sets one, kept between the oldest
     // size readers accept and `current`.
     uint32_t recordSize(uint32_t current, uint32_t oldest) const;

@@ -5,6 +5,7 @@
 #include "entrypoint.h"
 #include "fakedriver_control.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct ScriptRule {
     uint32_t nullEntry = 0;
     uint32_t answer = 0;
     std::u16string text;
+    std::vector<uint8_t> logonBytes;
 
     ScriptRule(EntryPoint target, const ZxFakeRule& rule);
 

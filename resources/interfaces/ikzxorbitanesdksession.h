@@ -1,0 +1,18 @@
+// IKZXOrbitaneSdkSession: the report server's SDK session interface, which the report-server
+// session that the session manager hands out answers. The engine asks it for the user that is
+// logged on.
+#ifndef ZXQE_IKZXORBITANESDKSESSION_H
+#define ZXQE_IKZXORBITANESDKSESSION_H
+
+#include "qeguids.h"
+#include "win/oaidl.h"
+
+struct IKZXOrbitaneSdkSession : IDispatch {
+    // The information object of the current user; S_FALSE or null when there is none.
+    virtual HRESULT STDMETHODCALLTYPE GetCurrentUserInfo(IKZXOrbitaneUserInfo** ppUserInfo) = 0;
+
+protected:
+    ~IKZXOrbitaneSdkSession() = default;
+};
+
+#endif

@@ -1,0 +1,52 @@
+// Stand-ins for the objects outside the engine that it calls: the report server (a session
+// manager, its report-server session with or without the SDK interface, the current user) and
+// the report model's data-definition objects (a connection information and property bags).
+// They live in the module zxstandins.so, registered by class id in the test's registry and
+// created through CoCreateInstance, as the real ones are.
+//
+// Each answers IZxStandIn, through which a test scripts it: named values that its members give
+// (and that its putters set), a scripted result for a member, and the number of calls of a
+// member.
+//   session manager  values "OrbitaneSession" (object), "OrbitaneToken" (text), "State" (bool),
+//                    "MetaDataSession" (object)
+//   report session   value "CurrentUser" (object; none: GetCurrentUserInfo gives S_OK and null)
+//   current user     the stored values by their names ("DBUSER" ...; GetStoredValue of a name
+//                    without one: DISP_E_BADINDEX); "UserName"
+//   connection info  "Kind" (integer), "Attributes" (object), "UserID", "Password" (text)
+//   property bag     its items by name, in the order first set
+// A scripted failure is returned with the out argument untouched; a scripted success code other
+// than S_OK is returned after the member's normal work.
+#ifndef ZX_TESTS_STANDINS_H
+#define ZX_TESTS_STANDINS_H
+
+#include "qeguids.h"
+#include "win/oaidl.h"
+
+#include <string>
+
+struct IZxStandIn : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE SetResult(const char16_t* member, HRESULT result) = 0;
+    // VT_EMPTY removes the value.
+    virtual HRESULT STDMETHODCALLTYPE SetValue(const char16_t* name, const VARIANT* value) = 0;
+    // DISP_E_BADINDEX when there is none.
+    virtual HRESULT STDMETHODCALLTYPE GetValue(const char16_t* name, VARIANT* value) = 0;
+    virtual LONG STDMETHODCALLTYPE CallCount(const char16_t* member) = 0;
+
+protected:
+    ~IZxStandIn() = default;
+};
+ZX_DECLARE_IID(IZxStandIn, "BC536C3B-A0AD-4DDC-8E54-EE25F7EAEF24")
+
+// The stand-ins' own classes; the connection information and the property bag are registered
+// under the data-definition classes (CLSID_KZXConnectionInfo, CLSID_DataDefPropertyBag).
+inline constexpr CLSID CLSID_ZxStandInSessionManager =
+    zx::makeGuid("C2128FB9-9AB5-404A-ABFE-E869A839959B");
+inline constexpr CLSID CLSID_ZxStandInOrbitaneSession =
+    zx::makeGuid("0E5F9018-72AB-4F9C-AB7B-BFE7B7DFDDD4");
+// A report-server session without the SDK interface.
+inline constexpr CLSID CLSID_ZxStandInPlainOrbitaneSession =
+    zx::makeGuid("B04FCD46-97FB-49A8-9E46-E30A485F1EED");
+inline constexpr CLSID CLSID_ZxStandInUserInfo =
+    zx::makeGuid("1028AEB7-9677-45B0-95EF-47A97DBBFA3D");
+
+#endif
