@@ -131,7 +131,8 @@ HRESULT fill(IQETable* table, DbTableInfo& record) {
     record.noCatalog = noCatalog ? 1 : 0;
 
     if (nQualifiers > 0) {
-        auto** qualifiers = static_cast<DbChar**>(std::calloc(size_t(nQualifiers), sizeof(DbChar*)));
+        auto** qualifiers =
+            static_cast<DbChar**>(std::calloc(size_t(nQualifiers), sizeof(DbChar*)));
         if (!qualifiers)
             return E_OUTOFMEMORY;
         for (uint32_t i = 0; i < record.nQualifiers; ++i)

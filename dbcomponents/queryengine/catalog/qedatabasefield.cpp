@@ -297,7 +297,8 @@ HRESULT CQEDatabaseField::Update(IQEDatabaseField* pNewField, QEChangeTypeEnum* 
         if (fieldSize != uint32_t(newSize)) {
             fieldSize = uint32_t(newSize);
             if (!(change & QEChange_Modified))
-                change = dataType == QEStringValue ? QEChange_Modified : QEChanged_MinimallyModified;
+                change =
+                    dataType == QEStringValue ? QEChange_Modified : QEChanged_MinimallyModified;
         }
         if (attributes != newAttributes || precision != newPrecision) {
             attributes = newAttributes;

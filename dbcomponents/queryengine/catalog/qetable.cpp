@@ -429,7 +429,6 @@ HRESULT CQETable::get_ChildTables(IQETables**) {
     return E_NOTIMPL;
 }
 
-
 HRESULT CQETable::UpdateFields(IQEFields*, QEChangeTypeEnum*) {
     return E_NOTIMPL;
 }

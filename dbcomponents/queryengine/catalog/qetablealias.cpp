@@ -21,7 +21,6 @@ namespace {
 // be valid."
 constexpr uint32_t kInvalidAliasMessage = 240;
 
-
 } // namespace
 
 DbResult CQETable::checkAliasWithDriver(const SWCharString& requested, SWCharString& driverAlias) {
@@ -57,7 +56,8 @@ HRESULT CQETable::put_Alias(BSTR newAlias) {
     try {
         const SWCharString requested(BstrView(newAlias));
         bool valid = false;
-        if (!requested.isEmpty() && FAILED(CheckAliasAgainstRegistryList(requested.view(), valid))) {
+        if (!requested.isEmpty() &&
+            FAILED(CheckAliasAgainstRegistryList(requested.view(), valid))) {
             // No list in the registry: the driver decides, else the built-in set.
             SWCharString driverAlias;
             if (checkAliasWithDriver(requested, driverAlias) != DbErr_NoError)

@@ -13,9 +13,8 @@ HRESULT CQETable::MakeCopy(IQETable** ppTable) {
         return raise(E_POINTER);
     *ppTable = nullptr;
     CQETable* copy = nullptr;
-    const HRESULT hr = create(&copy, getQESession(), [&](CQETable& made) {
-        return made.initCopy(*this);
-    });
+    const HRESULT hr =
+        create(&copy, getQESession(), [&](CQETable& made) { return made.initCopy(*this); });
     if (FAILED(hr))
         return hr;
     IQETable* face = copy;

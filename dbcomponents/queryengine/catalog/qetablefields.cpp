@@ -142,9 +142,8 @@ HRESULT CQETable::MakeField(BSTR fieldName, BSTR fieldDescription, QEValueTypeEn
 }
 
 HRESULT CQETable::MakeFieldWithId(BSTR id, BSTR fieldName, BSTR fieldDescription,
-                                  QEValueTypeEnum dataType,
-                                  QEFieldKindEnum fieldKind, LONG size, LONG attributes,
-                                  IQEField** ppField) {
+                                  QEValueTypeEnum dataType, QEFieldKindEnum fieldKind, LONG size,
+                                  LONG attributes, IQEField** ppField) {
     if (!ppField)
         return raise(E_POINTER);
     *ppField = nullptr;
@@ -160,8 +159,7 @@ HRESULT CQETable::MakeFieldWithId(BSTR id, BSTR fieldName, BSTR fieldDescription
         !copyText(record->description, fieldDescription) || !copyText(record->fieldId, id))
         return raise(E_OUTOFMEMORY);
     CQEDatabaseField* field = nullptr;
-    HRESULT hr =
-        CQEDatabaseField::CreateFromDriverInfo(&field, getQESession(), this, record.get());
+    HRESULT hr = CQEDatabaseField::CreateFromDriverInfo(&field, getQESession(), this, record.get());
     if (FAILED(hr))
         return hr;
     addChild(field);

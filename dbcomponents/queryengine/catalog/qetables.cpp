@@ -66,8 +66,7 @@ HRESULT CQETables::get_Item(VARIANT index, IQETable** ppTable) {
     try {
         const SWCharString tableName = VariantGetString(index);
         DbRecordPtr<DbTableInfo> record;
-        if (FAILED(connection->fetchTableInfo(tableName, DbTableInfoOptions(), record)) ||
-            !record)
+        if (FAILED(connection->fetchTableInfo(tableName, DbTableInfoOptions(), record)) || !record)
             return raise(DISP_E_BADINDEX);
         const SWCharString tableNameIndex(record->qualifiedName);
         if (tableNameIndex.isEmpty())

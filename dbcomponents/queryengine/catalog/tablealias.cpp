@@ -27,8 +27,7 @@ HRESULT CheckAliasAgainstRegistryList(std::u16string_view alias, bool& valid) {
     if (alias.empty())
         return S_OK;
     char16_t list[kAliasCharListSize];
-    if (!ReadConfigString(kDatabaseKey, nullptr, u"InvalidAliasCharList", list,
-                          kAliasCharListSize))
+    if (!ReadConfigString(kDatabaseKey, nullptr, u"InvalidAliasCharList", list, kAliasCharListSize))
         return E_FAIL;
     const std::u16string_view invalid(list);
     valid = std::none_of(alias.begin(), alias.end(), [&](char16_t c) {
@@ -43,7 +42,7 @@ bool IsValidAliasBuiltIn(std::u16string_view alias) noexcept {
 
 NQLib500::SWCharString MakeValidAlias(std::u16string_view alias) {
     std::u16string made(alias);
-    std::replace_if(made.begin(), made.end(), [](char16_t c) { return !IsValidAliasChar(c); },
-                    u'_');
+    std::replace_if(
+        made.begin(), made.end(), [](char16_t c) { return !IsValidAliasChar(c); }, u'_');
     return NQLib500::SWCharString(std::move(made));
 }

@@ -75,8 +75,8 @@ HRESULT CQEConnection::fetchTableList(DbRecordList<DbTableInfo>& records) {
         return raise(kQEConnectionClosed, kQEClosedConnectionMessage);
     const DbTableListOptions options;
     DbErrorInfo* chain = nullptr;
-    const DbResult result = dbDll->fetchTableList(dllServerHandle, &options, nullptr, 0, records,
-                                                  &chain);
+    const DbResult result =
+        dbDll->fetchTableList(dllServerHandle, &options, nullptr, 0, records, &chain);
     if (result != DbErr_NoError)
         return raiseDriverError(result, chain);
     ReleaseDbErrorInfo(chain);
@@ -103,9 +103,8 @@ HRESULT CQEConnection::fetchTableFields(CQETable* table, IQEParameterValues* par
         if (!dllServerHandle)
             return raise(kQEConnectionClosed, kQEClosedConnectionMessage);
         DbErrorInfo* chain = nullptr;
-        const DbResult result =
-            dbDll->fetchTableFields(dllServerHandle, record.get(), 0, nullptr, nullptr, records,
-                                    &chain);
+        const DbResult result = dbDll->fetchTableFields(dllServerHandle, record.get(), 0, nullptr,
+                                                        nullptr, records, &chain);
         if (result != DbErr_NoError)
             return raiseDriverError(result, chain);
         ReleaseDbErrorInfo(chain);
@@ -116,8 +115,7 @@ HRESULT CQEConnection::fetchTableFields(CQETable* table, IQEParameterValues* par
     }
     for (DbRecordPtr<DbFieldInfo>& record : records) {
         CQEDatabaseField* field = nullptr;
-        HRESULT hr =
-            CQEDatabaseField::CreateFromDriverInfo(&field, qeSession, table, record.get());
+        HRESULT hr = CQEDatabaseField::CreateFromDriverInfo(&field, qeSession, table, record.get());
         if (FAILED(hr))
             return hr;
         table->addChild(field);
@@ -132,9 +130,9 @@ HRESULT CQEConnection::fetchTableFields(CQETable* table, IQEParameterValues* par
 // ---- Tables ----------------------------------------------------------------------------------
 
 HRESULT CQEConnection::makeTable(const SWCharString& tableId, const SWCharString& name,
-                                 const SWCharString& description,
-                                 const SWCharString& qualifiedName, const SWCharString& alias,
-                                 QETableTypeEnum tableType, bool linkable, IQETable** ppTable) {
+                                 const SWCharString& description, const SWCharString& qualifiedName,
+                                 const SWCharString& alias, QETableTypeEnum tableType,
+                                 bool linkable, IQETable** ppTable) {
     if (!ppTable)
         return raise(E_POINTER);
     *ppTable = nullptr;
@@ -216,8 +214,7 @@ HRESULT CQEConnection::get_Tables(IQETables** ppTables) {
     return S_OK;
 }
 
-HRESULT CQEConnection::getTableForInfo(const DbTableInfo* record, bool create,
-                                       IQETable** ppTable) {
+HRESULT CQEConnection::getTableForInfo(const DbTableInfo* record, bool create, IQETable** ppTable) {
     CComPtr<IQETables> held;
     get_Tables(&held);
     if (!tables)

@@ -64,8 +64,8 @@ protected:
     // A table of the connection made from the record.
     CComPtr<IQETable> tableFrom(IQEConnection* connection, const DbTableInfo& record) {
         CQETable* made = nullptr;
-        EXPECT_EQ(S_OK, CQETable::CreateFromDriverInfo(&made, owner(), objectOf(connection),
-                                                       &record));
+        EXPECT_EQ(S_OK,
+                  CQETable::CreateFromDriverInfo(&made, owner(), objectOf(connection), &record));
         objectOf(connection)->addChild(made);
         return CComPtr<IQETable>(made);
     }

@@ -106,10 +106,10 @@ TEST_F(TableCopyTest, MakeCopyMakesEqualNewObjectsWithoutTheFileData) {
     ASSERT_TRUE(copy);
     EXPECT_NE(table.p, copy.p);
     using Getter = HRESULT (STDMETHODCALLTYPE IQETable::*)(BSTR*);
-    for (Getter getter : {&IQETable::get_Name, &IQETable::get_QualifiedName,
-                          &IQETable::get_Description, &IQETable::get_Alias,
-                          &IQETable::get_OverriddenQualifiedTableName, &IQETable::get_TableId,
-                          &IQETable::get_RowsetCommandText}) {
+    for (Getter getter :
+         {&IQETable::get_Name, &IQETable::get_QualifiedName, &IQETable::get_Description,
+          &IQETable::get_Alias, &IQETable::get_OverriddenQualifiedTableName, &IQETable::get_TableId,
+          &IQETable::get_RowsetCommandText}) {
         EXPECT_EQ(textOf<IQETable>(table, getter), textOf<IQETable>(copy, getter));
     }
     EXPECT_EQ(u"", textOf<IQETable>(copy, &IQETable::get_FileName));
@@ -168,8 +168,8 @@ TEST_F(TableCopyTest, CopyFieldsToHandsEachCopyToTheTargetAndReturnsTheFirstRefu
     CComBSTR name(u"Note");
     CComBSTR empty(u"");
     CComPtr<IQEField> note;
-    ASSERT_EQ(S_OK, target->MakeField(name, empty, QEStringValue, QEFieldKind_Database, 2, 0,
-                                      &note));
+    ASSERT_EQ(S_OK,
+              target->MakeField(name, empty, QEStringValue, QEFieldKind_Database, 2, 0, &note));
     ASSERT_EQ(S_OK, list->Add(note));
     const size_t childrenBefore = targetObject->getChildObjects().size();
     EXPECT_EQ(HRESULT(0x80049006u),
@@ -259,8 +259,8 @@ TEST_F(TableCopyTest, MovingEveryTableLeavesTheSourceEmptyAndTheTablesWithTheTar
 
 TEST_F(TableCopyTest, ATableAsksItsConnectionWhetherItIsOpenAndTakesParameters) {
     CComPtr<IQEConnection> connection = connect(u"zxdb_sqlite.dll");
-    ASSERT_EQ(S_OK, setLogon(connection, u"Data File", CComVariant(zxtest::utf16Of(
-                                                           ZXSQLITE_SAMPLE_DB))));
+    ASSERT_EQ(S_OK,
+              setLogon(connection, u"Data File", CComVariant(zxtest::utf16Of(ZXSQLITE_SAMPLE_DB))));
     CComBSTR name(u"orders");
     CComPtr<IQETable> table;
     ASSERT_EQ(S_OK, connection->MakeTable(name, name, name, name, QETableType_BaseTable,

@@ -57,9 +57,14 @@ std::vector<std::string> expectedField(const std::string& table, const std::stri
                                        const std::string& declared) {
     for (const ColumnKind& kind : kKinds) {
         if (declared == kind.declared) {
-            return {name, std::to_string(kind.valueType), std::to_string(kind.fieldSize),
-                    std::to_string(kind.attributes), std::to_string(kind.precision),
-                    table + "." + name, declared, name};
+            return {name,
+                    std::to_string(kind.valueType),
+                    std::to_string(kind.fieldSize),
+                    std::to_string(kind.attributes),
+                    std::to_string(kind.precision),
+                    table + "." + name,
+                    declared,
+                    name};
         }
     }
     ADD_FAILURE() << "a declared type the test does not know: " << declared;
@@ -258,11 +263,11 @@ TEST_F(TableFieldsTest, MakeFieldAppendsAnOfflineFieldAtTheEnd) {
     CComBSTR name(u"Extra");
     CComBSTR description(u"made");
     CComPtr<IQEField> made;
-    ASSERT_EQ(S_OK, table->MakeField(name, description, QEStringValue, QEFieldKind_Database, 20,
-                                     2, &made));
+    ASSERT_EQ(S_OK, table->MakeField(name, description, QEStringValue, QEFieldKind_Database, 20, 2,
+                                     &made));
     EXPECT_EQ((std::vector<std::u16string>{u"Id", u"Extra"}), zxtest::fieldNames(fields));
-    EXPECT_EQ(std::vector<std::string>({"Extra", std::to_string(QEStringValue), "20", "2", "0",
-                                        "T.Extra", "made", ""}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"Extra", std::to_string(QEStringValue), "20", "2", "0", "T.Extra", "made", ""}),
               describe(made));
     CComQIPtr<IQEPersist> persist(made);
     ASSERT_TRUE(persist);
@@ -278,8 +283,8 @@ TEST_F(TableFieldsTest, MakeFieldAppendsAnOfflineFieldAtTheEnd) {
     ASSERT_EQ(S_OK, table->MakeFieldWithId(id, name, description, QEInt32sValue,
                                            QEFieldKind_Database, 4, 0, &withId));
     EXPECT_EQ(u"field-7", textOf<IQEField>(withId, &IQEField::get_Id));
-    EXPECT_EQ(E_POINTER, table->MakeField(name, description, QEStringValue, QEFieldKind_Database,
-                                          1, 0, nullptr));
+    EXPECT_EQ(E_POINTER, table->MakeField(name, description, QEStringValue, QEFieldKind_Database, 1,
+                                          0, nullptr));
     EXPECT_EQ(E_POINTER, zxtest::takeRaised().code);
 }
 

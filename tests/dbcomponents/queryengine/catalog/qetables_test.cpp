@@ -37,8 +37,7 @@ std::vector<std::string> describe(IQETable* table) {
     table->get_NQualifiers(&qualifiers);
     return {zxtest::utf8Of(textOf<IQETable>(table, &IQETable::get_Name)),
             zxtest::utf8Of(textOf<IQETable>(table, &IQETable::get_QualifiedName)),
-            zxtest::utf8Of(textOf<IQETable>(table, &IQETable::get_Alias)),
-            std::to_string(type),
+            zxtest::utf8Of(textOf<IQETable>(table, &IQETable::get_Alias)), std::to_string(type),
             std::to_string(flat) + "," + std::to_string(linkable) + "," +
                 std::to_string(qualifiers)};
 }
@@ -75,8 +74,7 @@ TEST_F(TablesTest, TheSampleDatabasesTablesAreThoseOfSQLitesSchema) {
     EXPECT_EQ(first.p, enumerated.p);
 
     CComPtr<IQETable> none;
-    EXPECT_EQ(DISP_E_BADINDEX,
-              tables->get_Item(CComVariant(int32_t(expected.size())), &none));
+    EXPECT_EQ(DISP_E_BADINDEX, tables->get_Item(CComVariant(int32_t(expected.size())), &none));
     EXPECT_EQ(nullptr, none.p);
 }
 

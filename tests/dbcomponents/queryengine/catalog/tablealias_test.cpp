@@ -81,8 +81,13 @@ TEST_F(TableAliasTest, TheRegistrysListReplacesTheBuiltInSetAndTheDriversCheck) 
     driverNamesTheAlias(u"NEVER");
     zxtest::setRegistryText(HKEY_LOCAL_MACHINE, kDatabaseKey, u"InvalidAliasCharList", u"#");
     expectAliases(table,
-                  {{u"a-b", true}, {u"a b", true}, {u"a#b", false}, {u"a\tb", false},
-                   {u"a\nb", false}, {u"a\rb", false}, {u"", false}},
+                  {{u"a-b", true},
+                   {u"a b", true},
+                   {u"a#b", false},
+                   {u"a\tb", false},
+                   {u"a\nb", false},
+                   {u"a\rb", false},
+                   {u"", false}},
                   accepts);
     EXPECT_EQ(0u, callCount("DbCheckValidAlias"));
 
@@ -101,9 +106,9 @@ TEST_F(TableAliasTest, TheRegistrysListReplacesTheBuiltInSetAndTheDriversCheck) 
 
 TEST_F(TableAliasTest, WithoutAListOrADriverCheckTheBuiltInSetDecides) {
     const std::vector<AliasCase> cases = {
-        {u"a b", false}, {u"a_b", true},  {u"a'b", true},  {u"a-b", false}, {u"a.b", false},
-        {u"x;y=z?", true}, {u"[t]", true}, {u"a@b", false}, {u"\u00e9t\u00e9", true},
-        {u"", false},    {u"\u0001", true},
+        {u"a b", false},          {u"a_b", true},    {u"a'b", true},    {u"a-b", false},
+        {u"a.b", false},          {u"x;y=z?", true}, {u"[t]", true},    {u"a@b", false},
+        {u"\u00e9t\u00e9", true}, {u"", false},      {u"\u0001", true},
     };
     {
         SCOPED_TRACE("a table of no connection");

@@ -106,8 +106,8 @@ TEST_F(ConnectionCatalogTest, BuildFullyQualifiedTableNameIsTheDriversName) {
     EXPECT_EQ(u"shop.dbo.Orders", zxtest::takeText(name));
     EXPECT_EQ(0u, fake_.stats().outstandingByKind[ZxFakeKind_String]) << "the text went back";
 
-    EXPECT_EQ(E_INVALIDARG, connection->BuildFullyQualifiedTableName(catalog, schema, table,
-                                                                     nullptr));
+    EXPECT_EQ(E_INVALIDARG,
+              connection->BuildFullyQualifiedTableName(catalog, schema, table, nullptr));
     zxtest::Raised raised = zxtest::takeRaised();
     EXPECT_EQ(E_INVALIDARG, raised.code);
     EXPECT_EQ(u"", raised.message);
@@ -122,16 +122,16 @@ TEST_F(ConnectionCatalogTest, BuildFullyQualifiedTableNameIsTheDriversName) {
 
 TEST_F(ConnectionCatalogTest, SQLiteBuildsNamesOfItsSchemas) {
     CComPtr<IQEConnection> connection = connect(u"zxdb_sqlite.dll");
-    ASSERT_EQ(S_OK, setLogon(connection, u"Data File", CComVariant(zxtest::utf16Of(
-                                                           ZXSQLITE_SAMPLE_DB))));
+    ASSERT_EQ(S_OK,
+              setLogon(connection, u"Data File", CComVariant(zxtest::utf16Of(ZXSQLITE_SAMPLE_DB))));
     ASSERT_EQ(S_OK, connection->Open(QEOpenConnection_Default));
     CComBSTR table(u"orders");
-    for (const auto& [schema, expected] :
-         {std::pair{u"", u"orders"}, std::pair{u"main", u"orders"},
-          std::pair{u"other", u"other.orders"}}) {
+    for (const auto& [schema, expected] : {std::pair{u"", u"orders"}, std::pair{u"main", u"orders"},
+                                           std::pair{u"other", u"other.orders"}}) {
         CComBSTR schemaText(schema);
         BSTR name = nullptr;
-        ASSERT_EQ(S_OK, connection->BuildFullyQualifiedTableName(nullptr, schemaText, table, &name));
+        ASSERT_EQ(S_OK,
+                  connection->BuildFullyQualifiedTableName(nullptr, schemaText, table, &name));
         EXPECT_EQ(expected, zxtest::takeText(name));
     }
 }

@@ -57,15 +57,13 @@ protected:
     CComPtr<IQEConnection> openSqlite(const std::string& file = ZXSQLITE_SAMPLE_DB) {
         CComPtr<IQEConnection> connection = connect(u"zxdb_sqlite.dll");
         EXPECT_EQ(S_OK, setLogon(connection, u"Data File", CComVariant(utf16Of(file))));
-        EXPECT_EQ(S_OK, connection->Open(QEOpenConnection_Default))
-            << utf8Of(takeRaised().message);
+        EXPECT_EQ(S_OK, connection->Open(QEOpenConnection_Default)) << utf8Of(takeRaised().message);
         return connection;
     }
     // An open connection on the fake, whose tables are those added before.
     CComPtr<IQEConnection> openFake() {
         CComPtr<IQEConnection> connection = connect();
-        EXPECT_EQ(S_OK, connection->Open(QEOpenConnection_Default))
-            << utf8Of(takeRaised().message);
+        EXPECT_EQ(S_OK, connection->Open(QEOpenConnection_Default)) << utf8Of(takeRaised().message);
         return connection;
     }
     // Adds a table to the fake's script (its texts are copied).
