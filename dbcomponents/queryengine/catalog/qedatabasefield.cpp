@@ -258,6 +258,58 @@ HRESULT CQEDatabaseField::get_table(IQETable** ppTable) {
     return S_OK;
 }
 
-HRESULT CQEDatabaseField::Update(IQEDatabaseField*, QEChangeTypeEnum*) {
-    return E_NOTIMPL;
+HRESULT CQEDatabaseField::Update(IQEDatabaseField* pNewField, QEChangeTypeEnum* pChange) {
+    if (!pNewField || !pChange)
+        return raise(E_POINTER);
+    *pChange = QEChange_None;
+    try {
+        const SWCharString newName = readText(pNewField, &IQEField::get_Name);
+        const SWCharString newDescription = readText(pNewField, &IQEField::get_Description);
+        QEValueTypeEnum newType = QEUnknownValue;
+        pNewField->get_DataType(&newType);
+        LONG newSize = 0;
+        pNewField->get_FieldSize(&newSize);
+        LONG newAttributes = 0;
+        pNewField->get_Attributes(&newAttributes);
+        LONG newPrecision = 0;
+        pNewField->get_Precision(&newPrecision);
+        const SWCharString newId = readText(pNewField, &IQEField::get_Id);
+        ULONG newLineage = 0;
+        pNewField->get_FieldLineage(&newLineage);
+
+        const auto isNumberOrDecimal = [](QEValueTypeEnum type) {
+            return type == QENumberValue || type == QEDecimalValue;
+        };
+        uint32_t change = QEChange_None;
+        if (name != newName || description != newDescription || dataType != newType ||
+            id != newId || fieldLineage != newLineage) {
+            change = QEChange_Modified;
+            if (!id.isEmpty() && id == newId && dataType == newType)
+                change = QEChanged_MinimallyModified;
+            if (name == newName && isNumberOrDecimal(dataType) && isNumberOrDecimal(newType))
+                change = QEChanged_MinimallyModified;
+            name = newName;
+            description = newDescription;
+            dataType = newType;
+            id = newId;
+            fieldLineage = newLineage;
+        }
+        if (fieldSize != uint32_t(newSize)) {
+            fieldSize = uint32_t(newSize);
+            if (!(change & QEChange_Modified))
+                change =
+                    dataType == QEStringValue ? QEChange_Modified : QEChanged_MinimallyModified;
+        }
+        if (attributes != newAttributes || precision != newPrecision) {
+            attributes = newAttributes;
+            precision = newPrecision;
+            if (!(change & QEChange_Modified))
+                change = QEChanged_MinimallyModified;
+        }
+        *pChange = QEChangeTypeEnum(change);
+    } catch (const std::bad_alloc&) {
+        return raise(E_OUTOFMEMORY);
+    }
+    setIsOffline(false);
+    return S_OK;
 }

@@ -11,6 +11,7 @@
 #include "nqlib/swcharstring.h"
 #include "qebaseimpl.h"
 #include "qeconnectedobject.h"
+#include "qepersistimpl.h"
 #include "zxdb_shared/zxdb_types.h"
 
 #include <cstdint>
@@ -19,13 +20,15 @@ class CQEDatabaseField : public CComObjectRootEx<CComMultiThreadModel>,
                          public CComCoClass<CQEDatabaseField, &CLSID_QEDatabaseField>,
                          public ISupportErrorInfoImpl<&IID_IQEDatabaseField>,
                          public QEBaseImpl<IQEDatabaseField>,
-                         public QEConnectedObject {
+                         public QEConnectedObject,
+                         public IQEPersistImpl {
 public:
     BEGIN_COM_MAP(CQEDatabaseField)
     COM_INTERFACE_ENTRY(IQEDatabaseField)
     COM_INTERFACE_ENTRY2(IQEField, IQEDatabaseField)
     COM_INTERFACE_ENTRY2(IQEBase, IQEDatabaseField)
     COM_INTERFACE_ENTRY2(IDispatch, IQEDatabaseField)
+    COM_INTERFACE_ENTRY(IQEPersist)
     COM_INTERFACE_ENTRY(ISupportErrorInfo)
     END_COM_MAP()
 
@@ -58,7 +61,12 @@ public:
 
     // IQEDatabaseField
     HRESULT STDMETHODCALLTYPE get_table(IQETable** ppTable) override;
-    // Resynchronisation comes with the table's: E_NOTIMPL until then.
+    // Takes over the description of the newer field and tells how much changed:
+    // QEChange_Modified (4) when the column's identity (name, description, type, id, lineage)
+    // or a string column's size changed, QEChanged_MinimallyModified (16) when it stays usable as
+    // before (same id and type, a switch between Number and Decimal under the same name, or only
+    // the size of another type, the attributes or the precision), else QEChange_None. The field
+    // is no longer offline.
     HRESULT STDMETHODCALLTYPE Update(IQEDatabaseField* pNewField,
                                      QEChangeTypeEnum* pChange) override;
 

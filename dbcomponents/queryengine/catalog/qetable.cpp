@@ -7,6 +7,7 @@
 #include "qeerrorraise.h"
 #include "qefields.h"
 #include "qemessage.h"
+#include "qeproperties.h"
 #include "qerowsetbase.h"
 #include "variantbytes.h"
 
@@ -17,7 +18,9 @@
 #include "zxdb_shared/zxdb_records.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <utility>
 
 using NQLib500::SWCharString;
 
@@ -34,15 +37,18 @@ VARIANT_BOOL toVariantBool(bool value) noexcept {
 } // namespace
 
 CQETable::~CQETable() {
-    if (CQEFields* held = fields) {
-        fields = nullptr;
+    if (CQEFields* held = std::exchange(fields, nullptr))
         static_cast<IQEFields*>(held)->Release();
-    }
+    if (CQEProperties* held = std::exchange(tableProperties, nullptr))
+        static_cast<IQEProperties*>(held)->Release();
     std::free(binaryData);
 }
 
-HRESULT CQETable::raise(HRESULT hr, uint32_t messageId) const noexcept {
-    return SetQEError(kSourceFile, 0, hr, messageId, getQESession());
+HRESULT CQETable::raise(HRESULT hr, uint32_t messageId,
+                        const SWCharString& argument) const noexcept {
+    // The argument stands for %1 also when it is empty (an empty alias refused).
+    return SetQEErrorWithArgs(kSourceFile, 0, hr, messageId, getQESession(),
+                              std::span<const SWCharString>(&argument, 1));
 }
 
 HRESULT CQETable::textOut(BSTR* out, const SWCharString& text) const noexcept {
@@ -61,12 +67,10 @@ HRESULT CQETable::textIn(SWCharString& member, BSTR text) noexcept {
     return S_OK;
 }
 
-// ---- Rowset tables ------------------------------------------------------------------------
+// ---- Creation ------------------------------------------------------------------------------
 
-HRESULT CQETable::CreateForRowset(CQETable** ppTable, CQESession* session,
-                                  CQEConnection* connection, IQERowset* rowset,
-                                  const SWCharString& commandText,
-                                  const QEFieldInfoList* fieldInfos) noexcept {
+HRESULT CQETable::create(CQETable** ppTable, CQESession* session,
+                         const std::function<HRESULT(CQETable&)>& init) noexcept {
     if (!ppTable)
         return E_POINTER;
     *ppTable = nullptr;
@@ -78,18 +82,77 @@ HRESULT CQETable::CreateForRowset(CQETable** ppTable, CQESession* session,
     table->InternalAddRef();
     HRESULT hr;
     try {
-        hr = table->initForRowset(session, connection, rowset, commandText, fieldInfos);
+        hr = init(*table);
     } catch (const std::bad_alloc&) {
         hr = SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session);
     }
     table->InternalRelease();
     if (FAILED(hr)) {
-        QEConnectedObject::prepareSubtreeForDeletion(table);
-        QEConnectedObject::deleteSubtree(table);
+        // A parent the filling gave it lets it go, which deletes it; else it goes here.
+        if (QEConnectedObject* parent = table->getParentObject();
+            parent && !table->isDisconnectedFromParent()) {
+            bool deleted = false;
+            parent->releaseChild(table, deleted);
+        } else {
+            QEConnectedObject::prepareSubtreeForDeletion(table);
+            QEConnectedObject::deleteSubtree(table);
+        }
         return hr;
     }
     *ppTable = table;
     return S_OK;
+}
+
+HRESULT CQETable::CreateFromDriverInfo(CQETable** ppTable, CQESession* session,
+                                       CQEConnection* connection,
+                                       const DbTableInfo* record) noexcept {
+    return create(ppTable, session, [&](CQETable& table) {
+        return table.initFromDriverInfo(session, connection, record);
+    });
+}
+
+HRESULT CQETable::initFromDriverInfo(CQESession* session, CQEConnection* owner,
+                                     const DbTableInfo* record) {
+    setQESession(session, true);
+    connection = owner;
+    if (record) {
+        name = SWCharString(record->tableName);
+        description = SWCharString(record->description);
+        qualifiedName = SWCharString(record->qualifiedName);
+        qualifiers.reserve(record->nQualifiers);
+        for (uint32_t i = 0; i < record->nQualifiers; ++i)
+            qualifiers.emplace_back(record->qualifiers ? record->qualifiers[i] : nullptr);
+        tableType = QETableTypeEnum(record->tableType);
+        alias = SWCharString(record->alias);
+        isFlat = record->isFlat != 0;
+        isLinkable = record->isLinkable != 0;
+        externalIndexes = SWCharString(record->externalIndexes);
+        fileName = SWCharString(record->fileName);
+        if (record->binaryDataLength > 0 && record->binaryData) {
+            binaryData = static_cast<BYTE*>(std::malloc(record->binaryDataLength));
+            if (!binaryData)
+                return raise(E_OUTOFMEMORY);
+            std::memcpy(binaryData, record->binaryData, record->binaryDataLength);
+            binaryDataLength = record->binaryDataLength;
+        }
+        HRESULT hr = ensureProperties();
+        if (SUCCEEDED(hr))
+            hr = tableProperties->setFromDriverPropertyCollection(record->properties);
+        if (FAILED(hr))
+            return hr;
+    }
+    return connection ? connection->addTable(this) : S_OK;
+}
+
+// ---- Rowset tables ------------------------------------------------------------------------
+
+HRESULT CQETable::CreateForRowset(CQETable** ppTable, CQESession* session,
+                                  CQEConnection* connection, IQERowset* rowset,
+                                  const SWCharString& commandText,
+                                  const QEFieldInfoList* fieldInfos) noexcept {
+    return create(ppTable, session, [&](CQETable& table) {
+        return table.initForRowset(session, connection, rowset, commandText, fieldInfos);
+    });
 }
 
 HRESULT CQETable::initForRowset(CQESession* session, CQEConnection* owner, IQERowset* rowset,
@@ -119,71 +182,24 @@ HRESULT CQETable::initForRowset(CQESession* session, CQEConnection* owner, IQERo
     return connection ? connection->addTable(this) : S_OK;
 }
 
-HRESULT CQETable::adoptField(CQEDatabaseField* field) {
-    addChild(field);
-    return fields->append(field);
-}
-
-HRESULT CQETable::fieldsFromDriverInfo(const QEFieldInfoList& fieldInfos) {
-    if (fields)
-        return E_UNEXPECTED;
-    HRESULT hr = ensureFields();
-    for (size_t i = 0; SUCCEEDED(hr) && i < fieldInfos.size(); ++i) {
-        CQEDatabaseField* field = nullptr;
-        hr = CQEDatabaseField::CreateFromDriverInfo(&field, getQESession(), this, fieldInfos[i]);
-        if (SUCCEEDED(hr))
-            hr = adoptField(field);
-    }
-    return hr;
-}
-
-HRESULT CQETable::fieldsFromRowset(IQERowset* rowset) {
-    if (fields)
-        return S_OK;
-    if (!rowset)
-        return raise(E_POINTER);
-    HRESULT hr = ensureFields();
-    if (FAILED(hr))
-        return hr;
-    CComPtr<IQERowsetColumns> columns;
-    hr = rowset->get_Columns(&columns);
-    if (FAILED(hr))
-        return hr;
-    for (CollectionIter<IQERowsetColumn> it(columns.p); it.current(); it.next()) {
-        CComPtr<IQEField> source;
-        if (FAILED(it.current()->get_Field(&source)) || !source)
-            continue;
-        CQEDatabaseField* field = nullptr;
-        hr = CQEDatabaseField::CreateCopy(&field, getQESession(), this, source);
-        if (SUCCEEDED(hr))
-            hr = adoptField(field);
-        if (FAILED(hr))
-            return hr;
-    }
-    return S_OK;
-}
-
-HRESULT CQETable::ensureFields() noexcept {
-    if (fields)
-        return S_OK;
-    const HRESULT hr = CQEFields::Create(&fields, getQESession(), true, false);
-    if (SUCCEEDED(hr))
-        fields->setOwnsRefs(false);
-    return hr;
-}
-
-HRESULT CQETable::fetchFields() {
-    if (fields)
-        return S_OK;
-    if (!connection)
-        return raise(E_UNEXPECTED);
-    // The connection fetches a table's fields from its driver with the table catalog.
-    return E_NOTIMPL;
-}
-
 void CQETable::prepareForDeletion() {
+    // The fields go with the table: a caller holding the collection must not reach them.
+    if (fields)
+        fields->clear();
     if (connection)
         connection->removeTable(this);
+}
+
+bool CQETable::isConnectionOpen(bool allowDesignOnly) {
+    if (!connection)
+        return false;
+    QEConnectionStateEnum state = QEConnectionClosed;
+    static_cast<IQEConnection*>(connection)->get_State(&state);
+    return state == QEConnectionOpen || (allowDesignOnly && state == QEConnectionOpenDesignOnly);
+}
+
+bool CQETable::canHandleParameterizedCommand() {
+    return connection && connection->canHandleParameterizedCommand();
 }
 
 HRESULT CQETable::getRowset(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
@@ -262,44 +278,10 @@ HRESULT CQETable::get_Alias(BSTR* pAlias) {
     return textOut(pAlias, alias);
 }
 
-HRESULT CQETable::put_Alias(BSTR newAlias) {
-    // The checks of a requested alias (the registry's list of characters, the driver's own
-    // check) join here with the table's driver record.
-    return textIn(alias, newAlias);
-}
-
 HRESULT CQETable::get_Type(QETableTypeEnum* pType) {
     if (!pType)
         return raise(E_POINTER);
     *pType = tableType;
-    return S_OK;
-}
-
-HRESULT CQETable::get_Fields(IQEFields** ppFields) {
-    if (!ppFields)
-        return raise(E_POINTER);
-    *ppFields = nullptr;
-    if (!fields) {
-        const HRESULT hr = tableType == QETableType_RowsetTable ? ensureFields() : fetchFields();
-        if (FAILED(hr))
-            return hr;
-    }
-    IQEFields* face = fields;
-    face->AddRef();
-    *ppFields = face;
-    return S_OK;
-}
-
-HRESULT CQETable::get_CurrentFields(IQEFields** ppFields) {
-    if (!ppFields)
-        return raise(E_POINTER);
-    *ppFields = nullptr;
-    const HRESULT hr = ensureFields();
-    if (FAILED(hr))
-        return hr;
-    IQEFields* face = fields;
-    face->AddRef();
-    *ppFields = face;
     return S_OK;
 }
 
@@ -392,7 +374,29 @@ HRESULT CQETable::put_BinaryData(VARIANT data) {
     return ByteArrayVariantToBuffer(data, &binaryData, &binaryDataLength);
 }
 
-// What later parts of the catalog provide answers E_NOTIMPL until then.
+HRESULT CQETable::ensureProperties() noexcept {
+    if (tableProperties)
+        return S_OK;
+    return CQEProperties::Create(&tableProperties, getQESession(), false, true, false);
+}
+
+HRESULT CQETable::get_Properties(IQEProperties** ppProperties) {
+    if (!ppProperties)
+        return raise(E_POINTER);
+    *ppProperties = nullptr;
+    const HRESULT hr = ensureProperties();
+    if (FAILED(hr))
+        return hr;
+    if (!tableProperties)
+        return raise(E_FAIL);
+    IQEProperties* face = tableProperties;
+    face->AddRef();
+    *ppProperties = face;
+    return S_OK;
+}
+
+// What later parts of the catalog provide answers E_NOTIMPL until then: parameters, indexes,
+// resynchronisation, child tables and the fields a caller gives in place of the table's.
 
 HRESULT CQETable::get_Parameters(IQEParameters**) {
     return E_NOTIMPL;
@@ -407,14 +411,6 @@ HRESULT CQETable::Resync(IQEParameterValues*, QEChangeTypeEnum*, QEChangeTypeEnu
     return E_NOTIMPL;
 }
 
-HRESULT CQETable::MakeCopy(IQETable**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::MakeField(BSTR, BSTR, QEValueTypeEnum, QEFieldKindEnum, LONG, LONG, IQEField**) {
-    return E_NOTIMPL;
-}
-
 HRESULT CQETable::MakeParameter(BSTR, BSTR, QEParameterDirectionEnum, QEValueTypeEnum, LONG, LONG,
                                 VARIANT_BOOL, VARIANT_BOOL, VARIANT_BOOL, VARIANT, IQEParameter**) {
     return E_NOTIMPL;
@@ -424,25 +420,12 @@ HRESULT CQETable::ResyncParameters(QEChangeTypeEnum*, QEChangeTypeEnum*) {
     return E_NOTIMPL;
 }
 
-HRESULT CQETable::MakeFieldWithId(BSTR, BSTR, BSTR, QEValueTypeEnum, QEFieldKindEnum, LONG, LONG,
-                                  IQEField**) {
-    return E_NOTIMPL;
-}
-
 HRESULT CQETable::ResyncEx(IQEParameterValues*, QEChangeTypeEnum*, QEChangeTypeEnum*,
                            QEChangeTypeEnum*, QEChangeTypeEnum*, QEResyncOptionEnum) {
     return E_NOTIMPL;
 }
 
-HRESULT CQETable::ChangeConnection(IQEConnection*) {
-    return E_NOTIMPL;
-}
-
 HRESULT CQETable::get_ChildTables(IQETables**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::get_Properties(IQEProperties**) {
     return E_NOTIMPL;
 }
 

@@ -2,7 +2,12 @@
 // procedure, alias, or a rowset presented as a table). It is a connected object: its fields are
 // its children, and it is itself the child of whatever made it (its connection's catalog, or
 // the rowset it stands for). It belongs to the connection's set of table objects from creation
-// until its deletion.
+// until its deletion or a move to another connection.
+//
+// Its fields are fetched through the connection when they are first asked for: a table that is
+// offline (made by the catalog's MakeTable, or loaded) fetches only while its connection is
+// open. The field collection is read-only for callers and holds its fields without references;
+// a caller that still holds it when the table goes finds it empty.
 #ifndef ZXQE_CATALOG_QETABLE_H
 #define ZXQE_CATALOG_QETABLE_H
 
@@ -13,15 +18,18 @@
 #include "nqlib/swcharstring.h"
 #include "qebaseimpl.h"
 #include "qeconnectedobject.h"
+#include "qepersistimpl.h"
 #include "zxdb_shared/zxdb_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
 class CQEConnection;
 class CQEDatabaseField;
 class CQEFields;
+class CQEProperties;
 
 // Driver field records that a table's fields are made from, in field order.
 using QEFieldInfoList = std::span<const DbFieldInfo* const>;
@@ -30,14 +38,25 @@ class CQETable : public CComObjectRootEx<CComMultiThreadModel>,
                  public CComCoClass<CQETable, &CLSID_QETable>,
                  public ISupportErrorInfoImpl<&IID_IQETable>,
                  public QEConnectedObject,
-                 public QEBaseImpl<IQETable> {
+                 public QEBaseImpl<IQETable>,
+                 public IQEPersistImpl {
 public:
     BEGIN_COM_MAP(CQETable)
     COM_INTERFACE_ENTRY(IQETable)
     COM_INTERFACE_ENTRY2(IQEBase, IQETable)
     COM_INTERFACE_ENTRY2(IDispatch, IQETable)
+    COM_INTERFACE_ENTRY(IQEPersist)
     COM_INTERFACE_ENTRY(ISupportErrorInfo)
     END_COM_MAP()
+
+    // A table of the connection (which may be null) filled from the driver's record: names,
+    // qualifiers, type, alias, flags, external indexes, file name, a copy of the binary data and
+    // the record's properties; without a record, an empty table. It joins the connection's set
+    // of table objects. No reference is held for the caller: the caller registers the table as
+    // its connected child. The record stays the caller's.
+    static HRESULT CreateFromDriverInfo(CQETable** ppTable, CQESession* session,
+                                        CQEConnection* connection,
+                                        const DbTableInfo* record) noexcept;
 
     // A table (QETableType_RowsetTable) that presents the rowset: named by the rowset's Name
     // ("Table1" when it has none), with the command text, its fields made from the driver
@@ -49,7 +68,8 @@ public:
                                    const NQLib500::SWCharString& commandText,
                                    const QEFieldInfoList* fieldInfos) noexcept;
 
-    // Leaves the connection's set of table objects.
+    // Empties the field collection (a caller may still hold it) and leaves the connection's set
+    // of table objects.
     void prepareForDeletion() override;
 
     // The texts that the rowset a table stands for sets directly.
@@ -57,10 +77,41 @@ public:
     void setQualifiedName(const NQLib500::SWCharString& text) { qualifiedName = text; }
     const NQLib500::SWCharString& getName() const noexcept { return name; }
     CQEConnection* getConnection() const noexcept { return connection; }
+    void setTableId(const NQLib500::SWCharString& id) { tableId = id; }
+
+    // Moves the table to the connection: it leaves the old connection's set of table objects
+    // and joins the new one's. A table that stands for a rowset keeps its parent (the rowset);
+    // any other leaves its parent and becomes the new connection's child, unless leaving its
+    // parent deleted it (nothing held it), which ends the move. Null: E_POINTER (raised).
+    HRESULT setConnection(CQEConnection* newConnection);
+    // Hands a copy of each database field of this table, made a child of the target table, to
+    // the target collection's Add (nothing without fields of this table or without a target). A
+    // copy the target refuses is released again; the first refusal is returned once every field
+    // was tried. A copy that cannot be made ends the operation with its failure.
+    HRESULT copyFieldsTo(IQEFields* target, CQETable* targetTable);
+    // Whether the connection's State is Open, or OpenDesignOnly when that is allowed; false
+    // without a connection.
+    bool isConnectionOpen(bool allowDesignOnly);
+    // The connection's capability "Can Handle Parameterized Command"; false without one.
+    bool canHandleParameterizedCommand();
+
+    // The driver's check of an alias for this table (DbCheckValidAlias with the table's driver
+    // record carrying the alias): 0 with the only valid alias in driverAlias, or none when the
+    // alias is valid as it is; 11 without a connection, a driver or a record; 13 when the
+    // driver does not check; else the driver's result.
+    DbResult checkAliasWithDriver(const NQLib500::SWCharString& alias,
+                                  NQLib500::SWCharString& driverAlias);
+    // A usable alias made from the proposal: the driver's, or the proposal with the characters
+    // the built-in rules do not allow replaced by '_' when the driver does not check. Empty for
+    // an empty proposal.
+    NQLib500::SWCharString getValidAlias(const NQLib500::SWCharString& proposed);
 
     // The field collection, made empty when there is none; it holds its fields without
     // references (they are the table's children).
     HRESULT ensureFields() noexcept;
+    // Fetches the fields through the connection into a new collection unless one exists (which
+    // stays, empty, when the fetch fails). No connection: E_UNEXPECTED (raised).
+    HRESULT fetchFields(IQEParameterValues* parameterValues);
     // The rowset a rowset table stands for, with one reference; otherwise a new rowset opened
     // through the connection.
     HRESULT getRowset(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
@@ -141,19 +192,36 @@ protected:
     ~CQETable() override;
 
 private:
+    // Allocates a table and runs the initialiser under a temporary reference; a failing
+    // initialiser discards the table (it leaves the parent and the set it joined).
+    static HRESULT create(CQETable** ppTable, CQESession* session,
+                          const std::function<HRESULT(CQETable&)>& init) noexcept;
+    HRESULT initFromDriverInfo(CQESession* session, CQEConnection* owner,
+                               const DbTableInfo* record);
+    // What MakeCopy takes over from the source, the fields included.
+    HRESULT initCopy(CQETable& source);
     HRESULT initForRowset(CQESession* session, CQEConnection* owner, IQERowset* rowset,
                           const NQLib500::SWCharString& text, const QEFieldInfoList* fieldInfos);
     HRESULT fieldsFromDriverInfo(const QEFieldInfoList& fieldInfos);
     HRESULT fieldsFromRowset(IQERowset* rowset);
     // Appends a new field as the table's child.
     HRESULT adoptField(CQEDatabaseField* field);
-    HRESULT fetchFields();
+    // A copy of each database field, owned by the owner table (its child), handed to put; a
+    // copy put refuses is released and the first refusal kept.
+    HRESULT copyFieldsFor(CQETable& owner, const std::function<HRESULT(CQEDatabaseField*)>& put,
+                          HRESULT& firstRefusal);
+    // Whether Fields may fetch: not for a rowset table, nor for a table of a semantic view that
+    // is not loaded, nor for an offline table while the connection is neither open nor open for
+    // design.
+    bool mayFetchFields();
+    HRESULT ensureProperties() noexcept;
     HRESULT openRowset(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
                        IQERowset** ppRowset, bool dataRequested, bool isFromQueryOrZolvane);
     // The outcome shared by the three Rowset getters.
     HRESULT rowsetOut(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
                       IQERowset** ppRowset, bool isFromQueryOrZolvane);
-    HRESULT raise(HRESULT hr, uint32_t messageId = 0) const noexcept;
+    HRESULT raise(HRESULT hr, uint32_t messageId = 0,
+                  const NQLib500::SWCharString& argument = {}) const noexcept;
     HRESULT textOut(BSTR* out, const NQLib500::SWCharString& text) const noexcept;
     HRESULT textIn(NQLib500::SWCharString& member, BSTR text) noexcept;
 
@@ -167,8 +235,7 @@ private:
     NQLib500::SWCharString alias;
     bool isFlat = false;
     bool isLinkable = false;
-    // One reference; the parameter, index and property collections join here with their
-    // catalog objects.
+    // One reference; the parameter and index collections join here with their catalog objects.
     CQEFields* fields = nullptr;
     IQERowset* attachedRowset = nullptr;
     NQLib500::SWCharString commandText;
@@ -180,6 +247,8 @@ private:
     // On the C heap.
     BYTE* binaryData = nullptr;
     uint32_t binaryDataLength = 0;
+    // One reference, made on first use.
+    CQEProperties* tableProperties = nullptr;
 };
 
 #endif

@@ -1,11 +1,11 @@
-// CQETables: the tables of a connection, read-only, looked up by QualifiedName. It is a
-// connected child of its connection and fetches the tables through it on demand: Count,
-// _NewEnum and Item by position or by object want every table, Item by name wants that one.
-// Refresh forgets what was fetched. A table that leaves the collection is released from the
-// connection's tree. Its schema is "QETables".
-//
-// The fetching belongs to the connection's table catalog; until it is there a fetch answers
-// E_NOTIMPL, so only Item by the name of a table already in the collection succeeds.
+// CQETables: the tables of a connection, read-only, looked up by QualifiedName (trimmed,
+// without regard to case). It is a connected child of its connection and fetches the tables
+// through it on demand: Count, _NewEnum and Item by position or by object want the whole list
+// (fetched once; on a closed connection nothing is added and a later call tries again), Item by
+// a name it does not hold asks the driver for that one table and finds it under the qualified
+// name the driver gives, so a table is never held twice. Refresh forgets what was fetched. The
+// collection holds no references: each table lives as a child of the connection, and a table
+// that leaves the collection is released from the connection's tree. Its schema is "QETables".
 #ifndef ZXQE_CATALOG_QETABLES_H
 #define ZXQE_CATALOG_QETABLES_H
 
@@ -17,8 +17,10 @@
 #include "qeconnectedobject.h"
 #include "qeobjectcollectionwithnamelookup.h"
 #include "qetablesschema.h"
+#include "zxdb_shared/zxdb_types.h"
 
 class CQEConnection;
+class CQETable;
 
 class CQETables
     : public CComObjectRootEx<CComMultiThreadModel>,
@@ -53,14 +55,25 @@ public:
 
     CQEConnection* getConnection() const noexcept { return connection; }
 
+    // Every table of the driver's list, once: tables held already stay and are not duplicated
+    // (when the collection held none, the list is taken as the driver gives it).
+    HRESULT fetchAllTableInfo();
+    // The table held under the record's qualified name when it is of the record's type; else,
+    // when create is set, a new table made from the record (E_FAIL raised otherwise). One
+    // reference for the caller.
+    HRESULT findOrCreateTable(const DbTableInfo* record, bool create, IQETable** ppTable);
+    // Gives a table without alias the alias derived from its name (CQETable::getValidAlias).
+    HRESULT ensureAlias(IQETable* table);
+
 protected:
     CQETables() noexcept = default;
     ~CQETables() override = default;
 
 private:
-    // Every table of the connection, once; the one table of the name.
-    HRESULT fetchAllTables();
-    HRESULT fetchTable(const NQLib500::SWCharString& name);
+    // A table made from the record, registered as the connection's child, given an alias and
+    // appended; the record stays the caller's.
+    HRESULT addFromRecord(const DbTableInfo& record, CQETable** ppTable);
+    HRESULT raise(HRESULT hr) const noexcept;
 
     CQEConnection* connection = nullptr;
     bool haveAllTableInfo = false;

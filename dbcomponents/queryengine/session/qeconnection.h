@@ -88,13 +88,22 @@ public:
     // The driver record of a table known by its id: E_NOTIMPL for a connection with a driver.
     virtual HRESULT fetchTableInfoById(const NQLib500::SWCharString& tableId,
                                        QETableTypeEnum tableType, DbRecordPtr<DbTableInfo>& table);
-    // The driver record of the table of that name (DbFetchTableInfo).
+    // The driver record of the table of that name (DbFetchTableInfo), owned by the caller, with
+    // an alias: the record's, else its name, as the driver's alias check leaves it or, when the
+    // driver does not check, with the characters the built-in rules refuse replaced by '_'. A
+    // driver that answers without a record leaves the record null. Without a driver
+    // 0x80049005 (message 125), without a driver connection 0x80049014 (message 124), raised.
     virtual HRESULT fetchTableInfo(const NQLib500::SWCharString& tableName,
                                    const DbTableInfoOptions& options,
                                    DbRecordPtr<DbTableInfo>& table);
-    // The driver records of every table (DbFetchTableList).
-    virtual HRESULT fetchTableList(DbRecordList<DbTableInfo>& tables);
-    // The table's fields, made into new field objects of the collection (DbFetchTableFields).
+    // The driver records of every table (DbFetchTableList with the default request, no
+    // qualifier, every table below it); failures as fetchTableInfo's.
+    virtual HRESULT fetchTableList(DbRecordList<DbTableInfo>& records);
+    // The table's fields (DbFetchTableFields), their names fixed up (unnamed fields named, names
+    // made unique), made into new fields of the table appended to the collection; a field that
+    // cannot be made ends the fetch with the fields made so far. Without a driver E_UNEXPECTED,
+    // without a driver connection 0x80049014 (message 124), raised. Parameter values are for
+    // the tables that take parameters; until tables have parameters they answer E_NOTIMPL.
     virtual HRESULT fetchTableFields(CQETable* table, IQEParameterValues* parameterValues,
                                      CQEFields* fields);
     // Completes the arrays handed to the driver with every connection parameter for the drivers
@@ -271,6 +280,18 @@ public:
     size_t getTableCount() const noexcept { return tableObjects.size(); }
     // The table object of the set that is the same COM object as the interface; null for none.
     CQETable* findTable(IUnknown* table) const noexcept;
+    // The Tables collection, made on first use: a child of the connection that holds no
+    // references on its tables.
+    HRESULT createTables();
+    // The table of the Tables collection for the driver's record (CQETables::findOrCreateTable).
+    HRESULT getTableForInfo(const DbTableInfo* record, bool create, IQETable** ppTable);
+    // Takes the table out of the Tables collection (found by identity), which releases it from
+    // the connection's tree: DISP_E_BADINDEX when it is not there.
+    HRESULT removeFromTables(IQETable* table);
+    // Moves every table object to the other connection: Tables is emptied, and each table of
+    // the set leaves this connection for the other (CQETable::setConnection). The caller holds
+    // both connections.
+    HRESULT moveTablesTo(CQEConnection* other);
 
     // Forgets a dependent object that goes away.
     void dependencyDestroyed(QEBase* object) override;

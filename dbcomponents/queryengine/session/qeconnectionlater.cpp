@@ -1,67 +1,10 @@
-// What later parts of the connection provide answers E_NOTIMPL until then: the table catalog,
-// connection parameters, expression fields, foreign keys, server functions and the rowsets
-// opened on the connection.
+// What later parts of the connection provide answers E_NOTIMPL until then: connection
+// parameters, expression fields, foreign keys, server functions and the rowsets opened on the
+// connection.
 // The COM methods already go through the internal operations that will carry them.
 #include "qeconnection.h"
 
-#include "bstrtext.h"
-
 #include "iqeparameters.h"
-
-#include <new>
-
-using NQLib500::SWCharString;
-
-// ---- Table catalog ---------------------------------------------------------------------------
-
-HRESULT CQEConnection::makeTable(const SWCharString&, const SWCharString&, const SWCharString&,
-                                 const SWCharString&, const SWCharString&, QETableTypeEnum, bool,
-                                 IQETable**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::MakeTable(BSTR pName, BSTR pDesc, BSTR pQualifiedName, BSTR pAlias,
-                                 QETableTypeEnum tableType, VARIANT_BOOL IsLinkable,
-                                 IQETable** ppTable) {
-    try {
-        return makeTable(SWCharString(), SWCharString(BstrView(pName)),
-                         SWCharString(BstrView(pDesc)), SWCharString(BstrView(pQualifiedName)),
-                         SWCharString(BstrView(pAlias)), tableType, IsLinkable != VARIANT_FALSE,
-                         ppTable);
-    } catch (const std::bad_alloc&) {
-        return raise(E_OUTOFMEMORY);
-    }
-}
-
-HRESULT CQEConnection::fetchTableInfoById(const SWCharString&, QETableTypeEnum,
-                                          DbRecordPtr<DbTableInfo>&) {
-    return raise(E_NOTIMPL);
-}
-
-HRESULT CQEConnection::fetchTableInfo(const SWCharString&, const DbTableInfoOptions&,
-                                      DbRecordPtr<DbTableInfo>&) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::fetchTableList(DbRecordList<DbTableInfo>&) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::fetchTableFields(CQETable*, IQEParameterValues*, CQEFields*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_Tables(IQETables**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::BuildFullyQualifiedTableName(BSTR, BSTR, BSTR, BSTR*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::Resync(QEChangeTypeEnum*, QEChangeTypeEnum*) {
-    return E_NOTIMPL;
-}
 
 // ---- Connection parameters -------------------------------------------------------------------
 

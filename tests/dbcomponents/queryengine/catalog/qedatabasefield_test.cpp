@@ -1,5 +1,5 @@
 // A database field: made from a driver field record or as a copy of another field, its full
-// name through its table's alias, and its getters and setters.
+// name through its table's alias, its getters and setters, and Update from a newer field.
 #include "enginemodule.h"
 #include "mockcatalog.h"
 #include "qedatabasefield.h"
@@ -166,7 +166,108 @@ TEST_F(DatabaseFieldTest, SettersAndTheTablesFlatness) {
     EXPECT_EQ(E_POINTER, field->get_Name(nullptr));
     EXPECT_EQ(E_POINTER, zxtest::takeRaised().code);
     EXPECT_EQ(S_OK, field->reserved1());
-    EXPECT_EQ(E_NOTIMPL, field->Update(nullptr, nullptr));
+    QEChangeTypeEnum change = QEChangeTypeEnum(-1);
+    EXPECT_EQ(E_POINTER, field->Update(nullptr, &change));
+    EXPECT_EQ(E_POINTER, zxtest::takeRaised().code);
+}
+
+// The field before and after an Update: what it reports, and the change.
+struct UpdateCase {
+    const char* what;
+    DbFieldInfo before;
+    DbFieldInfo after;
+    QEChangeTypeEnum change;
+};
+
+DbFieldInfo fieldRecord(const char16_t* name, const char16_t* description, const char16_t* id,
+                        uint32_t type, uint32_t size, uint32_t attributes = 0,
+                        uint32_t precision = 0, uint32_t lineage = 0) {
+    DbFieldInfo record;
+    InitDbFieldInfo(&record);
+    record.fieldName = const_cast<DbChar*>(name);
+    record.description = const_cast<DbChar*>(description);
+    record.fieldId = const_cast<DbChar*>(id);
+    record.valueType = type;
+    record.fieldSize = size;
+    record.attributes = attributes;
+    record.precision = precision;
+    record.fieldLineage = lineage;
+    return record;
+}
+
+TEST_F(DatabaseFieldTest, UpdateTakesTheNewerFieldAndTellsHowMuchChanged) {
+    const auto base = [](const char16_t* id = u"") {
+        return fieldRecord(u"Salary", u"pay", id, QEInt32sValue, 4, 0, 0, 0);
+    };
+    const UpdateCase cases[] = {
+        {"identical", base(), base(), QEChange_None},
+        {"identical with an id", base(u"7"), base(u"7"), QEChange_None},
+        {"the description, same id and type", base(u"7"),
+         fieldRecord(u"Salary", u"monthly pay", u"7", QEInt32sValue, 4),
+         QEChanged_MinimallyModified},
+        {"the description, no id", base(),
+         fieldRecord(u"Salary", u"monthly pay", u"", QEInt32sValue, 4), QEChange_Modified},
+        {"the name", base(u"7"), fieldRecord(u"Pay", u"pay", u"7", QEInt32sValue, 4),
+         QEChanged_MinimallyModified},
+        {"the name, no id", base(), fieldRecord(u"Pay", u"pay", u"", QEInt32sValue, 4),
+         QEChange_Modified},
+        {"the name in another case", base(), fieldRecord(u"SALARY", u"pay", u"", QEInt32sValue, 4),
+         QEChange_Modified},
+        {"the type", base(u"7"), fieldRecord(u"Salary", u"pay", u"7", QEInt64sValue, 4),
+         QEChange_Modified},
+        {"Number to Decimal", fieldRecord(u"Salary", u"pay", u"", QENumberValue, 8),
+         fieldRecord(u"Salary", u"pay", u"", QEDecimalValue, 8), QEChanged_MinimallyModified},
+        {"Decimal to Number with a new size",
+         fieldRecord(u"Salary", u"pay", u"", QEDecimalValue, 16),
+         fieldRecord(u"Salary", u"pay", u"", QENumberValue, 8), QEChanged_MinimallyModified},
+        {"the id", base(u"7"), base(u"8"), QEChange_Modified},
+        {"the lineage", base(), fieldRecord(u"Salary", u"pay", u"", QEInt32sValue, 4, 0, 0, 3),
+         QEChange_Modified},
+        {"the size of a number", base(), fieldRecord(u"Salary", u"pay", u"", QEInt32sValue, 8),
+         QEChanged_MinimallyModified},
+        {"the size of a string", fieldRecord(u"Name", u"", u"", QEStringValue, 20),
+         fieldRecord(u"Name", u"", u"", QEStringValue, 40), QEChange_Modified},
+        {"the size after a minimal change of a string",
+         fieldRecord(u"Name", u"a", u"7", QEStringValue, 20),
+         fieldRecord(u"Name", u"b", u"7", QEStringValue, 40), QEChange_Modified},
+        {"the type and size of a string", base(),
+         fieldRecord(u"Salary", u"pay", u"", QEStringValue, 40), QEChange_Modified},
+        {"the attributes", base(), fieldRecord(u"Salary", u"pay", u"", QEInt32sValue, 4, 2),
+         QEChanged_MinimallyModified},
+        {"the precision", base(), fieldRecord(u"Salary", u"pay", u"", QEInt32sValue, 4, 0, 9),
+         QEChanged_MinimallyModified},
+        {"the precision after a real change", base(),
+         fieldRecord(u"Pay", u"pay", u"", QEInt32sValue, 4, 0, 9), QEChange_Modified},
+    };
+    for (const UpdateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldPtr field = fromRecord(&c.before);
+        FieldPtr newer = fromRecord(&c.after);
+        field->setIsOffline(true);
+        QEChangeTypeEnum change = QEChangeTypeEnum(-1);
+        ASSERT_EQ(S_OK, field->Update(newer, &change));
+        EXPECT_EQ(c.change, change);
+        EXPECT_FALSE(field->getIsOffline());
+        // The field now describes the newer one.
+        for (auto getter : {&IQEField::get_Name, &IQEField::get_Description, &IQEField::get_Id})
+            EXPECT_EQ(text(newer, getter), text(field, getter));
+        QEValueTypeEnum type = QEUnknownValue;
+        field->get_DataType(&type);
+        EXPECT_EQ(c.after.valueType, uint32_t(type));
+        LONG number = 0;
+        field->get_FieldSize(&number);
+        EXPECT_EQ(c.after.fieldSize, uint32_t(number));
+        field->get_Attributes(&number);
+        EXPECT_EQ(c.after.attributes, uint32_t(number));
+        field->get_Precision(&number);
+        EXPECT_EQ(c.after.precision, uint32_t(number));
+        ULONG lineage = 0;
+        field->get_FieldLineage(&lineage);
+        EXPECT_EQ(c.after.fieldLineage, lineage);
+    }
+    FieldPtr field = fromRecord(nullptr);
+    EXPECT_EQ(E_POINTER, field->Update(field, nullptr));
+    zxtest::takeRaised();
 }
 
 } // namespace

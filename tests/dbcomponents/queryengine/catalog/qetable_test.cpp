@@ -220,9 +220,6 @@ TEST_F(RowsetTableTest, TheTableKeepsItsSettings) {
     EXPECT_EQ(E_INVALIDARG, zxtest::takeRaised().code);
     EXPECT_EQ(E_POINTER, table->get_Name(nullptr));
     EXPECT_EQ(E_POINTER, zxtest::takeRaised().code);
-
-    CComPtr<IQETable> copy;
-    EXPECT_EQ(E_NOTIMPL, table->MakeCopy(&copy));
 }
 
 } // namespace

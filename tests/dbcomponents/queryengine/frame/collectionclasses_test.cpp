@@ -311,7 +311,7 @@ std::vector<Case> cases() {
          [](CQESession* s) {
              return collectionOf<IQETables, IQETable>(&CQETables::Create, s, nullptr);
          },
-         standIn<zxtest::MockTable>(tableKeyed), E_NOTIMPL},
+         standIn<zxtest::MockTable>(tableKeyed)},
         {"CSimpleQETables", &IID_IQETables, true, false, u"QETables", kTableColumns,
          [](CQESession* s) {
              return collectionOf<IQETables, IQETable>(&CSimpleQETables::Create, s, false, false);
@@ -1031,9 +1031,8 @@ std::vector<Row> readRows(IQERowset* rowset) {
 TEST_F(CollectionClassesTest, EachSchemaGivesTheRowsAndCellsOfItsElements) {
     const std::map<std::string, Sample> all = samples();
     for (const Case& c : cases()) {
-        // The connection's tables fetch every table through their connection first, which its
-        // table catalog does not do yet: their rows are those of the simple tables, which share
-        // the table schema.
+        // The connection's tables fetch every table through their connection first, and this
+        // one has none: their rows are those of the simple tables, which share the table schema.
         if (!c.schemaTable || std::string(c.name) == "CQETables")
             continue;
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // the state and settings it keeps itself.
 #include "enginemodule.h"
 #include "iqeconnections.h"
+#include "iqefields.h"
 #include "iqeparameters.h"
 #include "iqetables.h"
 #include "mockcatalog.h"
@@ -193,8 +194,8 @@ TEST_F(ConnectionTest, WhatComesLaterAnswersNotImplemented) {
     CComPtr<IQEConnection> connection = connect();
     CComPtr<IQEParameters> parameters;
     EXPECT_EQ(E_NOTIMPL, connection->get_ConnectionParameters(&parameters));
-    CComPtr<IQETables> tables;
-    EXPECT_EQ(E_NOTIMPL, connection->get_Tables(&tables));
+    CComPtr<IQEFields> fields;
+    EXPECT_EQ(E_NOTIMPL, connection->get_ExpressionFields(&fields));
 }
 
 } // namespace

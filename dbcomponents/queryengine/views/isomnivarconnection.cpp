@@ -1,0 +1,5 @@
+#include "isomnivarconnection.h"
+
+bool IsOmnivarConnection(IQEConnection*) {
+    return false;
+}
