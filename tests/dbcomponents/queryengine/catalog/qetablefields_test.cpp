@@ -170,6 +170,11 @@ TEST_F(TableFieldsTest, UnnamedAndRepeatedColumnsGetNamesOfTheirOwn) {
         std::vector<std::u16string> driver;
         std::vector<std::u16string> engine;
     };
+    const auto tableName = [](size_t i) {
+        std::u16string name(u"T");
+        name += char16_t(u'0' + i);
+        return name;
+    };
     const Case cases[] = {
         {{u"", u"X", u""}, {u"Expr1000", u"X", u"Expr1002"}},
         {{u"A", u"a", u"A"}, {u"A", u"A(1)", u"A(2)"}},
@@ -180,12 +185,12 @@ TEST_F(TableFieldsTest, UnnamedAndRepeatedColumnsGetNamesOfTheirOwn) {
         std::vector<zxtest::FakeColumn> columns;
         for (const std::u16string& name : cases[i].driver)
             columns.push_back({name});
-        addFakeTable(u"T" + std::u16string(1, char16_t(u'0' + i)), columns);
+        addFakeTable(tableName(i), columns);
     }
     CComPtr<IQEConnection> connection = openFake();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        const std::u16string name = u"T" + std::u16string(1, char16_t(u'0' + i));
+        const std::u16string name = tableName(i);
         CComPtr<IQEFields> fields = fieldsOf(tableOf(connection, name.c_str()));
         EXPECT_EQ(cases[i].engine, zxtest::fieldNames(fields));
     }

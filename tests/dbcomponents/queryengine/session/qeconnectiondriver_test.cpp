@@ -112,9 +112,12 @@ TEST_F(ConnectionDriverTest, TheHeldDriverStaysWhenGivenAgainInAnotherSpelling) 
     }
     EXPECT_EQ(1u, fake_.callsTo("DbFetchDatabaseType").size()) << "the type is kept";
 
-    // Another driver: a new instance; the capabilities and type of the old one go.
+    // Another driver: a new instance; the capabilities and type of the old one go. (The old
+    // instance is freed, so the new one may take its address: the module tells them apart.)
     EXPECT_EQ(S_OK, putDatabaseDll(connection, u"zxdb_fakenone"));
-    EXPECT_NE(instance, object->getDbDll());
+    ASSERT_NE(nullptr, object->getDbDll());
+    EXPECT_NE(std::u16string::npos,
+              std::u16string_view(object->getDbDll()->getDllName().c_str()).find(u"fakenone"));
     EXPECT_EQ(nullptr, object->peekCapabilityProperties());
     EXPECT_EQ(u"", databaseType(connection)) << "a driver without DbFetchDatabaseType";
     EXPECT_EQ(E_NOTIMPL, zxtest::takeRaised().code);
