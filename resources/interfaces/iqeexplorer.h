@@ -14,8 +14,7 @@ struct IQEExplorer : IQEBase {
     // The node of the connection or table the VARIANT holds.
     virtual HRESULT STDMETHODCALLTYPE FindNode(VARIANT dbObject, IQEExplorerNode** ppNode) = 0;
     // Which tables the connection and qualifier nodes list.
-    virtual HRESULT STDMETHODCALLTYPE
-    get_FetchTableOptions(IQEFetchTableOptions** ppOptions) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_FetchTableOptions(IQEFetchTableOptions** ppOptions) = 0;
 
 protected:
     ~IQEExplorer() = default;

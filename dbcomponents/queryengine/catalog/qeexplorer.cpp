@@ -1,6 +1,7 @@
 #include "qeexplorer.h"
 
 #include "comidentity.h"
+#include "qecollectioncreate.h"
 #include "qeconnection.h"
 #include "qeerrorraise.h"
 #include "qeexplorernode.h"
@@ -8,7 +9,6 @@
 #include "qefetchtableoptions.h"
 #include "variantaccessors.h"
 
-#include "atl/comobject.h"
 #include "atl/comptr.h"
 #include "iqeconnection.h"
 #include "iqetable.h"
@@ -33,8 +33,7 @@ CQEExplorerNode* findBelow(CQEExplorerNode* node, IUnknown* target, bool forTabl
         switch (child->getType()) {
         case QEExplorerNode_Connection:
             if (!forTable) {
-                if (IsSameObject(static_cast<IQEConnection*>(child->getConnectionObject()),
-                                 target))
+                if (IsSameObject(static_cast<IQEConnection*>(child->getConnectionObject()), target))
                     return child;
                 continue;
             }
@@ -59,20 +58,9 @@ CQEExplorerNode* findBelow(CQEExplorerNode* node, IUnknown* target, bool forTabl
 } // namespace
 
 HRESULT CQEExplorer::Create(CQEExplorer** ppExplorer, CQESession* session) noexcept {
-    if (!ppExplorer)
-        return E_POINTER;
-    *ppExplorer = nullptr;
-    CComObject<CQEExplorer>* made = nullptr;
-    if (FAILED(CComObject<CQEExplorer>::CreateInstance(&made)) || !made)
-        return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session);
-    made->AddRef();
-    const HRESULT hr = made->setQESession(session, true);
-    if (FAILED(hr)) {
-        made->Release();
-        return hr;
-    }
-    *ppExplorer = made;
-    return S_OK;
+    return CreateQECollection(ppExplorer, session, kSourceFile, [session](CQEExplorer& made) {
+        return made.setQESession(session, true);
+    });
 }
 
 CQEExplorer::~CQEExplorer() {
@@ -105,9 +93,8 @@ HRESULT CQEExplorer::ensureNode(CQEExplorerNode*& slot, QEExplorerNodeTypeEnum n
 }
 
 HRESULT CQEExplorer::ensureCurrentConnections(CQEExplorerNode*& node) {
-    const HRESULT hr =
-        ensureNode(currentConnectionsNode, QEExplorerNode_CurrentConnections,
-                   kCurrentConnectionsMessage);
+    const HRESULT hr = ensureNode(currentConnectionsNode, QEExplorerNode_CurrentConnections,
+                                  kCurrentConnectionsMessage);
     node = currentConnectionsNode;
     return hr;
 }

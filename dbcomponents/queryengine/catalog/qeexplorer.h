@@ -63,8 +63,7 @@ private:
     HRESULT raise(HRESULT hr) const noexcept;
     // The Root or CurrentConnections node of the slot, made on first use with the message's
     // name.
-    HRESULT ensureNode(CQEExplorerNode*& slot, QEExplorerNodeTypeEnum nodeType,
-                       uint32_t messageId);
+    HRESULT ensureNode(CQEExplorerNode*& slot, QEExplorerNodeTypeEnum nodeType, uint32_t messageId);
     HRESULT ensureOptions() noexcept;
     void onConnectionChanged(CQEConnection* connection);
 

@@ -4,11 +4,11 @@
 #include "dbdll.h"
 #include "dberrorinfo.h"
 #include "drivername.h"
+#include "isomnivarconnection.h"
 #include "makedbtableinfo.h"
 #include "qeconnection.h"
 #include "qeerrorraise.h"
 #include "qeexplorer.h"
-#include "isomnivarconnection.h"
 #include "qeexplorernodes.h"
 #include "qesession.h"
 #include "qestringreaders.h"
@@ -48,8 +48,7 @@ SWCharString driverKeyOf(CQEConnection* connection) {
 
 } // namespace
 
-HRESULT CQEExplorerNode::Create(CQEExplorerNode** ppNode, CQEExplorer* explorer,
-                                Content content) {
+HRESULT CQEExplorerNode::Create(CQEExplorerNode** ppNode, CQEExplorer* explorer, Content content) {
     if (!ppNode)
         return E_POINTER;
     *ppNode = nullptr;
@@ -373,8 +372,7 @@ HRESULT CQEExplorerNode::buildSharedConnections() {
 }
 
 HRESULT CQEExplorerNode::buildFromConnection() {
-    if (!childNodes || !connection ||
-        (!driverInstance && !IsOmnivarConnection(connection)))
+    if (!childNodes || !connection || (!driverInstance && !IsOmnivarConnection(connection)))
         return raise(E_UNEXPECTED);
     quallevel root;
     CComPtr<IUnknown> native;
@@ -488,8 +486,7 @@ HRESULT CQEExplorerNode::buildChildrenFromLevel(quallevel& level,
         if (!record || textOf(record->tableName).empty())
             continue;
         CComPtr<IQETable> tableObject;
-        if (FAILED(connection->getTableForInfo(record.get(), true, &tableObject)) ||
-            !tableObject)
+        if (FAILED(connection->getTableForInfo(record.get(), true, &tableObject)) || !tableObject)
             continue;
         Content content;
         content.type = QEExplorerNode_Table;

@@ -1,9 +1,9 @@
 #include "qefetchtableoptions.h"
 
 #include "bstrtext.h"
+#include "qecollectioncreate.h"
 #include "qeerrorraise.h"
 
-#include "atl/comobject.h"
 #include "zxdb_shared/zxdb_dbapi.h"
 #include "zxdb_shared/zxdb_dbdllcommon.h"
 
@@ -26,20 +26,9 @@ void replacePattern(DbChar*& slot, const SWCharString& pattern) noexcept {
 
 HRESULT CQEFetchTableOptions::CreateInstance(CQEFetchTableOptions** ppOptions,
                                              CQESession* session) noexcept {
-    if (!ppOptions)
-        return E_POINTER;
-    *ppOptions = nullptr;
-    CComObject<CQEFetchTableOptions>* made = nullptr;
-    if (FAILED(CComObject<CQEFetchTableOptions>::CreateInstance(&made)) || !made)
-        return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session);
-    made->AddRef();
-    const HRESULT hr = made->setQESession(session, true);
-    if (FAILED(hr)) {
-        made->Release();
-        return hr;
-    }
-    *ppOptions = made;
-    return S_OK;
+    return CreateQECollection(
+        ppOptions, session, kSourceFile,
+        [session](CQEFetchTableOptions& made) { return made.setQESession(session, true); });
 }
 
 HRESULT CQEFetchTableOptions::raise(HRESULT hr) const noexcept {
@@ -49,8 +38,8 @@ HRESULT CQEFetchTableOptions::raise(HRESULT hr) const noexcept {
 HRESULT CQEFetchTableOptions::toDbTableListOptions(DbTableListOptions* record) const noexcept {
     if (!record)
         return S_OK;
-    DbFlag* const flags[] = {&record->includeBaseTables,   &record->includeViews,
-                             &record->includeSystemTables, &record->includeSynonyms,
+    DbFlag* const flags[] = {&record->includeBaseTables,       &record->includeViews,
+                             &record->includeSystemTables,     &record->includeSynonyms,
                              &record->includeStoredProcedures, &record->includeAliases};
     for (size_t i = 0; i < include.size(); ++i)
         *flags[i] = include[i] ? 1 : 0;
@@ -78,6 +67,17 @@ HRESULT CQEFetchTableOptions::getPattern(const SWCharString& pattern,
         return raise(E_POINTER);
     const HRESULT hr = CopyToBstr(pattern.view(), pPattern);
     return FAILED(hr) ? raise(hr) : S_OK;
+}
+
+HRESULT CQEFetchTableOptions::putPattern(SWCharString& pattern, BSTR text) noexcept {
+    pattern.clear();
+    try {
+        pattern.assign(BstrView(text));
+    } catch (const std::bad_alloc&) {
+        pattern.clear();
+        return raise(E_OUTOFMEMORY);
+    }
+    return S_OK;
 }
 
 HRESULT CQEFetchTableOptions::get_IncludeBaseTables(VARIANT_BOOL* pInclude) {
@@ -134,13 +134,7 @@ HRESULT CQEFetchTableOptions::get_MatchTableName(BSTR* pPattern) {
 }
 
 HRESULT CQEFetchTableOptions::put_MatchTableName(BSTR pattern) {
-    try {
-        matchTableName.assign(BstrView(pattern));
-    } catch (const std::bad_alloc&) {
-        matchTableName.clear();
-        return raise(E_OUTOFMEMORY);
-    }
-    return S_OK;
+    return putPattern(matchTableName, pattern);
 }
 
 HRESULT CQEFetchTableOptions::get_MatchOwnerName(BSTR* pPattern) {
@@ -148,11 +142,5 @@ HRESULT CQEFetchTableOptions::get_MatchOwnerName(BSTR* pPattern) {
 }
 
 HRESULT CQEFetchTableOptions::put_MatchOwnerName(BSTR pattern) {
-    try {
-        matchOwnerName.assign(BstrView(pattern));
-    } catch (const std::bad_alloc&) {
-        matchOwnerName.clear();
-        return raise(E_OUTOFMEMORY);
-    }
-    return S_OK;
+    return putPattern(matchOwnerName, pattern);
 }

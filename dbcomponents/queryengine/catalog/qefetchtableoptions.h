@@ -66,6 +66,8 @@ private:
     HRESULT getFlag(Flag flag, VARIANT_BOOL* pInclude) const noexcept;
     HRESULT putFlag(Flag flag, VARIANT_BOOL include) noexcept;
     HRESULT getPattern(const NQLib500::SWCharString& pattern, BSTR* pPattern) const noexcept;
+    // The pattern cleared, then set to the text (a null text leaves it empty).
+    HRESULT putPattern(NQLib500::SWCharString& pattern, BSTR text) noexcept;
     HRESULT raise(HRESULT hr) const noexcept;
 
     std::array<bool, 6> include{true, true, false, false, true, false};

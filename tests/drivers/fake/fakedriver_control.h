@@ -263,9 +263,11 @@ ZXFAKE_API int32_t ZxFakeAddTable(const ZxFakeTable* table);
 ZXFAKE_API int32_t ZxFakeAddQualifier(const ZxFakeQualifier* qualifier);
 /* Gives the scripted table of the qualified name the qualifier path above it (catalog, owner
    ...) and the description of each qualifier on it (a null array or entry: none); its records
-   carry them. DbFetchTableList given a parent qualifier lists only the tables below the
-   parent's path (only those directly below it with directOnly); without a parent and with
-   directOnly, only the tables without qualifiers. 0, or -1 when no table has that name. */
+   carry them. Once a table has qualifiers or a qualifier tree is scripted, DbFetchTableList
+   given a parent qualifier lists only the tables below the parent's path (only those directly
+   below it with directOnly), and without a parent but with directOnly only the tables without
+   qualifiers; before, it lists every table whatever it is given. 0, or -1 when no table has
+   that name. */
 ZXFAKE_API int32_t ZxFakeSetTableQualifiers(const DbChar* qualifiedName, uint32_t nQualifiers,
                                             const DbChar* const* qualifiers,
                                             const DbChar* const* descriptions);

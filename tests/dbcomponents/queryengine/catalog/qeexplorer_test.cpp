@@ -184,7 +184,8 @@ TEST_F(ExplorerTest, FetchTableOptionsKeepWhatTheyAreGiven) {
     EXPECT_EQ(S_OK, options->get_MaxNTables(&limit));
     EXPECT_EQ(-3, limit);
 
-    EXPECT_EQ(u"", textOf<IQEFetchTableOptions>(options, &IQEFetchTableOptions::get_MatchTableName));
+    EXPECT_EQ(u"",
+              textOf<IQEFetchTableOptions>(options, &IQEFetchTableOptions::get_MatchTableName));
     EXPECT_EQ(S_OK, options->put_MatchTableName(CComBSTR(u"ord%")));
     EXPECT_EQ(S_OK, options->put_MatchOwnerName(CComBSTR(u"m_\\%")));
     EXPECT_EQ(u"ord%",
@@ -235,9 +236,9 @@ TEST_F(ExplorerTest, FetchTableOptionsFillTheRequestRecord) {
     std::memcpy(&size, bytes, sizeof size);
     std::memcpy(&limit, bytes + 16, sizeof limit);
     EXPECT_EQ(56u, size);
-    EXPECT_EQ((std::vector<uint16_t>{0, 1, 0, 1, 1, 0}),
-              (std::vector<uint16_t>{u16At(4), u16At(6), u16At(8), u16At(10), u16At(12),
-                                     u16At(14)}));
+    EXPECT_EQ(
+        (std::vector<uint16_t>{0, 1, 0, 1, 1, 0}),
+        (std::vector<uint16_t>{u16At(4), u16At(6), u16At(8), u16At(10), u16At(12), u16At(14)}));
     EXPECT_EQ(-7, limit);
     ASSERT_NE(nullptr, pointerAt(24)) << "an empty pattern is an allocated empty text";
     EXPECT_EQ(u"", std::u16string(pointerAt(24)));
@@ -398,7 +399,8 @@ TEST_F(ExplorerTest, CurrentConnectionsAreTheOpenListedOnes) {
     std::vector<Node> shared = childrenOf(sqlite);
     ASSERT_EQ(1u, shared.size());
     EXPECT_EQ(childrenOf(current)[0].p, shared[0].p);
-    EXPECT_EQ(std::vector<std::string>{}, labelsOf(childrenOf(childNamed(rootOf(explorer), "Fake"))))
+    EXPECT_EQ(std::vector<std::string>{},
+              labelsOf(childrenOf(childNamed(rootOf(explorer), "Fake"))))
         << "the fake's connections are hidden or have no server name";
 }
 
@@ -413,11 +415,11 @@ TEST_F(ExplorerTest, ASqliteConnectionListsItsTablesInTheDriversOrder) {
     // tables the options leave out.
     const auto byHand = [](const std::string& where) {
         std::vector<std::string> labels;
-        for (const auto& row : sqlitetest::handRows(
-                 "SELECT name FROM sqlite_schema WHERE type IN ('table','view') "
-                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' " +
-                     where + " ORDER BY name COLLATE NOCASE",
-                 ZXSQLITE_SAMPLE_DB))
+        for (const auto& row :
+             sqlitetest::handRows("SELECT name FROM sqlite_schema WHERE type IN ('table','view') "
+                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' " +
+                                      where + " ORDER BY name COLLATE NOCASE",
+                                  ZXSQLITE_SAMPLE_DB))
             labels.push_back("T:" + row.at(0));
         return labels;
     };
@@ -528,14 +530,18 @@ TEST_F(ExplorerTest, AListedQualifierTreeIsExpandedLevelByLevel) {
 TEST_F(ExplorerTest, ADriverErrorLeavesTheNodeWithoutChildrenUntilTheNextTry) {
     addFakeTable(u"Orders");
     CComPtr<IQEConnection> connection = openFake();
-    const ZxFakeError chain[] = {{917, u"list failed", 42}};
-    ZxFakeRule failing = FakeDriver::rule("DbFetchTableList");
-    failing.times = 1;
-    failing.actions = ZxFake_Result;
-    failing.result = 917;
-    failing.nErrors = 1;
-    failing.errors = chain;
-    ASSERT_TRUE(fake_.addRule(failing));
+    // The entry point's next call fails with a driver error.
+    static const ZxFakeError chain[] = {{917, u"list failed", 42}};
+    const auto failOnce = [&](const char* entryPoint) {
+        ZxFakeRule failing = FakeDriver::rule(entryPoint);
+        failing.times = 1;
+        failing.actions = ZxFake_Result;
+        failing.result = 917;
+        failing.nErrors = 1;
+        failing.errors = chain;
+        return fake_.addRule(failing);
+    };
+    ASSERT_TRUE(failOnce("DbFetchTableList"));
     CComPtr<IQEExplorer> explorer = newExplorer();
     Node node = connectionNodeOf(explorer);
     ASSERT_TRUE(node);
@@ -550,13 +556,7 @@ TEST_F(ExplorerTest, ADriverErrorLeavesTheNodeWithoutChildrenUntilTheNextTry) {
     // A failing qualifier list is raised the same way.
     fake_.reset();
     addFakeTable(u"Orders");
-    ZxFakeRule qualifiersFail = FakeDriver::rule("DbFetchTableQualifiers");
-    qualifiersFail.times = 1;
-    qualifiersFail.actions = ZxFake_Result;
-    qualifiersFail.result = 917;
-    qualifiersFail.nErrors = 1;
-    qualifiersFail.errors = chain;
-    ASSERT_TRUE(fake_.addRule(qualifiersFail));
+    ASSERT_TRUE(failOnce("DbFetchTableQualifiers"));
     ASSERT_EQ(S_OK, node->RefreshChildNodes());
     EXPECT_TRUE(FAILED(node->get_ChildNodes(VARIANT_TRUE, &nodes)));
     EXPECT_EQ(u"list failed", takeRaised().message);

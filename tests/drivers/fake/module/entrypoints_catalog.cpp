@@ -115,8 +115,7 @@ const std::vector<FakeQualifier>* qualifiersBelow(const std::vector<FakeQualifie
 
 // Whether a table lies below the path (directly below it with directOnly).
 bool isBelow(const FakeTable& table, const std::vector<std::u16string>& path, bool directOnly) {
-    if (directOnly ? table.qualifiers.size() != path.size()
-                   : table.qualifiers.size() < path.size())
+    if (directOnly ? table.qualifiers.size() != path.size() : table.qualifiers.size() < path.size())
         return false;
     return std::equal(path.begin(), path.end(), table.qualifiers.begin());
 }
@@ -192,10 +191,14 @@ ZXDB_EXPORT DbResult DbFetchTableList(DbConnectionHandle connection,
         } else {
             // Every table below the qualifiers asked for, otherwise unfiltered: the engine
             // filters lists of more than one table itself.
+            // Without any qualifier scripted, every table stands everywhere.
+            const bool placed = !state.qualifiers.empty() ||
+                                std::any_of(state.tables.begin(), state.tables.end(),
+                                            [](const auto& t) { return !t->qualifiers.empty(); });
             std::vector<std::shared_ptr<const FakeTable>> tables;
             const std::vector<std::u16string> path = pathOf(parent);
             for (const auto& table : state.tables) {
-                if ((!parent && !directOnly) || isBelow(*table, path, directOnly != 0))
+                if (!placed || (!parent && !directOnly) || isBelow(*table, path, directOnly != 0))
                     tables.push_back(table);
             }
             const uint32_t size = call.recordSize(sizeof(DbTableInfo), kOldestTableInfo);

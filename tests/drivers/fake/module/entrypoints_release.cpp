@@ -83,8 +83,8 @@ ZXDB_EXPORT DbResult DbFreeLogonInfo(DbLogonInfo* logon) {
 }
 
 ZXDB_EXPORT DbResult DbFreeTableQualifiers(uint32_t count, DbTableQualifier** array) {
-    return releaseArray(EntryPoint::DbFreeTableQualifiers, array, ZxFakeKind_TableQualifiers,
-                        count, &DriverRecords::freeQualifier);
+    return releaseArray(EntryPoint::DbFreeTableQualifiers, array, ZxFakeKind_TableQualifiers, count,
+                        &DriverRecords::freeQualifier);
 }
 
 ZXDB_EXPORT DbResult DbFreeTableList(uint32_t* count, DbTableInfo** array) {
