@@ -654,6 +654,17 @@ TEST_F(ExplorerTest, ARootRefreshLeavesNoConnectionAlive) {
     EXPECT_TRUE(childrenOf(currentOf(explorer)).empty());
 }
 
+// A Connection node that a rebuilt list deletes gives back its Table nodes, which hold the
+// connection's tables: a connection the client closes and releases goes.
+TEST_F(ExplorerTest, AClosedConnectionsExpandedNodeLeavesNothingBehind) {
+    CComPtr<IQEConnection> connection = openSqlite();
+    CComPtr<IQEExplorer> explorer = newExplorer();
+    ASSERT_FALSE(childrenOf(connectionNodeOf(explorer)).empty());
+    ASSERT_EQ(S_OK, connection->Close());
+    connection = nullptr;
+    EXPECT_TRUE(owner()->getConnections().empty()) << "the connection is gone";
+}
+
 // A client that keeps a node of an explorer it released keeps the tree usable; a connection
 // the tree holds goes with it.
 TEST_F(ExplorerTest, ANodeKeepsItsExplorer) {
