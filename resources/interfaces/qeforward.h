@@ -7,7 +7,6 @@
 
 // The engine's type library.
 struct IQEClientBindingInfo;
-struct IQEExplorer;
 struct IQEJoinNode;
 struct IQELinkNode;
 struct IQEQueryInfo;

@@ -55,6 +55,10 @@ inline constexpr CLSID CLSID_QESortFields = zx::makeGuid("DA458143-1219-49E0-8C1
 inline constexpr CLSID CLSID_QETypeMappingItems =
     zx::makeGuid("57AC0BE8-E384-40F9-8310-FE6673262AD2");
 // Never registered nor created by class id.
+inline constexpr CLSID CLSID_QEExplorer = zx::makeGuid("ED1CF4F2-B35D-409B-9310-298447244378");
+inline constexpr CLSID CLSID_QEExplorerNode = zx::makeGuid("6EE5A559-50AC-4675-8D58-340EA3DB58D2");
+inline constexpr CLSID CLSID_QEFetchTableOptions =
+    zx::makeGuid("0A687459-20B1-49D9-844C-2092EA41F355");
 inline constexpr CLSID CLSID_QEConnection = zx::makeGuid("1A748BBC-01A6-4854-B675-256550B8F4F7");
 inline constexpr CLSID CLSID_QEProperty = zx::makeGuid("8B260F2B-EB63-4C65-A19A-5CF4D1BE21D2");
 inline constexpr CLSID CLSID_QELocaleChangeResult =
@@ -92,8 +96,10 @@ struct IQEParameters;
 struct IQEParameterValue;
 struct IQEParameterValues;
 struct IQERangeValue;
+struct IQEExplorer;
 struct IQEExplorerNode;
 struct IQEExplorerNodes;
+struct IQEFetchTableOptions;
 struct IQEForeignKeyInfo;
 struct IQEForeignKeyInfoItems;
 struct IQEIndexes;
@@ -157,6 +163,8 @@ ZX_DECLARE_IID(IQEParameterValues, "EBE6C7AC-958C-4C0C-B0A8-A5D8A2986CC8")
 ZX_DECLARE_IID(IQERangeValue, "4E28EE97-899D-485C-8915-FF86A44A84B2")
 ZX_DECLARE_IID(IQEExplorerNode, "34D7C81C-6594-42EA-85D7-B5DA36149D07")
 ZX_DECLARE_IID(IQEExplorerNodes, "E2A24D95-A97D-442F-9269-5F9AC9C522A3")
+ZX_DECLARE_IID(IQEExplorer, "3F301F18-ED1D-4534-8146-704A520A3B72")
+ZX_DECLARE_IID(IQEFetchTableOptions, "867DE884-77AF-40CC-98F2-9A988A7C8DBD")
 ZX_DECLARE_IID(IQEForeignKeyInfo, "C634D5A9-E893-45FA-96E4-198F34BC3E60")
 ZX_DECLARE_IID(IQEForeignKeyInfoItems, "FC2EBE02-A165-4F12-B7CF-B934DAEE1AEC")
 ZX_DECLARE_IID(IQEIndexes, "A7CCA635-FE50-4A2A-AF68-67476AA7DA1A")

@@ -55,6 +55,8 @@ public:
 
     QEConnectedObject* getParentObject() const noexcept { return parentObject; }
     bool isDisconnectedFromParent() const noexcept { return disconnectedFromParent; }
+    // Whether the deletion of a subtree holding the object has begun.
+    bool isBeingDeleted() const noexcept { return beingDeleted; }
     const std::set<QEConnectedObject*>& getChildObjects() const noexcept { return childObjects; }
 
 private:

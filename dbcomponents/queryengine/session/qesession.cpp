@@ -217,10 +217,6 @@ HRESULT CQESession::LoadRowset(VARIANT, QESaveFormatEnum, IQERowset**) {
     return E_NOTIMPL;
 }
 
-HRESULT CQESession::get_DatabaseExplorer(IQEExplorer**) {
-    return E_NOTIMPL;
-}
-
 HRESULT CQESession::FindMatchingConnection(IQEConnection*, QEMatchConnectionOptionEnum,
                                            IQEConnection**) {
     return E_NOTIMPL;

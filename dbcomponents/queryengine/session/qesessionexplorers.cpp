@@ -1,9 +1,31 @@
 // The session's explorers: each is told when a connection of the session opens or closes.
 #include "qesession.h"
 
+#include "qeerrorraise.h"
 #include "qeexplorer.h"
 
 #include <new>
+
+HRESULT CQESession::get_DatabaseExplorer(IQEExplorer** ppExplorer) {
+    if (!ppExplorer)
+        return SetQEError("QESession", 0, E_POINTER, 0, this);
+    *ppExplorer = nullptr;
+    CQEExplorer* explorer = nullptr;
+    HRESULT hr = CQEExplorer::Create(&explorer, this);
+    if (FAILED(hr))
+        return hr;
+    if (!explorer)
+        return SetQEError("QESession", 0, E_FAIL, 0, this);
+    IQEExplorer* face = explorer;
+    hr = addExplorer(explorer);
+    if (FAILED(hr)) {
+        face->Release();
+        return hr;
+    }
+    cacheDteObjects();
+    *ppExplorer = face;
+    return S_OK;
+}
 
 HRESULT CQESession::addExplorer(CQEExplorer* explorer) noexcept {
     if (!explorer)

@@ -60,8 +60,8 @@ DbResult DbFetchTableQualifiers(DbConnectionHandle connection, const DbTableList
 }
 
 DbResult DbFetchTableList(DbConnectionHandle connection, const DbTableListOptions* options,
-                          const DbTableQualifier* parent, uint8_t, DbTableInfo*** outArray,
-                          uint32_t* outCount, DbErrorInfo** err) {
+                          const DbTableQualifier* parent, uint8_t directOnly,
+                          DbTableInfo*** outArray, uint32_t* outCount, DbErrorInfo** err) {
     return guardedCall(err, [&] {
         clearList(outArray, outCount);
         Catalog catalog = Connection::fromHandle(connection).catalog();
@@ -70,7 +70,12 @@ DbResult DbFetchTableList(DbConnectionHandle connection, const DbTableListOption
             if (auto schema = catalog.findSchema(viewOf(parent->qualifierName)))
                 schemas.push_back(*schema);
         } else {
-            for (auto& schema : catalog.schemas())
+            std::vector<CatalogSchema> all = catalog.schemas();
+            // With databases attached every table stands under its database's qualifier, so
+            // nothing lies directly at the top; the main database alone has no qualifier.
+            if (directOnly && all.size() >= 2)
+                return DbErr_NoError;
+            for (auto& schema : all)
                 schemas.push_back(schema.name);
         }
         size_t limit = options && options->maxNTables > 0 ? size_t(options->maxNTables) : SIZE_MAX;

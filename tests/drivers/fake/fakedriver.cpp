@@ -6,6 +6,8 @@ FakeDriver::FakeDriver(void* module)
     : reset_(find<decltype(reset_)>(module, "ZxFakeReset")),
       addRule_(find<decltype(addRule_)>(module, "ZxFakeAddRule")),
       addTable_(find<decltype(addTable_)>(module, "ZxFakeAddTable")),
+      addQualifier_(find<decltype(addQualifier_)>(module, "ZxFakeAddQualifier")),
+      setTableQualifiers_(find<decltype(setTableQualifiers_)>(module, "ZxFakeSetTableQualifiers")),
       setThreadSafety_(find<decltype(setThreadSafety_)>(module, "ZxFakeSetThreadSafety")),
       setInfo_(find<decltype(setInfo_)>(module, "ZxFakeSetInfo")),
       setConnectionParameters_(

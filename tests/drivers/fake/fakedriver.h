@@ -28,6 +28,16 @@ public:
     void reset() const { reset_(); }
     bool addRule(const ZxFakeRule& rule) const { return addRule_(&rule) == 0; }
     bool addTable(const ZxFakeTable& table) const { return addTable_(&table) == 0; }
+    bool addQualifier(const ZxFakeQualifier& qualifier) const {
+        return addQualifier_(&qualifier) == 0;
+    }
+    // The qualifier path (and the qualifiers' descriptions, when given) of a scripted table.
+    bool setTableQualifiers(const char16_t* qualifiedName,
+                            const std::vector<const char16_t*>& qualifiers,
+                            const std::vector<const char16_t*>& descriptions = {}) const {
+        return setTableQualifiers_(qualifiedName, uint32_t(qualifiers.size()), qualifiers.data(),
+                                   descriptions.empty() ? nullptr : descriptions.data()) == 0;
+    }
     void setThreadSafety(int32_t isThreadSafe, uint16_t canMakeThreadSafe = 0) const {
         setThreadSafety_(isThreadSafe, canMakeThreadSafe);
     }
@@ -60,6 +70,8 @@ private:
     decltype(&ZxFakeReset) reset_;
     decltype(&ZxFakeAddRule) addRule_;
     decltype(&ZxFakeAddTable) addTable_;
+    decltype(&ZxFakeAddQualifier) addQualifier_;
+    decltype(&ZxFakeSetTableQualifiers) setTableQualifiers_;
     decltype(&ZxFakeSetThreadSafety) setThreadSafety_;
     decltype(&ZxFakeSetInfo) setInfo_;
     decltype(&ZxFakeSetConnectionParameters) setConnectionParameters_;

@@ -143,6 +143,17 @@ typedef struct ZxFakeTable {
     const ZxFakeParameter* parameters; /* answered by DbFetchTableParameters */
 } ZxFakeTable;
 
+/* A scripted qualifier tree. While one is scripted, DbFetchTableQualifiers answers 0 by
+   default: without a parent the trees added, in the order added; with a parent, the children
+   of the qualifier the parent's path (the parent and its own parents) names; none when no
+   qualifier has that path. */
+typedef struct ZxFakeQualifier {
+    const DbChar* name;
+    const DbChar* description; /* null: none */
+    uint32_t nChildren;
+    const struct ZxFakeQualifier* children;
+} ZxFakeQualifier;
+
 /* What is tracked from the moment it is handed out until it comes back. */
 enum {
     ZxFakeKind_String,
@@ -248,6 +259,18 @@ ZXFAKE_API void ZxFakeReset(void);
 /* 0, or -1 for an unknown entry-point name. */
 ZXFAKE_API int32_t ZxFakeAddRule(const ZxFakeRule* rule);
 ZXFAKE_API int32_t ZxFakeAddTable(const ZxFakeTable* table);
+/* Adds a top-level qualifier tree (copied); 0, or -1 without a name. */
+ZXFAKE_API int32_t ZxFakeAddQualifier(const ZxFakeQualifier* qualifier);
+/* Gives the scripted table of the qualified name the qualifier path above it (catalog, owner
+   ...) and the description of each qualifier on it (a null array or entry: none); its records
+   carry them. Once a table has qualifiers or a qualifier tree is scripted, DbFetchTableList
+   given a parent qualifier lists only the tables below the parent's path (only those directly
+   below it with directOnly), and without a parent but with directOnly only the tables without
+   qualifiers; before, it lists every table whatever it is given. 0, or -1 when no table has
+   that name. */
+ZXFAKE_API int32_t ZxFakeSetTableQualifiers(const DbChar* qualifiedName, uint32_t nQualifiers,
+                                            const DbChar* const* qualifiers,
+                                            const DbChar* const* descriptions);
 /* What IsThreadSafe and DbCanMakeThreadSafeConnection answer by default (0 and 0); the thread
    checks run while both are 0. */
 ZXFAKE_API void ZxFakeSetThreadSafety(int32_t isThreadSafe, uint16_t canMakeThreadSafe);

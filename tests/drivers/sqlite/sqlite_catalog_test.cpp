@@ -29,12 +29,13 @@ std::ostream& operator<<(std::ostream& out, const TableEntry& table) {
 class SqliteCatalogTest : public ::testing::Test {
 protected:
     std::vector<TableEntry> tables(const DbTableListOptions* options,
-                                   const DbTableQualifier* parent = nullptr) {
+                                   const DbTableQualifier* parent = nullptr,
+                                   uint8_t directOnly = 1) {
         DbTableInfo** array = nullptr;
         uint32_t count = 0;
         Outcome outcome = outcomeOfCall([&](DbErrorInfo** chain) {
-            return driver().DbFetchTableList(connection.handle(), options, parent, 1, &array,
-                                             &count, chain);
+            return driver().DbFetchTableList(connection.handle(), options, parent, directOnly,
+                                             &array, &count, chain);
         });
         EXPECT_EQ(DbErr_NoError, outcome.code) << u8(outcome.message);
         std::vector<TableEntry> entries;
@@ -391,9 +392,18 @@ TEST_F(SqliteCatalogTest, AttachedDatabasesAreQualifiers) {
     std::u16string auxName = u"aux";
     aux.qualifierName = auxName.data();
     EXPECT_EQ(std::vector<std::string>{}, qualifiers(&aux));
-    EXPECT_EQ((std::vector<TableEntry>{{"parts", "aux.parts", 1, 1}, {"uses", "aux.uses", 1, 1}}),
-              tables(nullptr, &aux));
-    EXPECT_EQ(8u, tables(nullptr).size());
+    const std::vector<TableEntry> auxTables{{"parts", "aux.parts", 1, 1},
+                                            {"uses", "aux.uses", 1, 1}};
+    EXPECT_EQ(auxTables, tables(nullptr, &aux));
+    EXPECT_EQ(auxTables, tables(nullptr, &aux, 0)) << "a database holds no further levels";
+
+    // Every table stands under its database's qualifier: none directly at the top, all of them
+    // below it, those of the attached database carrying its name.
+    EXPECT_EQ(std::vector<TableEntry>{}, tables(nullptr, nullptr, 1));
+    const std::vector<TableEntry> all = tables(nullptr, nullptr, 0);
+    ASSERT_EQ(8u, all.size());
+    EXPECT_EQ(auxTables, std::vector<TableEntry>(all.end() - 2, all.end()));
+    EXPECT_EQ(0u, all.front().qualifiers) << all.front();
 
     const DbTableInfo* parts = table(u"aux.parts");
     ASSERT_NE(nullptr, parts);

@@ -128,8 +128,6 @@ TEST_F(QESessionTest, WhatComesLaterAnswersNotImplemented) {
     IQELink* link = nullptr;
     EXPECT_EQ(E_NOTIMPL, session->CreateLink(&link));
     EXPECT_EQ(nullptr, link);
-    IQEExplorer* explorer = nullptr;
-    EXPECT_EQ(E_NOTIMPL, session->get_DatabaseExplorer(&explorer));
 }
 
 TEST_F(QESessionTest, AProgramLinkingTheEngineCreatesSessionsThroughItsClassObject) {

@@ -142,44 +142,32 @@ TEST_F(SessionConnectionsTest, ATablesConnectionIsFoundAmongTheSessions) {
     EXPECT_EQ(nullptr, owner()->findConnectionOfTable(nullptr));
 }
 
-// An explorer of the session, recording what it is told.
-class RecordingExplorer final : public CQEExplorer {
-public:
-    RecordingExplorer() : CQEExplorer(nullptr, false) {}
-    ~RecordingExplorer() { releaseDependentObjects(); }
-
-    void onConnectionOpened(CQEConnection* connection) override { opened.push_back(connection); }
-    void onConnectionClosed(CQEConnection* connection) override { closed.push_back(connection); }
-
-    std::vector<CQEConnection*> opened;
-    std::vector<CQEConnection*> closed;
-};
-
-TEST_F(SessionConnectionsTest, ExplorersHearOfConnectionsUntilTheyGo) {
+// Explorers join the session's explorer set as they are made and leave it as they go; the
+// connections stay. (What the explorers do when told of a connection is the explorer's tests'.)
+TEST_F(SessionConnectionsTest, ExplorersJoinAndLeaveTheSessionsSet) {
     CComPtr<IQEConnection> connection;
     ASSERT_EQ(S_OK, session_->CreateConnection(&connection));
-    auto keptExplorer = std::make_unique<RecordingExplorer>();
-    RecordingExplorer& kept = *keptExplorer;
-    ASSERT_EQ(S_OK, owner()->addExplorer(&kept));
+    CComPtr<IQEExplorer> kept;
+    ASSERT_EQ(S_OK, session_->get_DatabaseExplorer(&kept));
     {
-        RecordingExplorer gone;
-        ASSERT_EQ(S_OK, owner()->addExplorer(&gone));
-        owner()->notifyConnectionOpened(objectOf(connection));
-        EXPECT_EQ(std::vector<CQEConnection*>{objectOf(connection)}, gone.opened);
+        CComPtr<IQEExplorer> gone;
+        ASSERT_EQ(S_OK, session_->get_DatabaseExplorer(&gone));
+        EXPECT_NE(kept.p, gone.p) << "a new explorer on every call";
         EXPECT_EQ(2u, owner()->getExplorers().size());
+        owner()->notifyConnectionOpened(objectOf(connection));
     }
     EXPECT_EQ(1u, owner()->getExplorers().size()) << "a destroyed explorer leaves";
     EXPECT_EQ(1u, owner()->getConnections().size()) << "the connections stay";
     owner()->notifyConnectionClosed(objectOf(connection));
-    EXPECT_EQ(std::vector<CQEConnection*>{objectOf(connection)}, kept.opened);
-    EXPECT_EQ(std::vector<CQEConnection*>{objectOf(connection)}, kept.closed);
     EXPECT_EQ(E_POINTER, owner()->addExplorer(nullptr));
+    EXPECT_EQ(E_POINTER, session_->get_DatabaseExplorer(nullptr));
+    zxtest::takeRaised();
 
     // A connection that goes leaves the list, not the explorer set.
     connection = nullptr;
     EXPECT_TRUE(owner()->getConnections().empty());
     EXPECT_EQ(1u, owner()->getExplorers().size());
-    keptExplorer.reset();
+    kept = nullptr;
     EXPECT_TRUE(owner()->getExplorers().empty());
 }
 

@@ -49,6 +49,40 @@ ZXFAKE_API int32_t ZxFakeAddTable(const ZxFakeTable* table) {
     return 0;
 }
 
+ZXFAKE_API int32_t ZxFakeAddQualifier(const ZxFakeQualifier* qualifier) {
+    if (!qualifier || !qualifier->name)
+        return -1;
+    FakeQualifier copy(*qualifier);
+    auto lock = lockState();
+    FakeState::instance().qualifiers.push_back(std::move(copy));
+    return 0;
+}
+
+ZXFAKE_API int32_t ZxFakeSetTableQualifiers(const DbChar* qualifiedName, uint32_t nQualifiers,
+                                            const DbChar* const* qualifiers,
+                                            const DbChar* const* descriptions) {
+    if (!qualifiedName)
+        return -1;
+    auto lock = lockState();
+    FakeState& state = FakeState::instance();
+    for (auto& table : state.tables) {
+        if (!table->isNamed(qualifiedName))
+            continue;
+        // Rowsets may share the table: the scripted one is replaced by a changed copy.
+        auto changed = std::make_shared<FakeTable>(*table);
+        changed->qualifiers.clear();
+        changed->qualifierDescriptions.clear();
+        for (uint32_t i = 0; qualifiers && i < nQualifiers; ++i) {
+            changed->qualifiers.emplace_back(qualifiers[i] ? qualifiers[i] : u"");
+            const DbChar* description = descriptions ? descriptions[i] : nullptr;
+            changed->qualifierDescriptions.emplace_back(description ? description : u"");
+        }
+        table = std::move(changed);
+        return 0;
+    }
+    return -1;
+}
+
 ZXFAKE_API void ZxFakeSetThreadSafety(int32_t isThreadSafe, uint16_t canMakeThreadSafe) {
     auto lock = lockState();
     FakeState& state = FakeState::instance();

@@ -60,7 +60,46 @@ DbTableInfo* DriverRecords::tableInfo(const FakeTable& table, uint32_t size) {
     full.qualifiedName = text(table.qualifiedName);
     full.tableType = table.tableType;
     full.isLinkable = 1;
+    if (!table.qualifiers.empty()) {
+        full.nQualifiers = uint32_t(table.qualifiers.size());
+        full.qualifiers = textArray(table.qualifiers);
+        if (ZXFAKE_COVERS(&full, qualifierDetails))
+            full.qualifierDetails = textArray(table.qualifierDescriptions);
+    }
     return record(full, size);
+}
+
+DbChar** DriverRecords::textArray(const std::vector<std::u16string>& texts) {
+    const bool any =
+        std::any_of(texts.begin(), texts.end(), [](const auto& entry) { return !entry.empty(); });
+    if (!any)
+        return nullptr;
+    DbChar** entries = memory_.allocateArray<DbChar*>(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        entries[i] = texts[i].empty() ? nullptr : text(texts[i]);
+    return entries;
+}
+
+DbTableQualifier* DriverRecords::qualifier(const FakeQualifier& source, DbTableQualifier* parent) {
+    auto* made = static_cast<DbTableQualifier*>(memory_.allocate(sizeof(DbTableQualifier)));
+    *made = DbTableQualifier{};
+    made->size = sizeof(DbTableQualifier);
+    made->qualifierName = text(source.name);
+    made->qualifierText = source.description.empty() ? nullptr : text(source.description);
+    made->parent = parent;
+    made->nChildren = uint32_t(source.children.size());
+    made->children = array<DbTableQualifier>(source.children.size(), SIZE_MAX, [&](size_t i) {
+        return qualifier(source.children[i], made);
+    });
+    return made;
+}
+
+void DriverRecords::freeQualifier(DbTableQualifier* qualifier) {
+    freeText(qualifier->qualifierName);
+    freeText(qualifier->qualifierText);
+    freeArray(qualifier->children, qualifier->nChildren,
+              [&](DbTableQualifier* child) { freeQualifier(child); });
+    memory_.release(qualifier);
 }
 
 void DriverRecords::freeTableInfo(DbTableInfo* table) {
@@ -68,6 +107,9 @@ void DriverRecords::freeTableInfo(DbTableInfo* table) {
     freeText(table->description);
     freeText(table->qualifiedName);
     freeArray(table->qualifiers, table->nQualifiers, [&](DbChar* entry) { freeText(entry); });
+    if (ZXFAKE_COVERS(table, qualifierDetails))
+        freeArray(table->qualifierDetails, table->nQualifiers,
+                  [&](DbChar* entry) { freeText(entry); });
     freeText(table->alias);
     if (ZXFAKE_COVERS(table, externalIndexes))
         freeText(table->externalIndexes);

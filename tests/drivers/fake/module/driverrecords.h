@@ -44,6 +44,9 @@ public:
     void freeFieldInfo(DbFieldInfo* field);
     DbTableInfo* tableInfo(const FakeTable& table, uint32_t size);
     void freeTableInfo(DbTableInfo* table);
+    // A qualifier tree; each child's parent is the record above it.
+    DbTableQualifier* qualifier(const FakeQualifier& qualifier, DbTableQualifier* parent);
+    void freeQualifier(DbTableQualifier* qualifier);
     DbParameter* parameter(const FakeParameter& parameter, uint32_t size);
     void freeParameter(DbParameter* parameter);
     // A copy of the logon's properties (an empty collection without a logon); with a scripted
@@ -89,6 +92,8 @@ private:
         std::memcpy(static_cast<void*>(copy), &full, size);
         return copy;
     }
+    // An array of copies of the texts, empty ones as null; null for none.
+    DbChar** textArray(const std::vector<std::u16string>& texts);
     DbValue* value(const DbValue* source);
     void freeValue(DbValue* value);
     DbProperty* property(const DbProperty* source);

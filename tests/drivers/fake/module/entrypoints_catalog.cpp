@@ -1,6 +1,8 @@
 // Tables, fields, parameters, indexes, keys, aliases, server functions and data-file probes.
 #include "entrypointsupport.h"
 
+#include <algorithm>
+
 using namespace zxfake;
 
 namespace {
@@ -88,6 +90,36 @@ DbResult tableParameters(DbConnectionHandle connection, const DbTableInfo* table
     return call.finish(result);
 }
 
+// The names of the qualifier path that ends at the parent, the top first.
+std::vector<std::u16string> pathOf(const DbTableQualifier* parent) {
+    std::vector<std::u16string> path;
+    for (; parent; parent = parent->parent)
+        path.insert(path.begin(), textOf(parent->qualifierName));
+    return path;
+}
+
+// The scripted qualifiers below the path: the top-level trees for an empty path; null when no
+// qualifier has the path.
+const std::vector<FakeQualifier>* qualifiersBelow(const std::vector<FakeQualifier>& top,
+                                                  const std::vector<std::u16string>& path) {
+    const std::vector<FakeQualifier>* level = &top;
+    for (const std::u16string& name : path) {
+        auto found = std::find_if(level->begin(), level->end(),
+                                  [&](const FakeQualifier& q) { return q.name == name; });
+        if (found == level->end())
+            return nullptr;
+        level = &found->children;
+    }
+    return level;
+}
+
+// Whether a table lies below the path (directly below it with directOnly).
+bool isBelow(const FakeTable& table, const std::vector<std::u16string>& path, bool directOnly) {
+    if (directOnly ? table.qualifiers.size() != path.size() : table.qualifiers.size() < path.size())
+        return false;
+    return std::equal(path.begin(), path.end(), table.qualifiers.begin());
+}
+
 // DbCanOpenDataFile and DbCanAttachToRowset: the scripted score, 0 by default.
 DbResult score(EntryPoint entryPoint, uint32_t arg1, std::u16string text, uint32_t* outScore,
                DbErrorInfo** err) {
@@ -107,7 +139,12 @@ ZXDB_EXPORT DbResult DbFetchTableQualifiers(DbConnectionHandle connection,
                                             DbErrorInfo** err) {
     FakeCall call(EntryPoint::DbFetchTableQualifiers, err,
                   {.handle = connection, .text = parent ? textOf(parent->qualifierName) : u""});
-    DbResult result = call.start(DbErr_NotImplemented);
+    bool scripted = false;
+    {
+        auto lock = call.lock();
+        scripted = !call.state().qualifiers.empty();
+    }
+    DbResult result = call.start(scripted ? DbErr_NoError : DbErr_NotImplemented);
     {
         auto lock = call.lock();
         FakeState& state = call.state();
@@ -119,6 +156,15 @@ ZXDB_EXPORT DbResult DbFetchTableQualifiers(DbConnectionHandle connection,
         if (result == DbErr_NoError && outArray && outCount) {
             *outArray = nullptr;
             *outCount = 0;
+            const auto* below = qualifiersBelow(state.qualifiers, pathOf(parent));
+            const size_t count = below ? below->size() : 0;
+            DriverRecords records(state.memory);
+            auto* array = records.array<DbTableQualifier>(count, call.nullEntry(), [&](size_t i) {
+                return records.qualifier((*below)[i], nullptr);
+            });
+            if (array)
+                handOutArray(call, ZxFakeKind_TableQualifiers, array, uint32_t(count), outArray,
+                             outCount);
         }
     }
     return call.finish(result);
@@ -143,8 +189,18 @@ ZXDB_EXPORT DbResult DbFetchTableList(DbConnectionHandle connection,
         if (!state.connection(connection, call.entryPoint()) || !outArray || !outCount) {
             result = DbErr_InvalidArgument;
         } else {
-            // Every table, unfiltered: the engine filters lists of more than one table itself.
-            const auto& tables = state.tables;
+            // Every table below the qualifiers asked for, otherwise unfiltered: the engine
+            // filters lists of more than one table itself.
+            // Without any qualifier scripted, every table stands everywhere.
+            const bool placed = !state.qualifiers.empty() ||
+                                std::any_of(state.tables.begin(), state.tables.end(),
+                                            [](const auto& t) { return !t->qualifiers.empty(); });
+            std::vector<std::shared_ptr<const FakeTable>> tables;
+            const std::vector<std::u16string> path = pathOf(parent);
+            for (const auto& table : state.tables) {
+                if (!placed || (!parent && !directOnly) || isBelow(*table, path, directOnly != 0))
+                    tables.push_back(table);
+            }
             const uint32_t size = call.recordSize(sizeof(DbTableInfo), kOldestTableInfo);
             DriverRecords records(state.memory);
             auto* array =

@@ -83,11 +83,8 @@ ZXDB_EXPORT DbResult DbFreeLogonInfo(DbLogonInfo* logon) {
 }
 
 ZXDB_EXPORT DbResult DbFreeTableQualifiers(uint32_t count, DbTableQualifier** array) {
-    // The module hands out no qualifiers, so only the array itself can come back.
-    return release(EntryPoint::DbFreeTableQualifiers, array, ZxFakeKind_TableQualifiers, count,
-                   true, [&](DriverRecords& records, uint32_t) {
-                       records.freeArray(array, 0, [](DbTableQualifier*) {});
-                   });
+    return releaseArray(EntryPoint::DbFreeTableQualifiers, array, ZxFakeKind_TableQualifiers, count,
+                        &DriverRecords::freeQualifier);
 }
 
 ZXDB_EXPORT DbResult DbFreeTableList(uint32_t* count, DbTableInfo** array) {

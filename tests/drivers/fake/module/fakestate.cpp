@@ -160,6 +160,7 @@ void FakeState::reset() {
     rules.clear();
     callCounts.fill(0);
     tables.clear();
+    qualifiers.clear();
     info.clear();
     connectionParameters.clear();
     outputValues.clear();

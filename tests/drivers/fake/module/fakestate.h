@@ -64,6 +64,7 @@ public:
     std::vector<ScriptRule> rules;
     std::array<uint32_t, kEntryPointSlots> callCounts{};
     std::vector<std::shared_ptr<const FakeTable>> tables;
+    std::vector<FakeQualifier> qualifiers;
     std::map<uint32_t, uint32_t> info;
     std::vector<FakeParameter> connectionParameters;
     std::map<uint32_t, FakeCell> outputValues;

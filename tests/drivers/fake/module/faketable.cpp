@@ -40,6 +40,13 @@ FakeTable::FakeTable(const ZxFakeTable& table)
         parameters.emplace_back(table.parameters[i]);
 }
 
+FakeQualifier::FakeQualifier(const ZxFakeQualifier& qualifier)
+    : name(qualifier.name ? qualifier.name : u""),
+      description(qualifier.description ? qualifier.description : u"") {
+    for (uint32_t i = 0; qualifier.children && i < qualifier.nChildren; ++i)
+        children.emplace_back(qualifier.children[i]);
+}
+
 bool FakeTable::isNamed(std::u16string_view text) const {
     return sameTextIgnoringCase(qualifiedName, text);
 }

@@ -39,11 +39,23 @@ public:
     std::vector<FakeField> fields;
     std::vector<std::vector<FakeCell>> rows;
     std::vector<FakeParameter> parameters;
+    // The qualifier path above the table and each qualifier's description (empty: none).
+    std::vector<std::u16string> qualifiers;
+    std::vector<std::u16string> qualifierDescriptions;
 
     // Compares with the qualified name, without regard to (ASCII) case.
     bool isNamed(std::u16string_view text) const;
     // The 0-based column of the name's occurrence after `repeat` earlier ones; -1 if none.
     int32_t findField(std::u16string_view fieldName, uint32_t repeat) const;
+};
+
+// A scripted qualifier tree.
+struct FakeQualifier {
+    std::u16string name;
+    std::u16string description;
+    std::vector<FakeQualifier> children;
+
+    explicit FakeQualifier(const ZxFakeQualifier& qualifier);
 };
 
 bool sameTextIgnoringCase(std::u16string_view a, std::u16string_view b);
