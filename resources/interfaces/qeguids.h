@@ -37,13 +37,21 @@ inline constexpr CLSID CLSID_QEExplorerNodes = zx::makeGuid("80C42FA6-732C-4C5D-
 inline constexpr CLSID CLSID_QEForeignKeyInfoItems =
     zx::makeGuid("650992EF-6F1A-4AE6-B185-B27C7394AF3F");
 inline constexpr CLSID CLSID_QELinks = zx::makeGuid("315FB502-A562-43BA-87F1-730BD42A16BD");
+inline constexpr CLSID CLSID_QELink = zx::makeGuid("FAFBAEDF-1D8B-48E4-A596-1589250135D1");
 inline constexpr CLSID CLSID_QEObjects = zx::makeGuid("2AA28003-384B-445F-8C05-4F974CEE735C");
 inline constexpr CLSID CLSID_QERangeInfoNodes =
     zx::makeGuid("07A809EA-8687-4A9D-BA9D-36B2732A2023");
 inline constexpr CLSID CLSID_QETopNInfos = zx::makeGuid("FE5085D9-9913-4B29-871A-02BBF42F3C6D");
+inline constexpr CLSID CLSID_QETopNInfo = zx::makeGuid("AC5F2CDB-8DB4-453E-B226-B0EA2D4565B3");
+inline constexpr CLSID CLSID_QEQueryOptions = zx::makeGuid("437E36F6-64FF-4A30-84AE-9DC78FD7E882");
+inline constexpr CLSID CLSID_QEQueryModifications =
+    zx::makeGuid("B00DC9EA-8C8D-4474-AE10-154A1BC3E196");
 inline constexpr CLSID CLSID_QETables = zx::makeGuid("9445DE28-214A-4E03-AAB1-DDB5B48C57A7");
 inline constexpr CLSID CLSID_QEIndexes = zx::makeGuid("075CBD72-A980-42AE-9081-9C8624116318");
 inline constexpr CLSID CLSID_QEParameters = zx::makeGuid("1577D606-7DD6-4A2E-9301-81B0532C6EEA");
+inline constexpr CLSID CLSID_QEParameter = zx::makeGuid("BEB519DD-1E82-454E-98ED-94A540732489");
+inline constexpr CLSID CLSID_QEParameterValue =
+    zx::makeGuid("3CC229C5-FB79-4284-9056-737615F2A634");
 inline constexpr CLSID CLSID_QEProperties = zx::makeGuid("1682BC6A-C321-4EDD-9D8D-63D6D7C9099F");
 inline constexpr CLSID CLSID_QEServerFunctionArguments =
     zx::makeGuid("C664934F-928F-4518-B04F-EA7F05B6567E");
@@ -52,6 +60,7 @@ inline constexpr CLSID CLSID_QEServerFunctionCategories =
 inline constexpr CLSID CLSID_QEServerFunctions =
     zx::makeGuid("03408585-E28F-4A53-9DC4-5091D994EE40");
 inline constexpr CLSID CLSID_QESortFields = zx::makeGuid("DA458143-1219-49E0-8C1C-9391AC729C3E");
+inline constexpr CLSID CLSID_QESortField = zx::makeGuid("00C15105-BD58-440D-8C42-096EA799D3BE");
 inline constexpr CLSID CLSID_QETypeMappingItems =
     zx::makeGuid("57AC0BE8-E384-40F9-8310-FE6673262AD2");
 // Never registered nor created by class id.
@@ -118,6 +127,8 @@ struct IQERangeInfoNode;
 struct IQERangeInfoNodes;
 struct IQETopNInfo;
 struct IQETopNInfos;
+struct IQEQueryOptions;
+struct IQEQueryModifications;
 struct IQESortField;
 struct IQESortFields;
 struct IQEServerFunctionCategory;
@@ -183,6 +194,8 @@ ZX_DECLARE_IID(IQERangeInfoNode, "C6FCA4B9-8513-467B-81E9-76FAE9181001")
 ZX_DECLARE_IID(IQERangeInfoNodes, "085D96EF-4807-4B89-9DB0-35DD339B6961")
 ZX_DECLARE_IID(IQETopNInfo, "2256055B-29D9-40D3-A452-7EB515BDB750")
 ZX_DECLARE_IID(IQETopNInfos, "523D6C99-BE60-4983-9B8B-8EEB93A8B000")
+ZX_DECLARE_IID(IQEQueryOptions, "6FEE3351-6260-4301-A523-E907A7B8D508")
+ZX_DECLARE_IID(IQEQueryModifications, "4B9E1F43-517F-4241-8A01-0E7FB93D7EC0")
 ZX_DECLARE_IID(IQESortField, "382EAC17-AA87-4641-B24B-4077599728FB")
 ZX_DECLARE_IID(IQESortFields, "FAECD782-F513-4520-B216-ABDD8B6FF832")
 ZX_DECLARE_IID(IQEServerFunctionCategory, "0CCCB1C1-5D06-4ABE-9D3E-CA3767FD85B7")

@@ -30,7 +30,9 @@ public:
     // the caller.
     static HRESULT CreateInstance(CQEParameters** ppParameters, CQESession* session) noexcept;
 
-    // Making a parameter belongs to the parameter objects; E_NOTIMPL until they are there.
+    // A new parameter of the table (unchecked, null allowed) made from the values as a driver
+    // record would carry them, offline, with the id; appended here (not to the table's own
+    // parameters) and returned. A default value that does not convert is left out.
     HRESULT STDMETHODCALLTYPE MakeParameterWithId(IQETable* table, BSTR pId, BSTR pName, BSTR pDesc,
                                                   QEParameterDirectionEnum direction,
                                                   QEValueTypeEnum pDataType, LONG size,

@@ -2,8 +2,11 @@
 
 #include "comidentity.h"
 #include "iqeparameter.h"
+#include "qeparameterrecord.h"
+#include "qeparametervalue.h"
 #include "qeschemacells.h"
 #include "qestringreaders.h"
+#include "qevalueconversion.h"
 #include "variantaccessors.h"
 
 #include "atl/comobject.h"
@@ -12,6 +15,10 @@
 #include "win/oleauto.h"
 #include "win/variant.h"
 
+#include "zxdb_shared/zxdb_dbapi.h"
+#include "zxdb_shared/zxdb_dbvalue.h"
+
+#include <cstdlib>
 #include <new>
 
 using NQLib500::SWCharString;
@@ -103,8 +110,17 @@ HRESULT CQEParameterValues::Add(IQEParameter* pParameter, VARIANT newValue) {
         return E_POINTER;
     if (IQEParameterValue* entry = findEntryOf(pParameter))
         return entry->put_Value(newValue);
-    // A new entry for the parameter is made here once parameter value objects exist.
-    return E_NOTIMPL;
+    CQEParameterValue* made = nullptr;
+    HRESULT hr = CQEParameterValue::CreateInstance(&made, getQESession(), pParameter, nullptr);
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IQEParameterValue> entry;
+    entry.Attach(made);
+    // A value that does not convert makes no entry.
+    hr = entry->put_Value(newValue);
+    if (FAILED(hr))
+        return hr;
+    return Base::Add(entry);
 }
 
 HRESULT CQEParameterValues::Remove(VARIANT pParameter) {
@@ -116,6 +132,72 @@ HRESULT CQEParameterValues::Remove(VARIANT pParameter) {
         return DISP_E_BADINDEX;
     CComVariant byEntry(static_cast<IUnknown*>(entry));
     return Base::Remove(byEntry);
+}
+
+HRESULT CQEParameterValues::getDbParameterValues(uint32_t& count, DbParameter**& parameters,
+                                                 DbValue**& values) {
+    count = 0;
+    parameters = nullptr;
+    values = nullptr;
+    const size_t entries = size();
+    if (entries == 0)
+        return S_OK;
+    parameters = static_cast<DbParameter**>(std::calloc(entries, sizeof(DbParameter*)));
+    values = static_cast<DbValue**>(std::calloc(entries, sizeof(DbValue*)));
+    if (!parameters || !values)
+        return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, getQESession());
+    for (size_t i = 0; i < entries; ++i) {
+        CComPtr<IQEParameter> parameter;
+        HRESULT hr = GetNthParameter(LONG(i), &parameter);
+        if (FAILED(hr))
+            return hr;
+        if (!parameter)
+            return SetQEError(kSourceFile, 0, E_UNEXPECTED, 0, getQESession());
+        auto* record = static_cast<DbParameter*>(std::malloc(sizeof(DbParameter)));
+        if (!record)
+            return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, getQESession());
+        InitDbParameter(record);
+        hr = ConvertIQEParameterToDbParameter(parameter, record, getQESession());
+        if (FAILED(hr)) {
+            FreeDbParameter(record);
+            std::free(record);
+            return hr;
+        }
+        DbValue* value = nullptr;
+        hr = inputValueOf(LONG(i), parameter, value);
+        if (FAILED(hr)) {
+            FreeDbParameter(record);
+            std::free(record);
+            return hr;
+        }
+        parameters[count] = record;
+        values[count] = value;
+        ++count;
+    }
+    return S_OK;
+}
+
+HRESULT CQEParameterValues::inputValueOf(LONG index, IQEParameter* parameter, DbValue*& out) {
+    out = nullptr;
+    QEParameterDirectionEnum direction = QEParameterDirectionEnum(0);
+    if (FAILED(parameter->get_direction(&direction)) ||
+        (direction != QEInputParameter && direction != QEInputOutputParameter))
+        return S_OK;
+    CComVariant current;
+    if (FAILED(get_Value(CComVariant(int32_t(index)), &current)))
+        return S_OK;
+    auto* value = static_cast<DbValue*>(std::malloc(sizeof(DbValue)));
+    if (!value)
+        return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, getQESession());
+    InitDbValue(value, QEUnknownValue);
+    // A value the driver form cannot hold is left out; the parameter's record stays.
+    if (FAILED(ConvertQEValueToDbValue(current, *value, getQESession(), nullptr, nullptr))) {
+        FreeDbValue(value);
+        std::free(value);
+        return S_OK;
+    }
+    out = value;
+    return S_OK;
 }
 
 HRESULT CQEParameterValues::get_Value(VARIANT index, VARIANT* pValue) {

@@ -11,6 +11,9 @@
 #include "iqeparametervalues.h"
 #include "qecollectionhooks.h"
 #include "qeobjectcollectionwithnamelookup.h"
+#include "zxdb_shared/zxdb_types.h"
+
+#include <cstdint>
 
 // The schema "QEParameterValues": a row per entry with its parameter's Name and its Value.
 extern const QESchemaTable<IQEParameterValue> kQEParameterValuesTable;
@@ -43,6 +46,13 @@ public:
     // any other index goes through Item. Raises DISP_E_BADINDEX when there is none.
     virtual HRESULT findValueItem(VARIANT index, IQEParameterValue** ppValue);
 
+    // The driver arrays of a call with parameters: for each entry in order its parameter's
+    // record, and its value converted only for an input or input-output parameter (a value the
+    // driver form cannot hold is left out, null). An empty collection gives 0 and no arrays.
+    // After a failure the arrays and the count of entries filled belong to the caller all the
+    // same (FreeDbParameterAndValueArrays).
+    HRESULT getDbParameterValues(uint32_t& count, DbParameter**& parameters, DbValue**& values);
+
     // IQEParameterValues, beyond the template's Item, Count, _NewEnum and BuildSchemaRowset.
     HRESULT STDMETHODCALLTYPE GetNthParameter(LONG index, IQEParameter** ppParameter) override;
     HRESULT STDMETHODCALLTYPE Add(IQEParameter* pParameter, VARIANT newValue) override;
@@ -54,6 +64,8 @@ protected:
     ~CQEParameterValues() override = default;
 
 private:
+    // The driver value of the entry at the index for an input parameter; null for any other.
+    HRESULT inputValueOf(LONG index, IQEParameter* parameter, DbValue*& out);
     // The first entry whose parameter is the same COM object as the given one; null for none.
     IQEParameterValue* findEntryOf(IUnknown* parameter) const noexcept;
 };

@@ -4,6 +4,7 @@
 #include "iqefield.h"
 #include "qecollectioncreate.h"
 #include "qeschemacells.h"
+#include "qesortfield.h"
 
 using namespace zx::qe;
 
@@ -34,12 +35,19 @@ HRESULT CQESortFields::CreateInstance(CQESortFields** ppSortFields, CQESession* 
     });
 }
 
-HRESULT CQESortFields::Add(IQEField* pField, VARIANT_BOOL) {
+HRESULT CQESortFields::Add(IQEField* pField, VARIANT_BOOL sortAscending) {
     if (!pField)
         return SetQEError(kSourceFile, 0, E_POINTER, 0, getQESession());
     if (readOnly)
         return refuseReadOnly("qecollection:Add");
-    return E_NOTIMPL;
+    CQESortField* made = nullptr;
+    const HRESULT hr =
+        CQESortField::CreateInstance(&made, getQESession(), pField, sortAscending != VARIANT_FALSE);
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IQESortField> sortField;
+    sortField.Attach(made);
+    return Base::Add(sortField);
 }
 
 HRESULT CQESortFields::Remove(VARIANT index) {

@@ -35,8 +35,8 @@ public:
     // the caller.
     static HRESULT CreateInstance(CQESortFields** ppSortFields, CQESession* session) noexcept;
 
-    // A new sort field of the field: the sort-field objects make it, so until they are there
-    // this answers E_NOTIMPL once the arguments have been checked.
+    // Appends a new sort field of the collection's session on the field, ascending for any
+    // non-zero sortAscending.
     HRESULT STDMETHODCALLTYPE Add(IQEField* pField, VARIANT_BOOL sortAscending) override;
     // The template's removal; failing that, an object index that is a field removes the first
     // entry that sorts by that field.

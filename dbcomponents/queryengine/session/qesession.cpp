@@ -181,10 +181,6 @@ HRESULT CQESession::CreateLinkNode(IQELinkNode**) {
     return E_NOTIMPL;
 }
 
-HRESULT CQESession::CreateLink(IQELink**) {
-    return E_NOTIMPL;
-}
-
 HRESULT CQESession::CreateSessionSaver(IQESessionSaver**) {
     return E_NOTIMPL;
 }
@@ -193,23 +189,7 @@ HRESULT CQESession::CreateSessionLoader(IQESessionLoader**) {
     return E_NOTIMPL;
 }
 
-HRESULT CQESession::CreateParameterValue(IQEParameterValue**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::CreateParameterValues(IQEParameterValues**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::CreateParameters(IQEParameters**) {
-    return E_NOTIMPL;
-}
-
 HRESULT CQESession::CreateClientBindingInfo(BYTE*, LONG, BSTR, IQEClientBindingInfo**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::CreateTopNInfo(IQETopNInfo**) {
     return E_NOTIMPL;
 }
 

@@ -307,6 +307,15 @@ QueryBuilder& QueryBuilder::parameter(const std::u16string& name, DbValue* value
     return *this;
 }
 
+QueryBuilder& QueryBuilder::parameters(uint32_t count, DbParameter** records, DbValue** values) {
+    FreeDbParameterAndValueArrays(definition_.nParameters, &definition_.parameters,
+                                  &definition_.parameterValues);
+    definition_.nParameters = count;
+    definition_.parameters = records;
+    definition_.parameterValues = values;
+    return *this;
+}
+
 QueryBuilder& QueryBuilder::limit(uint32_t records) {
     options_.maxRecordsToRead = records;
     return *this;

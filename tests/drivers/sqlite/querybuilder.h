@@ -67,6 +67,8 @@ public:
     QueryBuilder& topN(DbFieldInfo* group, DbFieldInfo* summary, bool top, int32_t count, bool ties,
                        bool others = false);
     QueryBuilder& parameter(const std::u16string& name, DbValue* value);
+    // Takes over the two parallel arrays (from the C heap) in place of the parameters so far.
+    QueryBuilder& parameters(uint32_t count, DbParameter** records, DbValue** values);
     QueryBuilder& limit(uint32_t records);
     QueryBuilder& modify(bool overrideFrom, const std::u16string& fromPrefix,
                          const std::u16string& fromSuffix, bool overrideWhere,

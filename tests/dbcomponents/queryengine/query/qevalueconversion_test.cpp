@@ -87,8 +87,8 @@ protected:
     CComVariant range(const CComVariant& start, const CComVariant& end, bool startInclusive,
                       bool endInclusive) {
         CQERangeValue* made = nullptr;
-        EXPECT_EQ(S_OK, CQERangeValue::CreateInstance(&made, owner(), &start, &end,
-                                                      startInclusive, endInclusive, false));
+        EXPECT_EQ(S_OK, CQERangeValue::CreateInstance(&made, owner(), &start, &end, startInclusive,
+                                                      endInclusive, false));
         CComVariant value;
         value.vt = VT_DISPATCH;
         value.pdispVal = static_cast<IQERangeValue*>(made);
@@ -103,7 +103,6 @@ protected:
                   ConvertQEValueToDbValue(value, out.value, owner(), tableMap, parameterValues));
         return show(&out.value);
     }
-
 };
 
 TEST_F(ValueConversionTest, ValuesBecomeDriverValues) {
@@ -222,8 +221,8 @@ TEST_F(ValueConversionTest, DriverValuesBecomeValues) {
     EXPECT_EQ(VT_I4, back.vt);
     EXPECT_EQ(5, back.lVal);
 
-    const CComVariant list = arrayOf(
-        {CComVariant(u"a"), range(CComVariant(int32_t(1)), CComVariant(), true, false)});
+    const CComVariant list =
+        arrayOf({CComVariant(u"a"), range(CComVariant(int32_t(1)), CComVariant(), true, false)});
     ASSERT_EQ(S_OK, ConvertQEValueToDbValue(list, out.value, owner(), nullptr, nullptr));
     ASSERT_EQ(S_OK, ConvertDbValueToQEValue(&out.value, back, owner()));
     ASSERT_EQ(VT_ARRAY | VT_VARIANT, back.vt);
@@ -262,8 +261,8 @@ TEST_F(ValueConversionTest, DriverValuesBecomeValues) {
     InitDbValue(&start2, QEUnknownValue);
     InitDbValue(&end2, QEUnknownValue);
     DbRangeValue* words = static_cast<DbRangeValue*>(std::malloc(sizeof(DbRangeValue)));
-    ASSERT_EQ(DbErr_NoError, ConstructDbRangeValue(InitDbRangeValue(words), QEInt32sValue,
-                                                   &start2, 2, &end2, 1));
+    ASSERT_EQ(DbErr_NoError,
+              ConstructDbRangeValue(InitDbRangeValue(words), QEInt32sValue, &start2, 2, &end2, 1));
     HeldDbValue ranged;
     ranged.value.kind = DbValueKind_Range;
     ranged.value.content = words;
