@@ -4,6 +4,7 @@
 #include "iqefield.h"
 #include "iqeparameter.h"
 #include "iqerangevalue.h"
+#include "makedbfieldinfo.h"
 #include "qeerrorraise.h"
 #include "qerangevalue.h"
 #include "safearrayiter.h"
@@ -17,6 +18,7 @@
 #include "win/globalmem.h"
 #include "win/oleauto.h"
 #include "win/safearray.h"
+#include "zxdb_shared/zxdb_dbapi.h"
 #include "zxdb_shared/zxdb_dbvalue.h"
 
 #include <cstdlib>
@@ -154,9 +156,21 @@ private:
         return E_NOTIMPL;
     }
 
-    HRESULT convertField(IQEField&, DbValue&) {
-        // The field's record comes with the field objects.
-        return E_NOTIMPL;
+    HRESULT convertField(IQEField& field, DbValue& out) {
+        auto* record = static_cast<DbFieldInfo*>(std::malloc(sizeof(DbFieldInfo)));
+        if (!record)
+            return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session_);
+        InitDbFieldInfo(record);
+        const HRESULT hr = MakeDbFieldInfo(&field, *record, *tableMap_);
+        if (FAILED(hr)) {
+            FreeDbFieldInfoStrings(record);
+            std::free(record);
+            return hr;
+        }
+        out.valueType = record->valueType;
+        out.kind = DbValueKind_FieldInfo;
+        out.content = record;
+        return S_OK;
     }
 
     HRESULT convertScalar(const VARIANT& value, DbValue& out) {
