@@ -5,6 +5,7 @@
 #include "iqesummaryfield.h"
 #include "iqetables.h"
 #include "qeassert.h"
+#include "qeenumnumber.h"
 
 #include "atl/combstr.h"
 #include "atl/comptr.h"
@@ -47,12 +48,14 @@ HRESULT fillDbFieldInfo(IQEField* field, DbFieldInfo& record, IQETable** table) 
     *table = nullptr;
     if (!field)
         return E_POINTER;
-    QEFieldKindEnum kind = QEFieldKind_Unknown;
-    field->get_FieldKind(&kind);
+    QEFieldKindEnum kindOut = QEFieldKind_Unknown;
+    const int32_t kind = SUCCEEDED(field->get_FieldKind(&kindOut)) ? EnumNumber(kindOut) : 0;
     if (kind == QEFieldKind_SummaryField) {
         if (CComQIPtr<IQESummaryField> summary{field}) {
-            QESummaryOpTypeEnum operation = QESummaryOp_None;
-            summary->get_SummaryOperation(&operation);
+            QESummaryOpTypeEnum operationOut = QESummaryOp_None;
+            const int32_t operation =
+                SUCCEEDED(summary->get_SummaryOperation(&operationOut)) ? EnumNumber(operationOut)
+                                                                        : 0;
             CComPtr<IQEField> summarized;
             HRESULT hr = summary->get_SummarizedField(&summarized);
             if (FAILED(hr))
@@ -68,7 +71,7 @@ HRESULT fillDbFieldInfo(IQEField* field, DbFieldInfo& record, IQETable** table) 
     CComBSTR description;
     CComBSTR expressionText;
     VARIANT_BOOL isConstant = VARIANT_FALSE;
-    QEValueTypeEnum dataType = QEUnknownValue;
+    QEValueTypeEnum dataTypeOut = QEUnknownValue;
     LONG fieldSize = 0;
     LONG attributes = 0;
     LONG precision = 0;
@@ -76,8 +79,8 @@ HRESULT fillDbFieldInfo(IQEField* field, DbFieldInfo& record, IQETable** table) 
     field->get_Name(&name);
     field->get_Description(&description);
     field->get_IsConstant(&isConstant);
-    if (FAILED(field->get_DataType(&dataType)))
-        dataType = QEUnknownValue;
+    const int32_t dataType =
+        SUCCEEDED(field->get_DataType(&dataTypeOut)) ? EnumNumber(dataTypeOut) : QEUnknownValue;
     field->get_FieldSize(&fieldSize);
     field->get_Attributes(&attributes);
     field->get_Precision(&precision);

@@ -16,7 +16,7 @@ public:
                                         IQEFields** mappedFields) = 0;
 
 protected:
-    ~QEFieldMapper() = default;
+    virtual ~QEFieldMapper() = default;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "iqefield.h"
 #include "qecoerce.h"
+#include "qeenumnumber.h"
 #include "qeerrorraise.h"
 #include "qerangeinfonodes.h"
 
@@ -18,7 +19,7 @@ constexpr uint32_t kReadOnlyMessage = 122;
 constexpr HRESULT kNotInThisState = ZX_HR(0x80049008u);
 constexpr uint32_t kNotInThisStateMessage = 182;
 
-bool isAndOr(QERangeNodeTypeEnum type) noexcept {
+bool isAndOr(int32_t type) noexcept {
     return type == QERange_AndNode || type == QERange_OrNode;
 }
 
@@ -73,11 +74,12 @@ void CQERangeInfoNode::clearFieldRange() noexcept {
 HRESULT CQERangeInfoNode::get_NodeType(QERangeNodeTypeEnum* pNodeType) {
     if (!pNodeType)
         return raise(E_POINTER);
-    *pNodeType = nodeType;
+    SetEnumNumber(pNodeType, nodeType);
     return S_OK;
 }
 
-HRESULT CQERangeInfoNode::put_NodeType(QERangeNodeTypeEnum type) {
+HRESULT CQERangeInfoNode::put_NodeType(QERangeNodeTypeEnum newType) {
+    const int32_t type = EnumNumber(newType);
     if (type == nodeType)
         return S_OK;
     if (ownerNode != this || hasChildren())
@@ -115,14 +117,14 @@ HRESULT CQERangeInfoNode::get_Operator(QERangeOperatorEnum* pOperator) {
         return raise(E_POINTER);
     if (const HRESULT hr = refuseUnlessFieldRange(); FAILED(hr))
         return hr;
-    *pOperator = rangeOperator;
+    SetEnumNumber(pOperator, rangeOperator);
     return S_OK;
 }
 
 HRESULT CQERangeInfoNode::put_Operator(QERangeOperatorEnum newOperator) {
     if (const HRESULT hr = refuseUnlessFieldRange(); FAILED(hr))
         return hr;
-    rangeOperator = newOperator;
+    rangeOperator = EnumNumber(newOperator);
     return S_OK;
 }
 
@@ -192,7 +194,7 @@ HRESULT CQERangeInfoNode::moveContentToHolder(CComPtr<IQERangeInfoNode>& holder)
     return S_OK;
 }
 
-HRESULT CQERangeInfoNode::appendCriteria(QERangeNodeTypeEnum kind, IQERangeInfoNode* criteria) {
+HRESULT CQERangeInfoNode::appendCriteria(int32_t kind, IQERangeInfoNode* criteria) {
     if (!isAndOr(kind))
         return raise(E_INVALIDARG);
     if (!criteria)
@@ -200,9 +202,10 @@ HRESULT CQERangeInfoNode::appendCriteria(QERangeNodeTypeEnum kind, IQERangeInfoN
 
     // The criteria's own children as they are now: criteria of the node's kind may be the node
     // itself, or hold it.
-    QERangeNodeTypeEnum criteriaType = QERange_FieldRangeNode;
-    if (FAILED(criteria->get_NodeType(&criteriaType)))
-        criteriaType = QERange_FieldRangeNode;
+    QERangeNodeTypeEnum criteriaTypeOut = QERange_FieldRangeNode;
+    const int32_t criteriaType = SUCCEEDED(criteria->get_NodeType(&criteriaTypeOut))
+                                     ? EnumNumber(criteriaTypeOut)
+                                     : int32_t(QERange_FieldRangeNode);
     std::vector<CComPtr<IQERangeInfoNode>> contributed;
     try {
         if (criteriaType == kind) {

@@ -60,7 +60,7 @@ public:
     // Makes the node of `kind` (And or Or) hold the criteria: a node of another type first
     // moves its content into a holder, its first child; criteria of the same kind contribute
     // their children (as they are when the append starts), other criteria themselves.
-    HRESULT appendCriteria(QERangeNodeTypeEnum kind, IQERangeInfoNode* criteria);
+    HRESULT appendCriteria(int32_t kind, IQERangeInfoNode* criteria);
 
 protected:
     CQERangeInfoNode() noexcept = default;
@@ -78,9 +78,10 @@ private:
 
     // Compared only, never followed: the node whose type rules this node follows.
     const CQERangeInfoNode* ownerNode = this;
-    QERangeNodeTypeEnum nodeType = QERange_FieldRangeNode;
+    // Any 32-bit numbers are taken for both.
+    int32_t nodeType = QERange_FieldRangeNode;
     CComPtr<IQEField> field;
-    QERangeOperatorEnum rangeOperator = QESelectIfEqual;
+    int32_t rangeOperator = QESelectIfEqual;
     CComVariant value;
     CComPtr<IQERangeInfoNodes> childNodes;
 };

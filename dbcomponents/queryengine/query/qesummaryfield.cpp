@@ -1,6 +1,7 @@
 #include "qesummaryfield.h"
 
 #include "bstrtext.h"
+#include "qeenumnumber.h"
 #include "qeerrorraise.h"
 #include "qemessage.h"
 
@@ -24,7 +25,7 @@ enum class Derivation {
     Statistic,      // a double
 };
 
-Derivation derivationOf(QESummaryOpTypeEnum operation) noexcept {
+Derivation derivationOf(int32_t operation) noexcept {
     switch (operation) {
     case QESummaryOp_Sum:
         return Derivation::NumberOfField;
@@ -49,7 +50,7 @@ Derivation derivationOf(QESummaryOpTypeEnum operation) noexcept {
 constexpr uint32_t kFirstNamePrefix = 101;
 constexpr uint32_t kFirstDescription = 111;
 
-bool hasTexts(QESummaryOpTypeEnum operation) noexcept {
+bool hasTexts(int32_t operation) noexcept {
     return derivationOf(operation) != Derivation::Nothing;
 }
 
@@ -67,7 +68,7 @@ HRESULT CQESummaryField::CreateInstance(CQESummaryField** ppField, CQESession* s
     made->AddRef();
     made->setQESession(session, true);
     made->summarizedField = summarized;
-    made->summaryOperation = operation;
+    made->summaryOperation = EnumNumber(operation);
     *ppField = made;
     return S_OK;
 }
@@ -249,14 +250,15 @@ HRESULT CQESummaryField::reserved1() {
 HRESULT CQESummaryField::get_SummaryOperation(QESummaryOpTypeEnum* pOperation) {
     if (!pOperation)
         return raise(E_POINTER);
-    *pOperation = summaryOperation;
+    SetEnumNumber(pOperation, summaryOperation);
     return S_OK;
 }
 
 HRESULT CQESummaryField::put_SummaryOperation(QESummaryOpTypeEnum operation) {
-    if (operation == QESummaryOp_None)
+    const int32_t number = EnumNumber(operation);
+    if (number == QESummaryOp_None)
         return raise(E_INVALIDARG);
-    summaryOperation = operation;
+    summaryOperation = number;
     return S_OK;
 }
 

@@ -77,7 +77,7 @@ private:
 
     NQLib500::SWCharString id;
     CComPtr<IQEField> summarizedField;
-    QESummaryOpTypeEnum summaryOperation = QESummaryOp_Sum;
+    int32_t summaryOperation = QESummaryOp_Sum; // any number but 0 is taken
 };
 
 #endif

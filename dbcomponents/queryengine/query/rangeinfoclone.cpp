@@ -3,6 +3,7 @@
 #include "iqefields.h"
 #include "iqerangevalue.h"
 #include "iqesession.h"
+#include "qeenumnumber.h"
 #include "qeerrorraise.h"
 #include "qerangeinfonode.h"
 #include "qesession.h"
@@ -40,10 +41,10 @@ public:
             hr = E_FAIL;
         if (FAILED(hr))
             return hr;
-        QERangeNodeTypeEnum type = QERange_AndNode;
-        if (FAILED(source->get_NodeType(&type)))
+        int32_t type = QERange_AndNode;
+        if (FAILED(GetEnumNumber(*source, &IQERangeInfoNode::get_NodeType, type)))
             type = QERange_AndNode;
-        if (HRESULT put = node->put_NodeType(type); FAILED(put))
+        if (HRESULT put = node->put_NodeType(QERangeNodeTypeEnum(type)); FAILED(put))
             return put;
         if (type < QERange_AndNode || type > QERange_FieldRangeNode ||
             depth > kRangeInfoTreeMaxDepth)
@@ -75,8 +76,9 @@ private:
             CComPtr<IQERangeInfoNode> childCopy;
             if (SUCCEEDED(hr))
                 hr = copy(child, childCopy, depth + 1);
-            QERangeNodeTypeEnum copyType = QERange_UnspecifiedNode;
-            if (SUCCEEDED(hr) && SUCCEEDED(childCopy->get_NodeType(&copyType)) &&
+            int32_t copyType = QERange_UnspecifiedNode;
+            if (SUCCEEDED(hr) &&
+                SUCCEEDED(GetEnumNumber(*childCopy, &IQERangeInfoNode::get_NodeType, copyType)) &&
                 copyType != QERange_UnspecifiedNode)
                 hr = to->Add(childCopy);
         }
@@ -85,11 +87,11 @@ private:
 
     HRESULT fieldRange(IQERangeInfoNode& source, IQERangeInfoNode& node) {
         CComPtr<IQEField> field;
-        QERangeOperatorEnum op = QESelectIfEqual;
+        int32_t op = QESelectIfEqual;
         CComVariant value;
         if (FAILED(source.get_Field(&field)))
             field.Release();
-        if (FAILED(source.get_Operator(&op)))
+        if (FAILED(GetEnumNumber(source, &IQERangeInfoNode::get_Operator, op)))
             op = QESelectIfEqual;
         if (FAILED(source.get_Value(&value)))
             value.Clear();
@@ -100,7 +102,7 @@ private:
             if (field)
                 node.put_Field(field);
             node.put_Value(value);
-            node.put_Operator(op);
+            node.put_Operator(QERangeOperatorEnum(op));
             return S_OK;
         }
 
@@ -123,7 +125,7 @@ private:
         if (SUCCEEDED(hr))
             hr = node.put_Value(VariantGetType(mappedValue) != VT_EMPTY ? mappedValue : value);
         if (SUCCEEDED(hr))
-            hr = node.put_Operator(op);
+            hr = node.put_Operator(QERangeOperatorEnum(op));
         return hr;
     }
 

@@ -1,5 +1,6 @@
 // The push-down scan of a selection tree and its conversion into the driver's range records.
 #include "makedbfieldinfo.h"
+#include "qeenumnumber.h"
 #include "qerangeinfonode.h"
 #include "qevalueconversion.h"
 #include "rangeinfotree.h"
@@ -51,8 +52,8 @@ std::unique_ptr<Record, Deleter> newRecord(Init init) noexcept {
 HRESULT scan(IQERangeInfoNode* node, bool& hasOrNode, bool& hasIsNullTest, int depth) {
     if (!node)
         return S_OK;
-    QERangeNodeTypeEnum type = QERange_UnspecifiedNode;
-    if (HRESULT hr = node->get_NodeType(&type); FAILED(hr))
+    int32_t type = QERange_UnspecifiedNode;
+    if (HRESULT hr = GetEnumNumber(*node, &IQERangeInfoNode::get_NodeType, type); FAILED(hr))
         return hr;
     if (depth > kRangeInfoTreeMaxDepth)
         return E_INVALIDARG;
@@ -75,8 +76,8 @@ HRESULT scan(IQERangeInfoNode* node, bool& hasOrNode, bool& hasIsNullTest, int d
         return hr;
     }
     case QERange_FieldRangeNode: {
-        QERangeOperatorEnum op = QESelectIfEqual;
-        if (HRESULT hr = node->get_Operator(&op); FAILED(hr))
+        int32_t op = QESelectIfEqual;
+        if (HRESULT hr = GetEnumNumber(*node, &IQERangeInfoNode::get_Operator, op); FAILED(hr))
             return hr;
         if (op == QESelectIfIsNull || op == QESelectIfNotIsNull)
             hasIsNullTest = true;
@@ -98,8 +99,8 @@ public:
         fieldless = false;
         if (!node)
             return E_POINTER;
-        QERangeNodeTypeEnum type = QERange_UnspecifiedNode;
-        if (HRESULT hr = node->get_NodeType(&type); FAILED(hr))
+        int32_t type = QERange_UnspecifiedNode;
+        if (HRESULT hr = GetEnumNumber(*node, &IQERangeInfoNode::get_NodeType, type); FAILED(hr))
             return hr;
         if (depth > kRangeInfoTreeMaxDepth)
             return E_UNEXPECTED;
@@ -155,8 +156,8 @@ private:
     }
 
     HRESULT fieldRange(IQERangeInfoNode& node, DbRangeInfo& record, bool& fieldless) {
-        QERangeOperatorEnum op = QESelectIfEqual;
-        HRESULT hr = node.get_Operator(&op);
+        int32_t op = QESelectIfEqual;
+        HRESULT hr = GetEnumNumber(node, &IQERangeInfoNode::get_Operator, op);
         if (FAILED(hr))
             return hr;
         CComPtr<IQEField> field;

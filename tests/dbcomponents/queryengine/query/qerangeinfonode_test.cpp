@@ -1,6 +1,7 @@
 // Selection nodes: the defaults of a new node, which properties each type offers, when the type
 // may change, the value's coercion to its field's type, and the two appends.
 #include "mockcatalog.h"
+#include "qeenumnumber.h"
 #include "raisedtesting.h"
 #include "sessiontesting.h"
 
@@ -53,14 +54,15 @@ protected:
         }
         return found;
     }
-    static QERangeNodeTypeEnum typeOf(IQERangeInfoNode* n) {
-        QERangeNodeTypeEnum type = QERangeNodeTypeEnum(-1);
-        EXPECT_EQ(S_OK, n->get_NodeType(&type));
+    // Node types and operators as numbers: any 32-bit number is taken.
+    static int32_t typeOf(IQERangeInfoNode* n) {
+        int32_t type = -1;
+        EXPECT_EQ(S_OK, GetEnumNumber(*n, &IQERangeInfoNode::get_NodeType, type));
         return type;
     }
-    static QERangeOperatorEnum operatorOf(IQERangeInfoNode* n) {
-        QERangeOperatorEnum op = QERangeOperatorEnum(-1);
-        EXPECT_EQ(S_OK, n->get_Operator(&op));
+    static int32_t operatorOf(IQERangeInfoNode* n) {
+        int32_t op = -1;
+        EXPECT_EQ(S_OK, GetEnumNumber(*n, &IQERangeInfoNode::get_Operator, op));
         return op;
     }
     static CComVariant valueOf(IQERangeInfoNode* n) {
@@ -91,7 +93,7 @@ TEST_F(RangeInfoNodeTest, ANewNodeIsAFieldRangeWithoutAField) {
 
 TEST_F(RangeInfoNodeTest, EachTypeOffersItsOwnProperties) {
     struct Case {
-        QERangeNodeTypeEnum type;
+        int32_t type;
         HRESULT fieldRange; // Field, Operator and Value
         HRESULT childNodes;
     };
@@ -100,18 +102,18 @@ TEST_F(RangeInfoNodeTest, EachTypeOffersItsOwnProperties) {
         {QERange_OrNode, kNotInThisState, S_OK},
         {QERange_FieldRangeNode, S_OK, kNotInThisState},
         {QERange_UnspecifiedNode, kNotInThisState, kNotInThisState},
-        {QERangeNodeTypeEnum(7), kNotInThisState, kNotInThisState},
+        {7, kNotInThisState, kNotInThisState},
     };
     CComPtr<zxtest::MockField> field = fieldOf(QEUnknownValue);
     for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.type));
-        CComPtr<IQERangeInfoNode> n = node(c.type);
+        SCOPED_TRACE(c.type);
+        CComPtr<IQERangeInfoNode> n = node(QERangeNodeTypeEnum(c.type));
         EXPECT_EQ(c.type, typeOf(n)) << "any number is taken";
         EXPECT_EQ(c.fieldRange, n->put_Field(field));
         EXPECT_EQ(c.fieldRange, n->put_Operator(QESelectIfLike));
         EXPECT_EQ(c.fieldRange, n->put_Value(CComVariant(u"a*")));
-        QERangeOperatorEnum op;
-        EXPECT_EQ(c.fieldRange, n->get_Operator(&op));
+        int32_t op = 0;
+        EXPECT_EQ(c.fieldRange, GetEnumNumber(*n, &IQERangeInfoNode::get_Operator, op));
         CComVariant value;
         EXPECT_EQ(c.fieldRange, n->get_Value(&value));
         CComPtr<IQEField> read;
