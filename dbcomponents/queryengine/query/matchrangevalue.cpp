@@ -1,6 +1,7 @@
 #include "matchrangevalue.h"
 
 #include "iqerangevalue.h"
+#include "qerangevalue.h"
 #include "safearrayiter.h"
 #include "variantaccessors.h"
 #include "variantcompare.h"
@@ -48,28 +49,19 @@ HRESULT matchRange(const VARIANT& f, const VARIANT& v, QEValueTypeEnum type,
     CComQIPtr<IQERangeValue> range(object);
     if (!range)
         return E_INVALIDARG;
-    CComVariant start;
-    CComVariant end;
-    VARIANT_BOOL startInclusive = VARIANT_TRUE;
-    VARIANT_BOOL endInclusive = VARIANT_TRUE;
-    range->get_StartValue(&start);
-    range->get_EndValue(&end);
-    if (FAILED(range->get_StartInclusive(&startInclusive)))
-        startInclusive = VARIANT_TRUE;
-    if (FAILED(range->get_EndInclusive(&endInclusive)))
-        endInclusive = VARIANT_TRUE;
+    const QERangeBounds bounds = ReadRangeBounds(*range);
     result = true;
-    if (!isEmptyOrNull(start)) {
-        const HRESULT k = VariantCompare(f, start, type, caseSensitive);
+    if (!isEmptyOrNull(bounds.start)) {
+        const HRESULT k = VariantCompare(f, bounds.start, type, caseSensitive);
         if (FAILED(k))
             return k;
-        result = k == VARCMP_GT || (k == VARCMP_EQ && startInclusive != VARIANT_FALSE);
+        result = k == VARCMP_GT || (k == VARCMP_EQ && bounds.startInclusive);
     }
-    if (result && !isEmptyOrNull(end)) {
-        const HRESULT k = VariantCompare(f, end, type, caseSensitive);
+    if (result && !isEmptyOrNull(bounds.end)) {
+        const HRESULT k = VariantCompare(f, bounds.end, type, caseSensitive);
         if (FAILED(k))
             return k;
-        result = k == VARCMP_LT || (k == VARCMP_EQ && endInclusive != VARIANT_FALSE);
+        result = k == VARCMP_LT || (k == VARCMP_EQ && bounds.endInclusive);
     }
     return S_OK;
 }

@@ -107,24 +107,14 @@ private:
     }
 
     HRESULT convertRange(IQERangeValue& range, DbValue& out) {
-        CComVariant start;
-        CComVariant end;
-        VARIANT_BOOL startInclusive = VARIANT_TRUE;
-        VARIANT_BOOL endInclusive = VARIANT_TRUE;
-        range.get_StartValue(&start);
-        range.get_EndValue(&end);
-        if (FAILED(range.get_StartInclusive(&startInclusive)))
-            startInclusive = VARIANT_TRUE;
-        if (FAILED(range.get_EndInclusive(&endInclusive)))
-            endInclusive = VARIANT_TRUE;
-
+        const QERangeBounds bounds = ReadRangeBounds(range);
         HeapDbValue startValue = newDbValue();
         HeapDbValue endValue = newDbValue();
         if (!startValue || !endValue)
             return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session_);
-        HRESULT hr = convert(start, *startValue);
+        HRESULT hr = convert(bounds.start, *startValue);
         if (SUCCEEDED(hr))
-            hr = convert(end, *endValue);
+            hr = convert(bounds.end, *endValue);
         if (FAILED(hr))
             return hr;
 
@@ -132,8 +122,8 @@ private:
         if (!record)
             return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session_);
         InitDbRangeValue(record);
-        record->startInclusive = startInclusive != VARIANT_FALSE ? 1 : 0;
-        record->endInclusive = endInclusive != VARIANT_FALSE ? 1 : 0;
+        record->startInclusive = bounds.startInclusive ? 1 : 0;
+        record->endInclusive = bounds.endInclusive ? 1 : 0;
         out.valueType = startValue->kind != DbValueKind_None ? startValue->valueType
                         : endValue->kind != DbValueKind_None ? endValue->valueType
                                                              : uint32_t(QEUnknownValue);

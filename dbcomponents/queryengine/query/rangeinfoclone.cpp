@@ -6,6 +6,7 @@
 #include "qeenumnumber.h"
 #include "qeerrorraise.h"
 #include "qerangeinfonode.h"
+#include "qerangevalue.h"
 #include "qesession.h"
 #include "rangeinfotree.h"
 #include "safearrayiter.h"
@@ -162,21 +163,12 @@ HRESULT mapArray(QEFieldMapper& mapper, const VARIANT& value, VARIANT& mapped) {
 }
 
 HRESULT mapRange(QEFieldMapper& mapper, IQERangeValue& range, VARIANT& mapped) {
-    CComVariant start;
-    CComVariant end;
-    VARIANT_BOOL startInclusive = VARIANT_TRUE;
-    VARIANT_BOOL endInclusive = VARIANT_TRUE;
-    range.get_StartValue(&start);
-    range.get_EndValue(&end);
-    if (FAILED(range.get_StartInclusive(&startInclusive)))
-        startInclusive = VARIANT_TRUE;
-    if (FAILED(range.get_EndInclusive(&endInclusive)))
-        endInclusive = VARIANT_TRUE;
+    const QERangeBounds bounds = ReadRangeBounds(range);
     CComVariant mappedStart;
     CComVariant mappedEnd;
-    HRESULT hr = MapRangeValue(mapper, start, mappedStart);
+    HRESULT hr = MapRangeValue(mapper, bounds.start, mappedStart);
     if (SUCCEEDED(hr))
-        hr = MapRangeValue(mapper, end, mappedEnd);
+        hr = MapRangeValue(mapper, bounds.end, mappedEnd);
     if (FAILED(hr))
         return hr;
     const bool startMapped = VariantGetType(mappedStart) != VT_EMPTY;
@@ -194,13 +186,13 @@ HRESULT mapRange(QEFieldMapper& mapper, IQERangeValue& range, VARIANT& mapped) {
     if (SUCCEEDED(hr) && !made)
         hr = E_FAIL;
     if (SUCCEEDED(hr))
-        hr = made->put_StartValue(startMapped ? mappedStart : start);
+        hr = made->put_StartValue(startMapped ? mappedStart : bounds.start);
     if (SUCCEEDED(hr))
-        hr = made->put_EndValue(endMapped ? mappedEnd : end);
+        hr = made->put_EndValue(endMapped ? mappedEnd : bounds.end);
     if (SUCCEEDED(hr))
-        hr = made->put_StartInclusive(startInclusive);
+        hr = made->put_StartInclusive(bounds.startInclusive ? VARIANT_TRUE : VARIANT_FALSE);
     if (SUCCEEDED(hr))
-        hr = made->put_EndInclusive(endInclusive);
+        hr = made->put_EndInclusive(bounds.endInclusive ? VARIANT_TRUE : VARIANT_FALSE);
     if (FAILED(hr))
         return hr;
     mapped.vt = VT_DISPATCH;
