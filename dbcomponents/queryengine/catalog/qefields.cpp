@@ -2,6 +2,7 @@
 
 #include "iqedatabasefield.h"
 #include "iqeexpressionfield.h"
+#include "iqesummaryfield.h"
 #include "qecollectioncreate.h"
 #include "qeschemacells.h"
 #include "qestringreaders.h"
@@ -33,6 +34,7 @@ SWCharString expressionTextOf(IQEField* field) {
 
 using F = IQEField;
 using X = IQEExpressionField;
+using S = IQESummaryField;
 
 constexpr QESchemaColumn<F> kColumns[] = {
     {u"Name", QEStringValue, StringCell<F, &GetNameString>},
@@ -47,9 +49,10 @@ constexpr QESchemaColumn<F> kColumns[] = {
     {u"TableName", QEStringValue, StringCell<F, &tableNameOf>},
     {u"ExpressionText", QEStringValue, StringCell<F, &expressionTextOf>},
     {u"IsParsed", QEBooleanValue, QueriedCell<F, X, BoolCell<X, &X::get_IsParsed>>},
-    // Only summary fields fill these; they come with the summary fields themselves.
-    {u"SummaryOperation", QEInt32sValue, EmptyCell<F>},
-    {u"SummarizedField", QEStringValue, EmptyCell<F>},
+    {u"SummaryOperation", QEInt32sValue,
+     QueriedCell<F, S, IntCell<S, &S::get_SummaryOperation, QESummaryOp_None>>},
+    {u"SummarizedField", QEStringValue,
+     QueriedCell<F, S, TextOfCell<S, &S::get_SummarizedField, &IQEField::get_FullName>>},
 };
 
 } // namespace

@@ -16,6 +16,19 @@ constexpr HRESULT kReadOnly = ZX_HR(0x80049006u);
 
 } // namespace
 
+QERangeBounds ReadRangeBounds(IQERangeValue& range) {
+    QERangeBounds bounds;
+    if (FAILED(range.get_StartValue(&bounds.start)))
+        bounds.start.Clear();
+    if (FAILED(range.get_EndValue(&bounds.end)))
+        bounds.end.Clear();
+    VARIANT_BOOL flag = VARIANT_TRUE;
+    bounds.startInclusive = FAILED(range.get_StartInclusive(&flag)) || flag != VARIANT_FALSE;
+    flag = VARIANT_TRUE;
+    bounds.endInclusive = FAILED(range.get_EndInclusive(&flag)) || flag != VARIANT_FALSE;
+    return bounds;
+}
+
 HRESULT CQERangeValue::CreateInstance(CQERangeValue** ppRange, CQESession* session,
                                       const VARIANT* start, const VARIANT* end, bool startIncl,
                                       bool endIncl, bool readOnlyFlag) noexcept {

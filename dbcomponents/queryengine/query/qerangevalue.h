@@ -15,6 +15,17 @@
 #include "iqerangevalue.h"
 #include "qebaseimpl.h"
 
+// The bounds and flags of any range value, as the conversions, the local test and the mapping
+// of fields read them: a bound that cannot be read is empty, a flag that cannot be read counts
+// as inclusive.
+struct QERangeBounds {
+    CComVariant start;
+    CComVariant end;
+    bool startInclusive = true;
+    bool endInclusive = true;
+};
+QERangeBounds ReadRangeBounds(IQERangeValue& range);
+
 class CQERangeValue : public CComObjectRootEx<CComMultiThreadModel>,
                       public CComCoClass<CQERangeValue, &CLSID_QERangeValue>,
                       public ISupportErrorInfoImpl<&IID_IQERangeValue>,

@@ -4,6 +4,7 @@
 #include "iqefield.h"
 #include "iqeparameter.h"
 #include "iqerangevalue.h"
+#include "makedbfieldinfo.h"
 #include "qeerrorraise.h"
 #include "qerangevalue.h"
 #include "safearrayiter.h"
@@ -17,6 +18,7 @@
 #include "win/globalmem.h"
 #include "win/oleauto.h"
 #include "win/safearray.h"
+#include "zxdb_shared/zxdb_dbapi.h"
 #include "zxdb_shared/zxdb_dbvalue.h"
 
 #include <cstdlib>
@@ -105,24 +107,14 @@ private:
     }
 
     HRESULT convertRange(IQERangeValue& range, DbValue& out) {
-        CComVariant start;
-        CComVariant end;
-        VARIANT_BOOL startInclusive = VARIANT_TRUE;
-        VARIANT_BOOL endInclusive = VARIANT_TRUE;
-        range.get_StartValue(&start);
-        range.get_EndValue(&end);
-        if (FAILED(range.get_StartInclusive(&startInclusive)))
-            startInclusive = VARIANT_TRUE;
-        if (FAILED(range.get_EndInclusive(&endInclusive)))
-            endInclusive = VARIANT_TRUE;
-
+        const QERangeBounds bounds = ReadRangeBounds(range);
         HeapDbValue startValue = newDbValue();
         HeapDbValue endValue = newDbValue();
         if (!startValue || !endValue)
             return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session_);
-        HRESULT hr = convert(start, *startValue);
+        HRESULT hr = convert(bounds.start, *startValue);
         if (SUCCEEDED(hr))
-            hr = convert(end, *endValue);
+            hr = convert(bounds.end, *endValue);
         if (FAILED(hr))
             return hr;
 
@@ -130,8 +122,8 @@ private:
         if (!record)
             return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session_);
         InitDbRangeValue(record);
-        record->startInclusive = startInclusive != VARIANT_FALSE ? 1 : 0;
-        record->endInclusive = endInclusive != VARIANT_FALSE ? 1 : 0;
+        record->startInclusive = bounds.startInclusive ? 1 : 0;
+        record->endInclusive = bounds.endInclusive ? 1 : 0;
         out.valueType = startValue->kind != DbValueKind_None ? startValue->valueType
                         : endValue->kind != DbValueKind_None ? endValue->valueType
                                                              : uint32_t(QEUnknownValue);
@@ -154,9 +146,21 @@ private:
         return E_NOTIMPL;
     }
 
-    HRESULT convertField(IQEField&, DbValue&) {
-        // The field's record comes with the field objects.
-        return E_NOTIMPL;
+    HRESULT convertField(IQEField& field, DbValue& out) {
+        auto* record = static_cast<DbFieldInfo*>(std::malloc(sizeof(DbFieldInfo)));
+        if (!record)
+            return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session_);
+        InitDbFieldInfo(record);
+        const HRESULT hr = MakeDbFieldInfo(&field, *record, *tableMap_);
+        if (FAILED(hr)) {
+            FreeDbFieldInfoStrings(record);
+            std::free(record);
+            return hr;
+        }
+        out.valueType = record->valueType;
+        out.kind = DbValueKind_FieldInfo;
+        out.content = record;
+        return S_OK;
     }
 
     HRESULT convertScalar(const VARIANT& value, DbValue& out) {

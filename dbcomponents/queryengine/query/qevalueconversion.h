@@ -26,8 +26,9 @@ class CQESession;
 // - a field, when a table map is given: its field record;
 // - anything else (a field without a table map included) as a scalar: empty, null and a null
 //   string give an empty value; a scalar the driver form cannot hold is raised (0x80049004).
-// The first failure is returned; out of memory is E_OUTOFMEMORY. Building parameter and field
-// records comes with the parameter and field objects: until then E_NOTIMPL.
+// The first failure is returned; out of memory is E_OUTOFMEMORY. A field's record is the one of
+// MakeDbFieldInfo with the table map. Building parameter records comes with the parameter
+// objects: until then E_NOTIMPL.
 HRESULT ConvertQEValueToDbValue(const VARIANT& value, DbValue& out, CQESession* session,
                                 const QETableToDbTableMap* tableMap,
                                 IQEParameterValues* parameterValues);

@@ -9,6 +9,9 @@
 #include "qeerrors.h"
 #include "qeproperties.h"
 #include "qeproperty.h"
+#include "qerangeinfonode.h"
+#include "qerangevalue.h"
+#include "qesummaryfield.h"
 
 #include "nqlib/slocale.h"
 #include "win/errorinfo.h"
@@ -77,6 +80,21 @@ HRESULT CQESession::raise(HRESULT hr) const noexcept {
     return SetQEError(kSourceFile, 0, hr, 0, const_cast<CQESession*>(this));
 }
 
+template <class Made, class Interface, class Factory>
+HRESULT CQESession::handOut(Interface** out, Factory&& factory) {
+    if (!out)
+        return raise(E_POINTER);
+    *out = nullptr;
+    Made* made = nullptr;
+    const HRESULT hr = factory(&made);
+    if (FAILED(hr))
+        return hr;
+    if (!made)
+        return raise(E_FAIL);
+    *out = made;
+    return S_OK;
+}
+
 SWCharString CQESession::getLanguageId() const {
     return NQLib500::SLocale::LCIDToLanguageId(productLocale);
 }
@@ -138,17 +156,27 @@ HRESULT CQESession::Tidy() {
 }
 
 HRESULT CQESession::CreateProperty(IQEProperty** ppProperty) {
-    if (!ppProperty)
-        return raise(E_POINTER);
-    *ppProperty = nullptr;
-    CQEProperty* property = nullptr;
-    const HRESULT hr = CQEProperty::CreateInstance(&property, this);
-    if (FAILED(hr))
-        return hr;
-    if (!property)
-        return raise(E_FAIL);
-    *ppProperty = property;
-    return S_OK;
+    return handOut<CQEProperty>(ppProperty, [this](CQEProperty** made) {
+        return CQEProperty::CreateInstance(made, this);
+    });
+}
+
+HRESULT CQESession::CreateRangeValue(IQERangeValue** ppRangeValue) {
+    return handOut<CQERangeValue>(ppRangeValue, [this](CQERangeValue** made) {
+        return CQERangeValue::CreateInstance(made, this, nullptr, nullptr, true, true, false);
+    });
+}
+
+HRESULT CQESession::CreateSummaryField(IQESummaryField** ppSummaryField) {
+    return handOut<CQESummaryField>(ppSummaryField, [this](CQESummaryField** made) {
+        return CQESummaryField::CreateInstance(made, this, nullptr, QESummaryOp_Sum);
+    });
+}
+
+HRESULT CQESession::CreateRangeInfoNode(IQERangeInfoNode** ppRangeInfoNode) {
+    return handOut<CQERangeInfoNode>(ppRangeInfoNode, [this](CQERangeInfoNode** made) {
+        return CQERangeInfoNode::CreateInstance(made, this);
+    });
 }
 
 // What later parts of the engine provide answers E_NOTIMPL until then.
@@ -157,19 +185,7 @@ HRESULT CQESession::CreateOmnivarConnection(BSTR, IQEConnection**) {
     return E_NOTIMPL;
 }
 
-HRESULT CQESession::CreateRangeValue(IQERangeValue**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::CreateSummaryField(IQESummaryField**) {
-    return E_NOTIMPL;
-}
-
 HRESULT CQESession::CreateQueryInfo(IQEQueryInfo**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::CreateRangeInfoNode(IQERangeInfoNode**) {
     return E_NOTIMPL;
 }
 

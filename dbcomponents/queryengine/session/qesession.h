@@ -245,6 +245,9 @@ private:
     static void releaseDteObjects() noexcept;
 
     HRESULT raise(HRESULT hr) const noexcept;
+    // A new object of the factory, handed to the caller with the factory's reference.
+    template <class Made, class Interface, class Factory>
+    HRESULT handOut(Interface** out, Factory&& factory);
     // Sets the locale of the code (0 product, 1 preferred view, 2 process), logs it and passes
     // it to the driver instances; with a result asked for, what the drivers answer to it.
     HRESULT changeLocale(uint32_t code, LCID newLocale, IQELocaleChangeResult** ppResult);

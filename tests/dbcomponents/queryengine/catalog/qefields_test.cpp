@@ -6,6 +6,7 @@
 #include "qedatabasefield.h"
 #include "qefields.h"
 #include "qesession.h"
+#include "qesummaryfield.h"
 #include "raisedtesting.h"
 
 #include "atl/comptr.h"
@@ -90,8 +91,8 @@ TEST_F(FieldsTest, AReadOnlyCollectionRefusesAdd) {
               zxtest::takeRaised().message);
 }
 
-// The schema rowset of a collection with a database field of a table and an expression field,
-// read as a map from column name to the text of each row's value.
+// The schema rowset of a collection with a database field of a table, an expression field and a
+// summary of the database field, read as a map from column name to the text of each row's value.
 TEST_F(FieldsTest, TheSchemaDescribesEachKindOfField) {
     CComPtr<zxtest::MockTable> table(new testing::NiceMock<zxtest::MockTable>);
     ON_CALL(*table, get_Alias(_)).WillByDefault(zxtest::textOf(u"Emp"));
@@ -117,6 +118,11 @@ TEST_F(FieldsTest, TheSchemaDescribesEachKindOfField) {
     CComPtr<IQEFields> fields = make(false, false);
     ASSERT_EQ(S_OK, fields->Add(salary));
     ASSERT_EQ(S_OK, fields->Add(expression));
+    CQESummaryField* summary = nullptr;
+    ASSERT_EQ(S_OK, CQESummaryField::CreateInstance(&summary, owner_, salary, QESummaryOp_Max));
+    CComPtr<IQESummaryField> maximum;
+    maximum.Attach(summary);
+    ASSERT_EQ(S_OK, fields->Add(maximum));
 
     CComPtr<IQEConnection> connection;
     ASSERT_EQ(S_OK, session_->CreateConnection(&connection));
@@ -149,7 +155,7 @@ TEST_F(FieldsTest, TheSchemaDescribesEachKindOfField) {
         rows.push_back(row);
         ASSERT_EQ(S_OK, rowset->MoveNext());
     }
-    ASSERT_EQ(2u, rows.size());
+    ASSERT_EQ(3u, rows.size());
     auto textOf = [](const CComVariant& v) {
         return v.vt == VT_BSTR ? std::u16string(v.bstrVal) : std::u16string(u"(not a text)");
     };
@@ -169,6 +175,15 @@ TEST_F(FieldsTest, TheSchemaDescribesEachKindOfField) {
     ASSERT_EQ(VT_BOOL, rows[1][u"IsParsed"].vt);
     EXPECT_EQ(VARIANT_TRUE, rows[1][u"IsParsed"].boolVal);
     EXPECT_EQ(QEUnknownValue, rows[1][u"DataType"].lVal) << "a failing getter gives 255";
+    EXPECT_EQ(VT_EMPTY, rows[1][u"SummarizedField"].vt);
+
+    EXPECT_EQ(u"MAX(Emp.Salary)", textOf(rows[2][u"Name"]));
+    EXPECT_EQ(QEFieldKind_SummaryField, rows[2][u"FieldKind"].lVal);
+    EXPECT_EQ(QESummaryOp_Max, rows[2][u"SummaryOperation"].lVal);
+    EXPECT_EQ(u"Emp.Salary", textOf(rows[2][u"SummarizedField"])) << "its full name";
+    EXPECT_EQ(u"", textOf(rows[2][u"TableName"]));
+    EXPECT_EQ(u"", textOf(rows[2][u"ExpressionText"]));
+    EXPECT_EQ(VT_EMPTY, rows[2][u"IsParsed"].vt);
 }
 
 } // namespace

@@ -174,7 +174,7 @@ TEST_F(ValueConversionTest, AScalarWithoutADriverFormIsRaised) {
     EXPECT_EQ(HRESULT(0x80049004u), zxtest::takeRaised().code);
 }
 
-TEST_F(ValueConversionTest, ParametersAndFieldsWaitForTheirRecords) {
+TEST_F(ValueConversionTest, ParametersWaitForTheirRecords) {
     CComPtr<zxtest::MockParameter> parameter(new NiceMock<zxtest::MockParameter>);
     CComVariant asParameter(static_cast<IDispatch*>(parameter.p));
     EXPECT_EQ("255:none", toDriver(asParameter, E_NOTIMPL));
@@ -204,11 +204,39 @@ TEST_F(ValueConversionTest, ParametersAndFieldsWaitForTheirRecords) {
     CComPtr<IQEParameterValues> values(new GivenValues);
     EXPECT_EQ("4:9", toDriver(asParameter, S_OK, nullptr, values));
 
-    CComPtr<zxtest::MockField> field(new NiceMock<zxtest::MockField>);
+}
+
+TEST_F(ValueConversionTest, AFieldBecomesItsRecordWhenATableMapIsGiven) {
+    CComPtr<zxtest::MockExpressionField> field(new NiceMock<zxtest::MockExpressionField>);
+    ON_CALL(*field, get_FieldKind(_))
+        .WillByDefault(::testing::DoAll(::testing::SetArgPointee<0>(QEFieldKind_Expression),
+                                        ::testing::Return(S_OK)));
+    ON_CALL(*field, get_Name(_)).WillByDefault(zxtest::textOf(u"Total"));
+    ON_CALL(*field, get_DataType(_))
+        .WillByDefault(::testing::DoAll(::testing::SetArgPointee<0>(QENumberValue),
+                                        ::testing::Return(S_OK)));
     CComVariant asField(static_cast<IDispatch*>(field.p));
     const QETableToDbTableMap tables;
-    EXPECT_EQ("255:none", toDriver(asField, E_NOTIMPL, &tables));
+    HeldDbValue out;
+    ASSERT_EQ(S_OK, ConvertQEValueToDbValue(asField, out.value, owner(), &tables, nullptr));
+    ASSERT_EQ(uint32_t(DbValueKind_FieldInfo), out.value.kind);
+    EXPECT_EQ(uint32_t(QENumberValue), out.value.valueType);
+    const auto* record = static_cast<const DbFieldInfo*>(out.value.content);
+    EXPECT_EQ(u"Total", std::u16string(record->fieldName));
+    EXPECT_EQ(nullptr, record->table) << "an expression without tables";
+    CComVariant back;
+    ASSERT_EQ(S_OK, ConvertDbValueToQEValue(&out.value, back, owner()));
+    EXPECT_EQ(u"Total", std::u16string(back.bstrVal));
+
     EXPECT_EQ(0u, toDriver(asField).find("101:")) << "without a table map, the object itself";
+
+    // A field without a record fails the conversion, and nothing is left.
+    CComPtr<zxtest::MockField> unknownKind(new NiceMock<zxtest::MockField>);
+    CComVariant asUnknown(static_cast<IDispatch*>(unknownKind.p));
+    EXPECT_EQ("255:none", toDriver(asUnknown, E_UNEXPECTED, &tables));
+    EXPECT_EQ("255:none", toDriver(arrayOf({CComVariant(int32_t(1)), asUnknown}), E_UNEXPECTED,
+                                   &tables))
+        << "a list with one element that fails";
 }
 
 TEST_F(ValueConversionTest, DriverValuesBecomeValues) {
@@ -278,9 +306,11 @@ TEST_F(ValueConversionTest, DriverValuesBecomeValues) {
     EXPECT_EQ(VT_EMPTY, back.vt);
     DbValue odd;
     InitDbValue(&odd, QEInt32sValue);
-    odd.kind = 9;
-    odd.content = &odd;
-    EXPECT_EQ(E_UNEXPECTED, ConvertDbValueToQEValue(&odd, back, owner()));
+    for (uint32_t kind : {6u, 9u}) {
+        odd.kind = kind;
+        odd.content = &odd;
+        EXPECT_EQ(E_UNEXPECTED, ConvertDbValueToQEValue(&odd, back, owner())) << kind;
+    }
 }
 
 TEST_F(ValueConversionTest, FieldAndParameterRecordsComeBackAsTheirNames) {
