@@ -7,15 +7,6 @@ namespace {
 
 constexpr const char* kSourceFile = "QETopNInfo";
 
-// Like every COM interface pointer, a summary field's is the pointer to its IUnknown.
-IUnknown* unknownOf(IQESummaryField* field) noexcept {
-    return reinterpret_cast<IUnknown*>(field);
-}
-
-IQESummaryField* summaryOf(IUnknown* field) noexcept {
-    return reinterpret_cast<IQESummaryField*>(field);
-}
-
 bool isVariantTrue(VARIANT_BOOL value) noexcept {
     return value == VARIANT_TRUE;
 }
@@ -42,16 +33,11 @@ HRESULT CQETopNInfo::put_GroupField(IQEField* field) {
 }
 
 HRESULT CQETopNInfo::get_SummaryField(IQESummaryField** ppField) {
-    IUnknown* held = nullptr;
-    const HRESULT hr =
-        GetObjectProperty({kSourceFile, getQESession()}, summaryField.p, ppField ? &held : nullptr);
-    if (SUCCEEDED(hr))
-        *ppField = summaryOf(held);
-    return hr;
+    return GetObjectProperty({kSourceFile, getQESession()}, summaryField.p, ppField);
 }
 
 HRESULT CQETopNInfo::put_SummaryField(IQESummaryField* field) {
-    summaryField = unknownOf(field);
+    summaryField = field;
     return S_OK;
 }
 

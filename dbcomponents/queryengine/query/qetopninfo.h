@@ -9,6 +9,7 @@
 #include "atl/comptr.h"
 #include "atl/isupporterrorinfoimpl.h"
 #include "iqefield.h"
+#include "iqesummaryfield.h"
 #include "iqetopninfo.h"
 #include "qebaseimpl.h"
 #include "qepersistimpl.h"
@@ -56,8 +57,7 @@ private:
     HRESULT getFlag(bool flag, VARIANT_BOOL* out) const;
 
     CComPtr<IQEField> groupField;
-    // The summary field, held through its IUnknown.
-    CComPtr<IUnknown> summaryField;
+    CComPtr<IQESummaryField> summaryField;
     bool doTopN = true;
     int32_t numberToDo = -1;
     bool includeTies = false;

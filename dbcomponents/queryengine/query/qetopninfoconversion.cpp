@@ -1,5 +1,8 @@
 #include "qetopninfoconversion.h"
 
+#include "iqesummaryfield.h"
+#include "makedbfieldinfo.h"
+
 #include "atl/comptr.h"
 #include "zxdb_shared/zxdb_dbapi.h"
 #include "zxdb_shared/zxdb_query.h"
@@ -20,9 +23,9 @@ struct HeapFieldInfoDeleter {
 using HeapFieldInfo = std::unique_ptr<DbFieldInfo, HeapFieldInfoDeleter>;
 
 // The field records of a TopN setting come from the one conversion of fields into driver
-// records, which comes with the field descriptors; until then it answers E_NOTIMPL.
-HRESULT makeFieldInfo(IQEField*, DbFieldInfo*, const QETableToDbTableMap&) {
-    return E_NOTIMPL;
+// records.
+HRESULT makeFieldInfo(IQEField* field, DbFieldInfo* record, const QETableToDbTableMap& tableMap) {
+    return MakeDbFieldInfo(field, *record, tableMap);
 }
 
 HRESULT fieldInfoOf(IQEField* field, const QETableToDbTableMap& tableMap, QETopNFieldInfoMaker make,
@@ -63,15 +66,9 @@ HRESULT ConvertIQETopNInfoToDbTopNInfo(IQETopNInfo* info, DbTopNInfo* record,
         return hr;
 
     HeapFieldInfo summary;
-    IQESummaryField* summaryField = nullptr;
+    CComPtr<IQESummaryField> summaryField;
     if (SUCCEEDED(info->get_SummaryField(&summaryField)) && summaryField) {
-        // Every summary field is a field; it is held here through its IUnknown.
-        CComPtr<IUnknown> held;
-        held.Attach(reinterpret_cast<IUnknown*>(summaryField));
-        CComQIPtr<IQEField> asField(held);
-        if (!asField)
-            return E_UNEXPECTED;
-        hr = fieldInfoOf(asField, tableMap, make, summary);
+        hr = fieldInfoOf(summaryField, tableMap, make, summary);
         if (FAILED(hr))
             return hr;
     }

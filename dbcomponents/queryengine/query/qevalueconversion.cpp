@@ -6,6 +6,7 @@
 #include "iqerangevalue.h"
 #include "makedbfieldinfo.h"
 #include "qeerrorraise.h"
+#include "qeparameterdbvalue.h"
 #include "qerangevalue.h"
 #include "safearrayiter.h"
 #include "variantaccessors.h"
@@ -135,15 +136,7 @@ private:
     }
 
     HRESULT convertParameter(IQEParameter* parameter, DbValue& out) {
-        if (parameterValues_) {
-            CComVariant index(static_cast<IDispatch*>(parameter));
-            CComVariant current;
-            if (SUCCEEDED(parameterValues_->get_Value(index, &current)) &&
-                VariantGetType(current) != VT_EMPTY)
-                return convert(current, out);
-        }
-        // The parameter's record comes with the parameter objects.
-        return E_NOTIMPL;
+        return ConvertIQEParameterToDbValue(parameter, out, session_, tableMap_, parameterValues_);
     }
 
     HRESULT convertField(IQEField& field, DbValue& out) {

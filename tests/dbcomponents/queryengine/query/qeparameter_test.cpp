@@ -565,7 +565,7 @@ TEST_F(ParameterTest, AParameterAsAValueIsItsValueOrElseItsRecord) {
 
 // The value conversion hands a parameter inside a value to ConvertIQEParameterToDbValue once its
 // parameter branch is wired to it; until then that branch answers E_NOTIMPL.
-TEST_F(ParameterTest, DISABLED_AParameterWhoseValueIsItselfBecomesItsRecord) {
+TEST_F(ParameterTest, AParameterWhoseValueIsItselfBecomesItsRecord) {
     CComPtr<IQEParameter> parameter = fromRecord(nullptr); // type unknown: no coercion
     CComPtr<IQEParameterValues> values;
     ASSERT_EQ(S_OK, session_->CreateParameterValues(&values));

@@ -174,10 +174,11 @@ TEST_F(ValueConversionTest, AScalarWithoutADriverFormIsRaised) {
     EXPECT_EQ(HRESULT(0x80049004u), zxtest::takeRaised().code);
 }
 
-TEST_F(ValueConversionTest, ParametersWaitForTheirRecords) {
+TEST_F(ValueConversionTest, AParameterBecomesItsRecordOrItsGivenValue) {
     CComPtr<zxtest::MockParameter> parameter(new NiceMock<zxtest::MockParameter>);
     CComVariant asParameter(static_cast<IDispatch*>(parameter.p));
-    EXPECT_EQ("255:none", toDriver(asParameter, E_NOTIMPL));
+    // Without values, the parameter's record (a mock parameter tells no type).
+    EXPECT_EQ("255:kind 5", toDriver(asParameter, S_OK));
 
     // With a value given for it, the value stands in its place.
     class GivenValues : public zxtest::ComFake<IQEParameterValues> {
@@ -203,7 +204,6 @@ TEST_F(ValueConversionTest, ParametersWaitForTheirRecords) {
     };
     CComPtr<IQEParameterValues> values(new GivenValues);
     EXPECT_EQ("4:9", toDriver(asParameter, S_OK, nullptr, values));
-
 }
 
 TEST_F(ValueConversionTest, AFieldBecomesItsRecordWhenATableMapIsGiven) {

@@ -125,9 +125,9 @@ TEST_F(QESessionTest, WhatComesLaterAnswersNotImplemented) {
     CComPtr<IQESession2> session = newSession();
     EXPECT_EQ(S_OK, session->Tidy()) << "no keep-alive driver instance: nothing to do";
     EXPECT_EQ(S_OK, session->NewDatabaseDllInstalled());
-    IQELink* link = nullptr;
-    EXPECT_EQ(E_NOTIMPL, session->CreateLink(&link));
-    EXPECT_EQ(nullptr, link);
+    IQESessionSaver* saver = nullptr;
+    EXPECT_EQ(E_NOTIMPL, session->CreateSessionSaver(&saver));
+    EXPECT_EQ(nullptr, saver);
 }
 
 TEST_F(QESessionTest, AProgramLinkingTheEngineCreatesSessionsThroughItsClassObject) {
