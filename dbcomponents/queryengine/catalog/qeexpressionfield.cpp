@@ -43,8 +43,8 @@ HRESULT CQEExpressionField::Create(CQEExpressionField** ppField, CQESession* ses
                                    uint32_t fieldSize, int32_t attributes,
                                    int32_t precision) noexcept {
     return CreateQECollection(ppField, session, kSourceFile, [&](CQEExpressionField& made) {
-        return made.init(session, connection, expressionText, name, dataType, fieldSize,
-                         attributes, precision);
+        return made.init(session, connection, expressionText, name, dataType, fieldSize, attributes,
+                         precision);
     });
 }
 

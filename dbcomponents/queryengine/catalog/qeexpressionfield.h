@@ -21,12 +21,11 @@
 class CQEConnection;
 class CSimpleQETables;
 
-class CQEExpressionField
-    : public CComObjectRootEx<CComMultiThreadModel>,
-      public CComCoClass<CQEExpressionField, &CLSID_QEExpressionField>,
-      public ISupportErrorInfoImpl<&IID_IQEExpressionField>,
-      public QEBaseWithDependenciesImpl<IQEExpressionField>,
-      public IQEPersistImpl {
+class CQEExpressionField : public CComObjectRootEx<CComMultiThreadModel>,
+                           public CComCoClass<CQEExpressionField, &CLSID_QEExpressionField>,
+                           public ISupportErrorInfoImpl<&IID_IQEExpressionField>,
+                           public QEBaseWithDependenciesImpl<IQEExpressionField>,
+                           public IQEPersistImpl {
 public:
     BEGIN_COM_MAP(CQEExpressionField)
     COM_INTERFACE_ENTRY(IQEExpressionField)

@@ -33,8 +33,8 @@ public:
     // tables are found through the connection's Tables (which may ask the driver), the fields
     // through their Fields; a lookup of a table that fails fails the key. No connection, record
     // or key columns: E_POINTER (raised).
-    static HRESULT Create(CQEForeignKeyInfo** ppKey, CQESession* session,
-                          IQEConnection* connection, const DbForeignKeyInfo* record) noexcept;
+    static HRESULT Create(CQEForeignKeyInfo** ppKey, CQESession* session, IQEConnection* connection,
+                          const DbForeignKeyInfo* record) noexcept;
 
     HRESULT STDMETHODCALLTYPE get_PrimaryKeyName(BSTR* pName) override;
     HRESULT STDMETHODCALLTYPE get_ForeignKeyName(BSTR* pName) override;

@@ -115,8 +115,8 @@ HRESULT CQETable::get_Indexes(IQEIndexes** ppIndexes) {
         return raise(E_POINTER);
     *ppIndexes = nullptr;
     if (!indexes) {
-        const bool mayFetch = tableType != QETableType_RowsetTable &&
-                              (!getIsOffline() || isConnectionOpen(true));
+        const bool mayFetch =
+            tableType != QETableType_RowsetTable && (!getIsOffline() || isConnectionOpen(true));
         const HRESULT hr = mayFetch ? fetchIndexes() : ensureIndexes();
         if (FAILED(hr))
             return hr;

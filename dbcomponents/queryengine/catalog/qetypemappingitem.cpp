@@ -13,16 +13,15 @@ constexpr const char* kSourceFile = "QETypeMappingItem.cpp";
 
 HRESULT CQETypeMappingItem::Create(CQETypeMappingItem** ppItem, CQESession* session,
                                    const DbTypeMappingItem* record) noexcept {
-    return CreateQECollection(ppItem, session, kSourceFile,
-                              [session, record](CQETypeMappingItem& made) {
-                                  made.setQESession(session, true);
-                                  if (!record)
-                                      return SetQEError(kSourceFile, 0, E_POINTER, 0, session);
-                                  made.nativeTypeName =
-                                      NQLib500::SWCharString(record->nativeTypeName);
-                                  made.mappedType = QEValueTypeEnum(record->mappedType);
-                                  return S_OK;
-                              });
+    return CreateQECollection(
+        ppItem, session, kSourceFile, [session, record](CQETypeMappingItem& made) {
+            made.setQESession(session, true);
+            if (!record)
+                return SetQEError(kSourceFile, 0, E_POINTER, 0, session);
+            made.nativeTypeName = NQLib500::SWCharString(record->nativeTypeName);
+            made.mappedType = QEValueTypeEnum(record->mappedType);
+            return S_OK;
+        });
 }
 
 HRESULT CQETypeMappingItem::get_NativeTypeName(BSTR* pName) {

@@ -131,13 +131,13 @@ namespace {
 
 // The table a foreign-key argument names: a table object, or a name looked up in Tables; none
 // for any other value. Returned, not raised: the failure of getting Tables.
-HRESULT tableArgument(IQEConnection* connection, const VARIANT& argument,
-                      CComPtr<IQETable>& table, bool& invalid) {
+HRESULT tableArgument(IQEConnection* connection, const VARIANT& argument, CComPtr<IQETable>& table,
+                      bool& invalid) {
     invalid = false;
     if (VariantIsObject(argument)) {
         IUnknown* object = VariantGetInterface(argument);
-        if (!object || FAILED(object->QueryInterface(IID_IQETable, reinterpret_cast<void**>(
-                                                                       &table))))
+        if (!object ||
+            FAILED(object->QueryInterface(IID_IQETable, reinterpret_cast<void**>(&table))))
             invalid = true;
         return S_OK;
     }
@@ -184,8 +184,8 @@ HRESULT CQEConnection::GetForeignKeyInfo(VARIANT pkTable, VARIANT fkTable,
     }
     DbRecordList<DbForeignKeyInfo> keys;
     DbErrorInfo* chain = nullptr;
-    const DbResult result = dbDll->getForeignKeyInfo(dllServerHandle, records[0].get(),
-                                                     records[1].get(), keys, &chain);
+    const DbResult result =
+        dbDll->getForeignKeyInfo(dllServerHandle, records[0].get(), records[1].get(), keys, &chain);
     if (result != DbErr_NoError)
         return raiseDriverError(result, chain);
     ReleaseDbErrorInfo(chain);

@@ -176,7 +176,9 @@ HRESULT CQEConnection::runMetadataCommand(const SWCharString& command, IQERowset
             CComPtr<IQEFields> fields;
             hr = ownedItems<CQEFields>(
                 tableList.p, ownerName, &IQETable::get_Fields,
-                [this](CQEFields** made) { return CQEFields::Create(made, qeSession, false, true); },
+                [this](CQEFields** made) {
+                    return CQEFields::Create(made, qeSession, false, true);
+                },
                 fields);
             return FAILED(hr) ? hr : schemaRowset(fields.p, self, ppRowset);
         }

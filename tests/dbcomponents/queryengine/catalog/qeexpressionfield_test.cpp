@@ -35,8 +35,8 @@ protected:
         CComBSTR expression(text);
         CComBSTR fieldName(name);
         CComPtr<IQEExpressionField> field;
-        EXPECT_EQ(S_OK,
-                  connection->CreateExpressionField(expression, fieldName, type, size, 0, 0, &field))
+        EXPECT_EQ(S_OK, connection->CreateExpressionField(expression, fieldName, type, size, 0, 0,
+                                                          &field))
             << utf8Of(takeRaised().message);
         return field;
     }
@@ -112,8 +112,8 @@ TEST_F(ExpressionFieldTest, AClosedConnectionTakesOnlyFieldsWithTypeAndSize) {
                           Case{QEUnknownValue, 0, kClosed}, Case{QENumberValue, 8, S_OK}}) {
         CComBSTR text(u"a * 2");
         CComPtr<IQEExpressionField> field;
-        EXPECT_EQ(c.expected, connection->CreateExpressionField(text, nullptr, c.type, c.size, 0,
-                                                                0, &field))
+        EXPECT_EQ(c.expected,
+                  connection->CreateExpressionField(text, nullptr, c.type, c.size, 0, 0, &field))
             << c.type << "/" << c.size;
         const zxtest::Raised raised = takeRaised();
         if (c.expected == kClosed) {

@@ -26,9 +26,8 @@ constexpr HRESULT kClosed = HRESULT(0x80049014u);
 
 class ForeignKeyTest : public zxtest::CatalogTest {
 protected:
-    static CComPtr<IQEForeignKeyInfoItems> keysOf(IQEConnection* connection,
-                                                  const CComVariant& pkTable,
-                                                  const CComVariant& fkTable) {
+    static CComPtr<IQEForeignKeyInfoItems>
+    keysOf(IQEConnection* connection, const CComVariant& pkTable, const CComVariant& fkTable) {
         CComPtr<IQEForeignKeyInfoItems> keys;
         EXPECT_EQ(S_OK, connection->GetForeignKeyInfo(pkTable, fkTable, &keys))
             << utf8Of(takeRaised().message);
@@ -43,12 +42,10 @@ protected:
         return rows;
     }
     // A key between the tables, built as a driver would: the pairs (primary, foreign).
-    CComPtr<IQEForeignKeyInfo> builtKey(IQEConnection* connection, const char16_t* pkTable,
-                                        const char16_t* fkTable,
-                                        const std::vector<std::pair<const char16_t*,
-                                                                    const char16_t*>>& pairs,
-                                        uint32_t joinType = 1, uint32_t linkOperator = 4,
-                                        HRESULT expected = S_OK) {
+    CComPtr<IQEForeignKeyInfo>
+    builtKey(IQEConnection* connection, const char16_t* pkTable, const char16_t* fkTable,
+             const std::vector<std::pair<const char16_t*, const char16_t*>>& pairs,
+             uint32_t joinType = 1, uint32_t linkOperator = 4, HRESULT expected = S_OK) {
         std::vector<DbChar*> primary;
         std::vector<DbChar*> foreign;
         for (const auto& [p, f] : pairs) {
@@ -148,10 +145,10 @@ TEST_F(ForeignKeyTest, WithoutTablesEveryKeyIsListed) {
 }
 
 TEST_F(ForeignKeyTest, ARowPerColumnPair) {
-    CComPtr<IQEConnection> connection = openSqlite(sqliteFile(
-        "pairs.sqlite", "CREATE TABLE parent (a INTEGER, b TEXT, PRIMARY KEY (a, b));"
-                        "CREATE TABLE child (x INTEGER, y TEXT, "
-                        "FOREIGN KEY (x, y) REFERENCES parent (a, b));"));
+    CComPtr<IQEConnection> connection = openSqlite(
+        sqliteFile("pairs.sqlite", "CREATE TABLE parent (a INTEGER, b TEXT, PRIMARY KEY (a, b));"
+                                   "CREATE TABLE child (x INTEGER, y TEXT, "
+                                   "FOREIGN KEY (x, y) REFERENCES parent (a, b));"));
     const zxtest::SchemaRows read = zxtest::readSchema(
         keysOf(connection, CComVariant(u"parent"), CComVariant()).p, connection.p);
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"parent", "child", "1", "a", "x"},
@@ -161,10 +158,11 @@ TEST_F(ForeignKeyTest, ARowPerColumnPair) {
 
 TEST_F(ForeignKeyTest, APairWithAMissingSideIsLeftOutOfBothLists) {
     CComPtr<IQEConnection> connection = openSqlite();
-    CComPtr<IQEForeignKeyInfo> key = builtKey(
-        connection, u"order_lines", u"orders",
-        {{u"order_id", u"id"}, {u"product_id", u"no_such"}, {u"nothing", u"status"},
-         {u"QUANTITY", u"AMOUNT"}});
+    CComPtr<IQEForeignKeyInfo> key = builtKey(connection, u"order_lines", u"orders",
+                                              {{u"order_id", u"id"},
+                                               {u"product_id", u"no_such"},
+                                               {u"nothing", u"status"},
+                                               {u"QUANTITY", u"AMOUNT"}});
     ASSERT_NE(nullptr, key.p);
     const zxtest::SchemaRows read = rowsOfKey(key, connection);
     EXPECT_EQ((std::vector<std::vector<std::string>>{
@@ -177,9 +175,9 @@ TEST_F(ForeignKeyTest, AKeyWithoutPairsHasOneRowAndValuesComeAsGiven) {
     CComPtr<IQEConnection> connection = openSqlite();
     CComPtr<IQEForeignKeyInfo> key = builtKey(connection, u"customers", u"orders", {}, 99, 77);
     ASSERT_NE(nullptr, key.p);
-    EXPECT_EQ((std::vector<std::vector<std::string>>{
-                  {"pk", "fk", "customers", "orders", "1", "", ""}}),
-              rowsOfKey(key, connection).rows);
+    EXPECT_EQ(
+        (std::vector<std::vector<std::string>>{{"pk", "fk", "customers", "orders", "1", "", ""}}),
+        rowsOfKey(key, connection).rows);
     QEJoinTypeEnum joinType = QEJoinTypeEnum(0);
     QELinkOperatorEnum linkOperator = QELinkOperatorEnum(0);
     key->get_JoinType(&joinType);
@@ -201,9 +199,9 @@ TEST_F(ForeignKeyTest, ArgumentsRefused) {
     EXPECT_EQ(E_POINTER, connection->GetForeignKeyInfo(CComVariant(), CComVariant(), nullptr));
     EXPECT_EQ(E_INVALIDARG,
               connection->GetForeignKeyInfo(CComVariant(u"no_such"), CComVariant(), &keys));
-    EXPECT_EQ(E_INVALIDARG, connection->GetForeignKeyInfo(
-                                CComVariant(), CComVariant(static_cast<IUnknown*>(connection.p)),
-                                &keys))
+    EXPECT_EQ(E_INVALIDARG,
+              connection->GetForeignKeyInfo(
+                  CComVariant(), CComVariant(static_cast<IUnknown*>(connection.p)), &keys))
         << "an object that is not a table";
     EXPECT_EQ(nullptr, keys.p);
     // Any other kind of value names no table.

@@ -83,11 +83,11 @@ std::vector<std::string> describeAll(IQEIndexes* indexes) {
 std::vector<std::string> handIndexes(const std::string& table) {
     std::vector<std::string> all;
     bool primaryKey = false;
-    for (const auto& index : handRows("SELECT name, \"unique\", origin FROM pragma_index_list('" +
-                                          table + "')",
-                                      ZXSQLITE_SAMPLE_DB)) {
-        std::string text = index[0] + (index[2] == "pk" ? " pk" : "") +
-                           (index[1] == "1" ? " unique" : "") + " (";
+    for (const auto& index :
+         handRows("SELECT name, \"unique\", origin FROM pragma_index_list('" + table + "')",
+                  ZXSQLITE_SAMPLE_DB)) {
+        std::string text =
+            index[0] + (index[2] == "pk" ? " pk" : "") + (index[1] == "1" ? " unique" : "") + " (";
         primaryKey = primaryKey || index[2] == "pk";
         for (const auto& column :
              handRows("SELECT name FROM pragma_index_info('" + index[0] + "') ORDER BY seqno",
@@ -131,8 +131,8 @@ TEST_F(IndexTest, TheSampleIndexesAreSqlitesOwn) {
 TEST_F(IndexTest, KeyColumnsAreTheTablesOwnFieldsAndANewCollectionEachTime) {
     CComPtr<IQEConnection> connection = openSqlite();
     CComPtr<IQETable> table = tableOf(connection, u"order_lines");
-    CComPtr<IQEIndex> index = madeIndex(table, u"ix", {u"PRODUCT_ID", u"", nullptr, u"gone",
-                                                       u" order_id "});
+    CComPtr<IQEIndex> index =
+        madeIndex(table, u"ix", {u"PRODUCT_ID", u"", nullptr, u"gone", u" order_id "});
     CComPtr<IQEFields> first;
     CComPtr<IQEFields> second;
     ASSERT_EQ(S_OK, index->get_Fields(&first));
@@ -200,7 +200,11 @@ TEST_F(IndexTest, UpdateReportsWhatDiffers) {
         {"the same", {u"order_id", u"product_id"}, u"ix", 1, false, "ix pk (order_id,product_id,)"},
         {"reordered", {u"product_id", u"order_id"}, u"ix", 1, true, "ix pk (product_id,order_id,)"},
         {"one fewer", {u"order_id"}, u"ix", 1, true, "ix pk (order_id,)"},
-        {"another name", {u"order_id", u"product_id"}, u"IX", 1, true,
+        {"another name",
+         {u"order_id", u"product_id"},
+         u"IX",
+         1,
+         true,
          "IX pk (order_id,product_id,)"},
         {"another flag", {u"order_id", u"product_id"}, u"ix", 0, true, "ix (order_id,product_id,)"},
     };

@@ -43,8 +43,8 @@ std::vector<std::string> namesOf(Collection* collection) {
         CComQIPtr<IQEServerFunctionArgument> argument(it.current());
         CComQIPtr<IQETypeMappingItem> item(it.current());
         names.push_back(utf8Of(
-            category ? textOf<IQEServerFunctionCategory>(category,
-                                                         &IQEServerFunctionCategory::get_Name)
+            category
+                ? textOf<IQEServerFunctionCategory>(category, &IQEServerFunctionCategory::get_Name)
             : function ? textOf<IQEServerFunction>(function, &IQEServerFunction::get_Name)
             : argument
                 ? textOf<IQEServerFunctionArgument>(argument, &IQEServerFunctionArgument::get_Name)
@@ -56,9 +56,8 @@ std::vector<std::string> namesOf(Collection* collection) {
 
 class ServerFunctionsTest : public zxtest::CatalogTest {
 protected:
-    static CComPtr<IQEServerFunctionCategories> categoriesOf(IQEConnection* connection,
-                                                             VARIANT_BOOL aggregates,
-                                                             VARIANT_BOOL functions) {
+    static CComPtr<IQEServerFunctionCategories>
+    categoriesOf(IQEConnection* connection, VARIANT_BOOL aggregates, VARIANT_BOOL functions) {
         CComPtr<IQEServerFunctionCategories> categories;
         EXPECT_EQ(S_OK,
                   connection->get_ServerFunctionCategories(aggregates, functions, &categories))
@@ -108,11 +107,11 @@ TEST_F(ServerFunctionsTest, SqlitesCategoriesByTheFlags) {
     }
     const std::string text = std::to_string(QEStringValue);
     const std::string integer = std::to_string(QEInt64sValue);
-    EXPECT_EQ((std::vector<std::vector<std::string>>{
-                  {"String", "substr", text, "1", "text", text},
-                  {"String", "substr", text, "2", "start", integer},
-                  {"String", "substr", text, "3", "length", integer}}),
-              substr);
+    EXPECT_EQ(
+        (std::vector<std::vector<std::string>>{{"String", "substr", text, "1", "text", text},
+                                               {"String", "substr", text, "2", "start", integer},
+                                               {"String", "substr", text, "3", "length", integer}}),
+        substr);
 }
 
 TEST_F(ServerFunctionsTest, ABuiltListKeepsWhatIsReadable) {
@@ -120,26 +119,35 @@ TEST_F(ServerFunctionsTest, ABuiltListKeepsWhatIsReadable) {
     DbServerFunctionArgument first{sizeof(DbServerFunctionArgument), const_cast<DbChar*>(u"x"),
                                    QENumberValue};
     // Values that name no member of the enumerations (within their range) come through.
-    DbServerFunctionArgument odd{sizeof(DbServerFunctionArgument), const_cast<DbChar*>(u"y"),
-                                 77};
+    DbServerFunctionArgument odd{sizeof(DbServerFunctionArgument), const_cast<DbChar*>(u"y"), 77};
     DbServerFunctionArgument* twoArguments[] = {&first, nullptr, &odd};
     DbTypeMappingItem number{sizeof(DbTypeMappingItem), const_cast<DbChar*>(u"NUMBER"),
                              QENumberValue};
     DbTypeMappingItem strange{sizeof(DbTypeMappingItem), const_cast<DbChar*>(u"BLOBBY"), 199};
     DbTypeMappingItem* items[] = {nullptr, &number, &strange};
     DbTypeMappingList mapping{sizeof(DbTypeMappingList), 3, items, 1};
-    DbServerFunction overloadOne{sizeof(DbServerFunction), const_cast<DbChar*>(u"pick"),
-                                 QENumberValue, 3, twoArguments, &mapping,
+    DbServerFunction overloadOne{sizeof(DbServerFunction),
+                                 const_cast<DbChar*>(u"pick"),
+                                 QENumberValue,
+                                 3,
+                                 twoArguments,
+                                 &mapping,
                                  QEServerFn_Overloaded | QEServerFn_InfiniteParams};
-    DbServerFunction overloadTwo{sizeof(DbServerFunction), const_cast<DbChar*>(u"pick"),
-                                 QEStringValue, 0, nullptr, nullptr, 0x4000};
-    DbServerFunction now{sizeof(DbServerFunction), const_cast<DbChar*>(u"now"), 200, 0, nullptr,
-                         nullptr, QEServerFn_NoParentheses};
+    DbServerFunction overloadTwo{sizeof(DbServerFunction),
+                                 const_cast<DbChar*>(u"pick"),
+                                 QEStringValue,
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 0x4000};
+    DbServerFunction now{
+        sizeof(DbServerFunction), const_cast<DbChar*>(u"now"), 200, 0, nullptr, nullptr,
+        QEServerFn_NoParentheses};
     DbServerFunction* functions[] = {&overloadOne, nullptr, &overloadTwo, &now};
     DbServerFunctionCategory general{sizeof(DbServerFunctionCategory),
                                      const_cast<DbChar*>(u"General"), 4, functions};
-    DbServerFunctionCategory empty{sizeof(DbServerFunctionCategory),
-                                   const_cast<DbChar*>(u"Empty"), 0, nullptr};
+    DbServerFunctionCategory empty{sizeof(DbServerFunctionCategory), const_cast<DbChar*>(u"Empty"),
+                                   0, nullptr};
     DbServerFunctionCategory* categoryArray[] = {nullptr, &general, &empty};
     DbServerFunctionList list{sizeof(DbServerFunctionList), 3, categoryArray};
 

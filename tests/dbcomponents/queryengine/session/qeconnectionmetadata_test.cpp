@@ -72,8 +72,8 @@ class MetadataCommandTest : public zxtest::DriverConnectionTest {
 protected:
     CComPtr<IQEConnection> openSqlite() {
         CComPtr<IQEConnection> connection = connect(u"zxdb_sqlite.dll");
-        EXPECT_EQ(S_OK, setLogon(connection, u"Data File", CComVariant(utf16Of(
-                                                                 ZXSQLITE_SAMPLE_DB))));
+        EXPECT_EQ(S_OK,
+                  setLogon(connection, u"Data File", CComVariant(utf16Of(ZXSQLITE_SAMPLE_DB))));
         EXPECT_EQ(S_OK, connection->Open(QEOpenConnection_Default));
         return connection;
     }
@@ -104,12 +104,12 @@ protected:
     }
 };
 
-const std::vector<std::string> kPropertyColumns = {"Name",     "LocalizedName", "Description",
-                                                   "Value",    "DataType",      "Attributes"};
+const std::vector<std::string> kPropertyColumns = {"Name",  "LocalizedName", "Description",
+                                                   "Value", "DataType",      "Attributes"};
 const std::vector<std::string> kFieldColumns = {
-    "Name",      "Description", "IsConstant",     "DataType", "FieldSize",
-    "FieldKind", "FullName",    "Attributes",     "Precision", "TableName",
-    "ExpressionText", "IsParsed", "SummaryOperation", "SummarizedField"};
+    "Name",           "Description", "IsConstant",       "DataType",       "FieldSize",
+    "FieldKind",      "FullName",    "Attributes",       "Precision",      "TableName",
+    "ExpressionText", "IsParsed",    "SummaryOperation", "SummarizedField"};
 
 TEST_F(MetadataCommandTest, EveryCommandsTableAndColumns) {
     CComPtr<IQEConnection> connection = openSqlite();
@@ -120,22 +120,27 @@ TEST_F(MetadataCommandTest, EveryCommandsTableAndColumns) {
     };
     const Case cases[] = {
         {"session_properties", "QEProperties", kPropertyColumns},
-        {"connections", "QEConnections",
+        {"connections",
+         "QEConnections",
          {"DatabaseDLL", "DatabaseType", "ServerName", "ConnectionString", "State",
           "CurrentDirectory"}},
         {"connection_properties", "QEProperties", kPropertyColumns},
-        {"tables", "QETables",
+        {"tables",
+         "QETables",
          {"Name", "QualifiedName", "Qualifiers", "Description", "Alias", "Type", "IsFlat",
           "IsLinkable", "RowsetCommandText", "ExternalIndexes"}},
         {"table_fields", "QEFields", kFieldColumns},
-        {"table_parameters", "QEParameters",
+        {"table_parameters",
+         "QEParameters",
          {"Name", "Description", "IsConstant", "DataType", "FieldSize", "FieldKind", "FullName",
-          "Attributes", "Precision", "TableName", "Direction", "IsNullable",
-          "AllowsMultipleValues", "AllowsRanges", "DefaultValue"}},
-        {"table_indexes", "QEIndexes",
+          "Attributes", "Precision", "TableName", "Direction", "IsNullable", "AllowsMultipleValues",
+          "AllowsRanges", "DefaultValue"}},
+        {"table_indexes",
+         "QEIndexes",
          {"Name", "TableName", "IsPrimaryKey", "HasUniqueValues", "Ordinal", "FieldName"}},
         {"server_function_categories", "QEServerFunctionCategories", {"CategoryName"}},
-        {"server_functions", "QEServerFunctions",
+        {"server_functions",
+         "QEServerFunctions",
          {"CategoryName", "FunctionName", "ReturnType", "ArgumentOrdinal", "ArgumentName",
           "ArgumentType"}},
     };
@@ -226,7 +231,8 @@ TEST_F(MetadataCommandTest, TextsRefused) {
         EXPECT_EQ(c.expected, refused(connection, c.command)) << c.command;
         EXPECT_EQ(c.message, takeRaised().message) << c.command;
     }
-    EXPECT_EQ(E_POINTER, objectOf(connection)->runMetadataCommand(SWCharString(u"tables"), nullptr));
+    EXPECT_EQ(E_POINTER,
+              objectOf(connection)->runMetadataCommand(SWCharString(u"tables"), nullptr));
 }
 
 TEST_F(MetadataCommandTest, AClosedConnectionAnswersOnlyAboutTheSession) {

@@ -26,8 +26,8 @@ inline std::string cellText(const VARIANT& value) {
     case VT_EMPTY:
         return "";
     case VT_BSTR:
-        return utf8Of(std::u16string_view(value.bstrVal ? value.bstrVal : u"",
-                                          SysStringLen(value.bstrVal)));
+        return utf8Of(
+            std::u16string_view(value.bstrVal ? value.bstrVal : u"", SysStringLen(value.bstrVal)));
     case VT_I4:
         return std::to_string(value.lVal);
     case VT_UI4:
