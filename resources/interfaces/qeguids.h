@@ -75,6 +75,19 @@ inline constexpr CLSID CLSID_QEConnection = zx::makeGuid("1A748BBC-01A6-4854-B67
 inline constexpr CLSID CLSID_QEProperty = zx::makeGuid("8B260F2B-EB63-4C65-A19A-5CF4D1BE21D2");
 inline constexpr CLSID CLSID_QELocaleChangeResult =
     zx::makeGuid("48FD3A87-7842-426F-802B-03BB327A07D2");
+inline constexpr CLSID CLSID_QEIndex = zx::makeGuid("14693E25-525A-4DBA-81B8-141BE0DF88E6");
+inline constexpr CLSID CLSID_QEExpressionField =
+    zx::makeGuid("F41064E0-92DF-4364-B9E8-63A4291186D6");
+inline constexpr CLSID CLSID_QEForeignKeyInfo =
+    zx::makeGuid("866CD2AF-CED0-40FE-A137-9054ADB44367");
+inline constexpr CLSID CLSID_QEServerFunctionCategory =
+    zx::makeGuid("B7256446-19A8-436E-B42C-EF7583EF2F85");
+inline constexpr CLSID CLSID_QEServerFunction =
+    zx::makeGuid("0601F725-749E-4B5B-9DF4-2F9DF181AB84");
+inline constexpr CLSID CLSID_QEServerFunctionArgument =
+    zx::makeGuid("C32F5F88-ACF1-4F86-94C7-923FB403DE15");
+inline constexpr CLSID CLSID_QETypeMappingItem =
+    zx::makeGuid("8163FA63-2FBE-453A-A7DE-97DA82039B75");
 
 // Classes of the report model's data-definition objects, which the engine creates by class id.
 inline constexpr CLSID CLSID_KZXConnectionInfo =

@@ -1,6 +1,7 @@
 #include "qedatabasefield.h"
 
 #include "iqetable.h"
+#include "qeconnectedcreate.h"
 #include "qeerrorraise.h"
 #include "qestringreaders.h"
 
@@ -41,35 +42,10 @@ HRESULT CQEDatabaseField::raise(HRESULT hr) const noexcept {
     return SetQEError(kSourceFile, 0, hr, 0, getQESession());
 }
 
-template <class Init>
-HRESULT CQEDatabaseField::create(CQEDatabaseField** ppField, CQESession* session,
-                                 Init&& init) noexcept {
-    if (!ppField)
-        return E_POINTER;
-    *ppField = nullptr;
-    CComObject<CQEDatabaseField>* field = nullptr;
-    if (FAILED(CComObject<CQEDatabaseField>::CreateInstance(&field)))
-        return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session);
-    field->InternalAddRef();
-    HRESULT hr;
-    try {
-        hr = init(*field);
-    } catch (const std::bad_alloc&) {
-        hr = SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, session);
-    }
-    field->InternalRelease();
-    if (FAILED(hr)) {
-        delete field;
-        return hr;
-    }
-    *ppField = field;
-    return S_OK;
-}
-
 HRESULT CQEDatabaseField::CreateFromDriverInfo(CQEDatabaseField** ppField, CQESession* session,
                                                IQETable* owner,
                                                const DbFieldInfo* record) noexcept {
-    return create(ppField, session, [&](CQEDatabaseField& field) {
+    return CreateConnectedObject(ppField, session, kSourceFile, [&](CQEDatabaseField& field) {
         field.bind(session, owner);
         if (record)
             field.initFromDriverInfo(*record);
@@ -79,7 +55,7 @@ HRESULT CQEDatabaseField::CreateFromDriverInfo(CQEDatabaseField** ppField, CQESe
 
 HRESULT CQEDatabaseField::CreateCopy(CQEDatabaseField** ppField, CQESession* session,
                                      IQETable* owner, IQEField* source) noexcept {
-    return create(ppField, session, [&](CQEDatabaseField& field) {
+    return CreateConnectedObject(ppField, session, kSourceFile, [&](CQEDatabaseField& field) {
         field.setQESession(session, true);
         if (!source)
             return field.raise(E_POINTER);

@@ -75,10 +75,6 @@ protected:
     ~CQEDatabaseField() override = default;
 
 private:
-    // Allocates a field and runs the initialiser under a temporary reference.
-    template <class Init>
-    static HRESULT create(CQEDatabaseField** ppField, CQESession* session, Init&& init) noexcept;
-
     void bind(CQESession* session, IQETable* owner) noexcept;
     void initFromDriverInfo(const DbFieldInfo& record);
     HRESULT initFromField(IQEField* source);

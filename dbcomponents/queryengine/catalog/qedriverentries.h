@@ -1,8 +1,7 @@
-// AppendDriverEntries: the walk over a driver record's list of entries with which the
-// collections of server functions and type mappings are filled. A null entry is skipped. The
-// element objects of the entries come with the server-function objects themselves; until then
-// a list with an entry answers E_NOTIMPL rather than giving a collection that silently lacks
-// it.
+// AppendDriverEntries: fills a collection of server functions, their arguments or a type
+// mapping with an object made from each entry of a driver record's list, in the list's order.
+// A null entry is skipped, and so is an entry whose object cannot be made, so that a damaged
+// list still gives the readable part.
 #ifndef ZXQE_CATALOG_QEDRIVERENTRIES_H
 #define ZXQE_CATALOG_QEDRIVERENTRIES_H
 
@@ -10,17 +9,29 @@
 #include "win/wintypes.h"
 
 #include <cstdint>
+#include <type_traits>
 
-template <class Record>
-HRESULT AppendDriverEntries(Record* const* entries, uint32_t count) noexcept {
+class CQESession;
+
+// create(out object, session, entry, extra...) is the object class's creator, which hands the
+// object out with one reference; the collection takes its own on append.
+template <class Collection, class Record, class Object, class... Params, class... Extra>
+void AppendDriverEntries(Collection& collection, CQESession* session, Record* const* entries,
+                         uint32_t count,
+                         HRESULT (*create)(Object**, CQESession*, const Record*, Params...),
+                         const Extra&... extra) {
+    using Element = std::remove_pointer_t<decltype(collection.at(0))>;
     for (uint32_t i = 0; entries && i < count; ++i) {
-        if (!entries[i]) {
-            QE_ASSERT(false);
+        if (!entries[i])
             continue;
-        }
-        return E_NOTIMPL;
+        Object* made = nullptr;
+        if (FAILED(create(&made, session, entries[i], extra...)) || !made)
+            continue;
+        Element* face = made;
+        if (FAILED(collection.append(face)))
+            QE_ASSERT(false);
+        face->Release();
     }
-    return S_OK;
 }
 
 #endif

@@ -3,6 +3,7 @@
 #include "qecollectioncreate.h"
 #include "qedriverentries.h"
 #include "qeschemacells.h"
+#include "qeserverfunctionargument.h"
 
 using namespace zx::qe;
 
@@ -25,6 +26,8 @@ HRESULT CQEServerFunctionArguments::Create(CQEServerFunctionArguments** ppArgume
             if (!function)
                 return E_POINTER;
             made.init(session, true, false);
-            return AppendDriverEntries(function->arguments, function->nArguments);
+            AppendDriverEntries(made, session, function->arguments, function->nArguments,
+                                &CQEServerFunctionArgument::Create);
+            return S_OK;
         });
 }

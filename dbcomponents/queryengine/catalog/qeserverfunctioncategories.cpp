@@ -3,6 +3,7 @@
 #include "qecollectioncreate.h"
 #include "qedriverentries.h"
 #include "qeschemacells.h"
+#include "qeserverfunctioncategory.h"
 
 using namespace zx::qe;
 
@@ -27,6 +28,9 @@ HRESULT CQEServerFunctionCategories::Create(CQEServerFunctionCategories** ppCate
     return CreateQECollection(
         ppCategories, session, kSourceFile, [session, list](CQEServerFunctionCategories& made) {
             made.init(session, true, false);
-            return list ? AppendDriverEntries(list->categories, list->nCategories) : S_OK;
+            if (list)
+                AppendDriverEntries(made, session, list->categories, list->nCategories,
+                                    &CQEServerFunctionCategory::Create);
+            return S_OK;
         });
 }

@@ -4,6 +4,7 @@
 #include "qecollectioncreate.h"
 #include "qedriverentries.h"
 #include "qeschemacells.h"
+#include "qeserverfunction.h"
 
 #include <algorithm>
 
@@ -67,6 +68,11 @@ HRESULT CQEServerFunctions::Create(CQEServerFunctions** ppFunctions, CQESession*
     return CreateQECollection(
         ppFunctions, session, kSourceFile, [session, category](CQEServerFunctions& made) {
             made.init(session, true, true);
-            return category ? AppendDriverEntries(category->functions, category->nFunctions) : S_OK;
+            if (!category)
+                return S_OK;
+            const NQLib500::SWCharString categoryName(category->categoryName);
+            AppendDriverEntries(made, session, category->functions, category->nFunctions,
+                                &CQEServerFunction::Create, categoryName);
+            return S_OK;
         });
 }

@@ -1,11 +1,13 @@
 #include "qetable.h"
 
+#include "bstrtext.h"
 #include "collectioniter.h"
 #include "iqerowsetcolumns.h"
 #include "qeconnection.h"
 #include "qedatabasefield.h"
 #include "qeerrorraise.h"
 #include "qefields.h"
+#include "qeindexes.h"
 #include "qemessage.h"
 #include "qeproperties.h"
 #include "qerowsetbase.h"
@@ -37,6 +39,8 @@ VARIANT_BOOL toVariantBool(bool value) noexcept {
 } // namespace
 
 CQETable::~CQETable() {
+    if (CQEIndexes* held = std::exchange(indexes, nullptr))
+        static_cast<IQEIndexes*>(held)->Release();
     if (CQEFields* held = std::exchange(fields, nullptr))
         static_cast<IQEFields*>(held)->Release();
     if (CQEProperties* held = std::exchange(tableProperties, nullptr))
@@ -183,7 +187,10 @@ HRESULT CQETable::initForRowset(CQESession* session, CQEConnection* owner, IQERo
 }
 
 void CQETable::prepareForDeletion() {
-    // The fields go with the table: a caller holding the collection must not reach them.
+    // The fields and indexes go with the table: a caller holding a collection must not reach
+    // them.
+    if (indexes)
+        indexes->clear();
     if (fields)
         fields->clear();
     if (connection)
@@ -327,9 +334,11 @@ HRESULT CQETable::get_ExternalIndexes(BSTR* pExternalIndexes) {
     return textOut(pExternalIndexes, externalIndexes);
 }
 
-HRESULT CQETable::put_ExternalIndexes(BSTR indexes) {
-    // A changed value drops the index collection here once tables have one.
-    return textIn(externalIndexes, indexes);
+HRESULT CQETable::put_ExternalIndexes(BSTR text) {
+    // Another value drops the indexes, so that the next Indexes fetches them again.
+    if (BstrView(text) != externalIndexes.view())
+        dropIndexes();
+    return textIn(externalIndexes, text);
 }
 
 HRESULT CQETable::get_MaintainPre9Behaviour(VARIANT_BOOL* pMaintain) {
@@ -395,14 +404,10 @@ HRESULT CQETable::get_Properties(IQEProperties** ppProperties) {
     return S_OK;
 }
 
-// What later parts of the catalog provide answers E_NOTIMPL until then: parameters, indexes,
+// What later parts of the catalog provide answers E_NOTIMPL until then: parameters,
 // resynchronisation, child tables and the fields a caller gives in place of the table's.
 
 HRESULT CQETable::get_Parameters(IQEParameters**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::get_Indexes(IQEIndexes**) {
     return E_NOTIMPL;
 }
 

@@ -4,10 +4,10 @@
 // the rowset it stands for). It belongs to the connection's set of table objects from creation
 // until its deletion or a move to another connection.
 //
-// Its fields are fetched through the connection when they are first asked for: a table that is
-// offline (made by the catalog's MakeTable, or loaded) fetches only while its connection is
-// open. The field collection is read-only for callers and holds its fields without references;
-// a caller that still holds it when the table goes finds it empty.
+// Its fields and indexes are fetched through the connection when they are first asked for: a
+// table that is offline (made by the catalog's MakeTable, or loaded) fetches only while its
+// connection is open. The field and index collections are read-only for callers and hold their
+// items without references; a caller that still holds one when the table goes finds it empty.
 #ifndef ZXQE_CATALOG_QETABLE_H
 #define ZXQE_CATALOG_QETABLE_H
 
@@ -29,6 +29,8 @@
 class CQEConnection;
 class CQEDatabaseField;
 class CQEFields;
+class CQEIndex;
+class CQEIndexes;
 class CQEProperties;
 
 // Driver field records that a table's fields are made from, in field order.
@@ -112,6 +114,14 @@ public:
     // Fetches the fields through the connection into a new collection unless one exists (which
     // stays, empty, when the fetch fails). No connection: E_UNEXPECTED (raised).
     HRESULT fetchFields(IQEParameterValues* parameterValues);
+    // The index collection, made empty when there is none; it holds its indexes without
+    // references (they are the table's children).
+    HRESULT ensureIndexes() noexcept;
+    // Fetches the indexes from the driver (the fields first) into a new collection unless one
+    // exists; a driver without the entry point gives none, another driver failure is raised and
+    // leaves the collection empty. No connection or no driver: E_UNEXPECTED (raised); no
+    // driver connection 0x80049014 (message 124, raised).
+    HRESULT fetchIndexes();
     // The rowset a rowset table stands for, with one reference; otherwise a new rowset opened
     // through the connection.
     HRESULT getRowset(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
@@ -202,6 +212,13 @@ private:
     HRESULT initCopy(CQETable& source);
     HRESULT initForRowset(CQESession* session, CQEConnection* owner, IQERowset* rowset,
                           const NQLib500::SWCharString& text, const QEFieldInfoList* fieldInfos);
+    // Lets the index collection and its indexes go (an index a caller still holds stays,
+    // disconnected from the table).
+    void dropIndexes() noexcept;
+    // A copy of each index of the source, owned by this table.
+    HRESULT copyIndexes(CQETable& source);
+    // Makes the index a child of the table and appends it.
+    HRESULT adoptIndex(CQEIndex* index);
     HRESULT fieldsFromDriverInfo(const QEFieldInfoList& fieldInfos);
     HRESULT fieldsFromRowset(IQERowset* rowset);
     // Appends a new field as the table's child.
@@ -235,8 +252,10 @@ private:
     NQLib500::SWCharString alias;
     bool isFlat = false;
     bool isLinkable = false;
-    // One reference; the parameter and index collections join here with their catalog objects.
+    // One reference each, made on first use; the parameter collection joins here with the
+    // parameters.
     CQEFields* fields = nullptr;
+    CQEIndexes* indexes = nullptr;
     IQERowset* attachedRowset = nullptr;
     NQLib500::SWCharString commandText;
     NQLib500::SWCharString externalIndexes;

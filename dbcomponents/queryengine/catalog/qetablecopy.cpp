@@ -53,7 +53,12 @@ HRESULT CQETable::initCopy(CQETable& source) {
         if (FAILED(hr))
             return hr;
     }
-    // The parameters and the indexes are copied once tables have them.
+    if (source.indexes) {
+        const HRESULT hr = copyIndexes(source);
+        if (FAILED(hr))
+            return hr;
+    }
+    // The parameters are copied once tables have them.
     HRESULT hr = connection ? connection->addTable(this) : S_OK;
     if (SUCCEEDED(hr) && source.tableProperties)
         hr = source.tableProperties->copy(getQESession(), &tableProperties);

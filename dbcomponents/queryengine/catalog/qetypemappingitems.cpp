@@ -3,6 +3,7 @@
 #include "qecollectioncreate.h"
 #include "qedriverentries.h"
 #include "qeschemacells.h"
+#include "qetypemappingitem.h"
 
 using namespace zx::qe;
 
@@ -25,7 +26,9 @@ HRESULT CQETypeMappingItems::Create(CQETypeMappingItems** ppItems, CQESession* s
             if (!mapping)
                 return SetQEError(kSourceFile, 0, E_POINTER, 0, session);
             made.init(session, true, false);
-            return AppendDriverEntries(mapping->items, mapping->nItems);
+            AppendDriverEntries(made, session, mapping->items, mapping->nItems,
+                                &CQETypeMappingItem::Create);
+            return S_OK;
         },
         false);
 }

@@ -1,6 +1,7 @@
-// CreateQECollection: the creation function every collection class shares. It allocates the
-// COM object, holds a temporary reference while the initialiser runs, and hands the object
-// over with that reference; a failed initialiser destroys it. An allocation failure is raised
+// CreateQECollection: the creation function every collection class shares, and the plain value
+// objects that collections hold (server functions and their parts). It allocates the COM
+// object, holds a temporary reference while the initialiser runs, and hands the object over
+// with that reference; a failed initialiser destroys it. An allocation failure is raised
 // with the class's source file, or only returned when raiseOutOfMemory is false.
 #ifndef ZXQE_FRAME_QECOLLECTIONCREATE_H
 #define ZXQE_FRAME_QECOLLECTIONCREATE_H

@@ -293,6 +293,18 @@ public:
     // both connections.
     HRESULT moveTablesTo(CQEConnection* other);
 
+    // ---- Expression fields and metadata commands -------------------------------------------
+
+    // A name no expression field of the connection has (without regard to case): "Expression"
+    // (in the session's language) followed by the next number of the connection's counter,
+    // which never goes back.
+    HRESULT makeUniqueExpressionName(NQLib500::SWCharString& name);
+    // The rowset of a "#QE:" command (the text after the prefix): the schema rowset of the
+    // engine collection the command names. Syntax errors 0x80049020 (message 256), a wrong
+    // argument count or an unknown command 0x80049020, a command about the catalog on a
+    // connection that is not open 0x80049014 (message 124), all raised.
+    HRESULT runMetadataCommand(const NQLib500::SWCharString& command, IQERowset** ppRowset);
+
     // Forgets a dependent object that goes away.
     void dependencyDestroyed(QEBase* object) override;
 

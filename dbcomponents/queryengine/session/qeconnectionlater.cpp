@@ -1,6 +1,5 @@
 // What later parts of the connection provide answers E_NOTIMPL until then: connection
-// parameters, expression fields, foreign keys, server functions and the rowsets opened on the
-// connection.
+// parameters and the rowsets opened on the connection.
 // The COM methods already go through the internal operations that will carry them.
 #include "qeconnection.h"
 
@@ -59,26 +58,6 @@ HRESULT CQEConnection::MakeConnectionParameter(BSTR, BSTR, QEParameterDirectionE
 HRESULT CQEConnection::get_UsedConnectionParameters(LONG userID, IQEFields* usedFields,
                                                     IQEParameters** ppParameters) {
     return getUsedConnectionParameters(userID, usedFields, ppParameters);
-}
-
-// ---- Expression fields, foreign keys, server functions ---------------------------------------
-
-HRESULT CQEConnection::CreateExpressionField(BSTR, BSTR, QEValueTypeEnum, LONG, LONG, LONG,
-                                             IQEExpressionField**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_ExpressionFields(IQEFields**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::GetForeignKeyInfo(VARIANT, VARIANT, IQEForeignKeyInfoItems**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQEConnection::get_ServerFunctionCategories(VARIANT_BOOL, VARIANT_BOOL,
-                                                    IQEServerFunctionCategories**) {
-    return E_NOTIMPL;
 }
 
 // ---- Rowsets opened on the connection --------------------------------------------------------

@@ -194,8 +194,6 @@ TEST_F(ConnectionTest, WhatComesLaterAnswersNotImplemented) {
     CComPtr<IQEConnection> connection = connect();
     CComPtr<IQEParameters> parameters;
     EXPECT_EQ(E_NOTIMPL, connection->get_ConnectionParameters(&parameters));
-    CComPtr<IQEFields> fields;
-    EXPECT_EQ(E_NOTIMPL, connection->get_ExpressionFields(&fields));
 }
 
 } // namespace
