@@ -7,7 +7,7 @@
 #include "qecollectioncreate.h"
 #include "qeconnection.h"
 #include "qeconnectionerrors.h"
-#include "qegetterout.h"
+#include "qeplainproperties.h"
 #include "simpleqetables.h"
 
 #include "atl/comvariant.h"
@@ -136,15 +136,15 @@ HRESULT CQEExpressionField::Parse() {
 // ---- IQEField -------------------------------------------------------------------------------
 
 HRESULT CQEExpressionField::get_Name(BSTR* pName) {
-    return TextOut(kSourceFile, getQESession(), pName, name.view());
+    return GetTextProperty({kSourceFile, getQESession()}, name.view(), pName);
 }
 
 HRESULT CQEExpressionField::get_Description(BSTR* pDescription) {
-    return TextOut(kSourceFile, getQESession(), pDescription, u"");
+    return GetTextProperty({kSourceFile, getQESession()}, u"", pDescription);
 }
 
 HRESULT CQEExpressionField::get_IsConstant(VARIANT_BOOL* pIsConstant) {
-    return BoolOut(kSourceFile, getQESession(), pIsConstant, false);
+    return GetFlagProperty({kSourceFile, getQESession()}, false, pIsConstant);
 }
 
 HRESULT CQEExpressionField::get_DataType(QEValueTypeEnum* pDataType) {
@@ -166,7 +166,7 @@ HRESULT CQEExpressionField::get_FieldSize(LONG* pFieldSize) {
 }
 
 HRESULT CQEExpressionField::get_FieldKind(QEFieldKindEnum* pFieldKind) {
-    return ValueOut(kSourceFile, getQESession(), pFieldKind, QEFieldKind_Expression);
+    return GetPlainProperty({kSourceFile, getQESession()}, QEFieldKind_Expression, pFieldKind);
 }
 
 HRESULT CQEExpressionField::get_FullName(BSTR* pFullName) {
@@ -174,19 +174,19 @@ HRESULT CQEExpressionField::get_FullName(BSTR* pFullName) {
 }
 
 HRESULT CQEExpressionField::get_Attributes(LONG* pAttributes) {
-    return ValueOut(kSourceFile, getQESession(), pAttributes, attributes);
+    return GetPlainProperty({kSourceFile, getQESession()}, attributes, pAttributes);
 }
 
 HRESULT CQEExpressionField::get_Precision(LONG* pPrecision) {
-    return ValueOut(kSourceFile, getQESession(), pPrecision, precision);
+    return GetPlainProperty({kSourceFile, getQESession()}, precision, pPrecision);
 }
 
 HRESULT CQEExpressionField::get_Id(BSTR* pId) {
-    return TextOut(kSourceFile, getQESession(), pId, id.view());
+    return GetTextProperty({kSourceFile, getQESession()}, id.view(), pId);
 }
 
 HRESULT CQEExpressionField::get_CanBeProcessedOnServer(VARIANT_BOOL* pCanBeProcessed) {
-    return BoolOut(kSourceFile, getQESession(), pCanBeProcessed, true);
+    return GetFlagProperty({kSourceFile, getQESession()}, true, pCanBeProcessed);
 }
 
 HRESULT CQEExpressionField::put_CanBeProcessedOnServer(VARIANT_BOOL canBeProcessed) {
@@ -200,7 +200,7 @@ HRESULT CQEExpressionField::put_Description(BSTR) {
 }
 
 HRESULT CQEExpressionField::get_FieldLineage(ULONG* pFieldLineage) {
-    return ValueOut(kSourceFile, getQESession(), pFieldLineage, 0u);
+    return GetPlainProperty({kSourceFile, getQESession()}, 0u, pFieldLineage);
 }
 
 HRESULT CQEExpressionField::reserved3() {
@@ -234,13 +234,13 @@ HRESULT CQEExpressionField::get_Tables(IQETables** ppTables) {
     const HRESULT hr = ensureTables();
     if (FAILED(hr))
         return hr;
-    return ObjectOut<IQETables>(kSourceFile, getQESession(), ppTables, tables);
+    return GetObjectProperty<IQETables>({kSourceFile, getQESession()}, tables, ppTables);
 }
 
 HRESULT CQEExpressionField::get_ExpressionText(BSTR* pExpressionText) {
-    return TextOut(kSourceFile, getQESession(), pExpressionText, expressionText.view());
+    return GetTextProperty({kSourceFile, getQESession()}, expressionText.view(), pExpressionText);
 }
 
 HRESULT CQEExpressionField::get_IsParsed(VARIANT_BOOL* pIsParsed) {
-    return BoolOut(kSourceFile, getQESession(), pIsParsed, isParsed);
+    return GetFlagProperty({kSourceFile, getQESession()}, isParsed, pIsParsed);
 }

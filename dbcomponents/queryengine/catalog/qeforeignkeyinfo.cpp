@@ -3,7 +3,7 @@
 #include "iqetables.h"
 #include "qecollectioncreate.h"
 #include "qefields.h"
-#include "qegetterout.h"
+#include "qeplainproperties.h"
 
 #include "atl/comvariant.h"
 
@@ -93,33 +93,33 @@ HRESULT CQEForeignKeyInfo::init(CQESession* session, IQEConnection* connection,
 }
 
 HRESULT CQEForeignKeyInfo::get_PrimaryKeyName(BSTR* pName) {
-    return TextOut(kSourceFile, getQESession(), pName, primaryKeyName.view());
+    return GetTextProperty({kSourceFile, getQESession()}, primaryKeyName.view(), pName);
 }
 
 HRESULT CQEForeignKeyInfo::get_ForeignKeyName(BSTR* pName) {
-    return TextOut(kSourceFile, getQESession(), pName, foreignKeyName.view());
+    return GetTextProperty({kSourceFile, getQESession()}, foreignKeyName.view(), pName);
 }
 
 HRESULT CQEForeignKeyInfo::get_PrimaryKeyTable(IQETable** ppTable) {
-    return ObjectOut(kSourceFile, getQESession(), ppTable, primaryKeyTable.p);
+    return GetObjectProperty({kSourceFile, getQESession()}, primaryKeyTable.p, ppTable);
 }
 
 HRESULT CQEForeignKeyInfo::get_ForeignKeyTable(IQETable** ppTable) {
-    return ObjectOut(kSourceFile, getQESession(), ppTable, foreignKeyTable.p);
+    return GetObjectProperty({kSourceFile, getQESession()}, foreignKeyTable.p, ppTable);
 }
 
 HRESULT CQEForeignKeyInfo::get_PrimaryKeyFields(IQEFields** ppFields) {
-    return ObjectOut(kSourceFile, getQESession(), ppFields, primaryKeyFields.p);
+    return GetObjectProperty({kSourceFile, getQESession()}, primaryKeyFields.p, ppFields);
 }
 
 HRESULT CQEForeignKeyInfo::get_ForeignKeyFields(IQEFields** ppFields) {
-    return ObjectOut(kSourceFile, getQESession(), ppFields, foreignKeyFields.p);
+    return GetObjectProperty({kSourceFile, getQESession()}, foreignKeyFields.p, ppFields);
 }
 
 HRESULT CQEForeignKeyInfo::get_JoinType(QEJoinTypeEnum* pJoinType) {
-    return ValueOut(kSourceFile, getQESession(), pJoinType, joinType);
+    return GetPlainProperty({kSourceFile, getQESession()}, joinType, pJoinType);
 }
 
 HRESULT CQEForeignKeyInfo::get_LinkOperator(QELinkOperatorEnum* pLinkOperator) {
-    return ValueOut(kSourceFile, getQESession(), pLinkOperator, linkOperator);
+    return GetPlainProperty({kSourceFile, getQESession()}, linkOperator, pLinkOperator);
 }

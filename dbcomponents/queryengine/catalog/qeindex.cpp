@@ -5,7 +5,7 @@
 #include "iqetable.h"
 #include "qeconnectedcreate.h"
 #include "qefields.h"
-#include "qegetterout.h"
+#include "qeplainproperties.h"
 #include "qeschemacells.h"
 
 #include "atl/comptr.h"
@@ -91,19 +91,19 @@ CComPtr<IQEField> CQEIndex::findTableField(const SWCharString& fieldName) {
 }
 
 HRESULT CQEIndex::get_table(IQETable** ppTable) {
-    return ObjectOut(kSourceFile, getQESession(), ppTable, table);
+    return GetObjectProperty({kSourceFile, getQESession()}, table, ppTable);
 }
 
 HRESULT CQEIndex::get_Name(BSTR* pName) {
-    return TextOut(kSourceFile, getQESession(), pName, name.view());
+    return GetTextProperty({kSourceFile, getQESession()}, name.view(), pName);
 }
 
 HRESULT CQEIndex::get_IsPrimaryKey(VARIANT_BOOL* pIsPrimaryKey) {
-    return BoolOut(kSourceFile, getQESession(), pIsPrimaryKey, isPrimaryKey);
+    return GetFlagProperty({kSourceFile, getQESession()}, isPrimaryKey, pIsPrimaryKey);
 }
 
 HRESULT CQEIndex::get_HasUniqueValues(VARIANT_BOOL* pHasUniqueValues) {
-    return BoolOut(kSourceFile, getQESession(), pHasUniqueValues, hasUniqueValues);
+    return GetFlagProperty({kSourceFile, getQESession()}, hasUniqueValues, pHasUniqueValues);
 }
 
 HRESULT CQEIndex::get_Fields(IQEFields** ppFields) {

@@ -1,7 +1,7 @@
 #include "qeserverfunction.h"
 
 #include "qecollectioncreate.h"
-#include "qegetterout.h"
+#include "qeplainproperties.h"
 #include "qeserverfunctionarguments.h"
 #include "qetypemappingitems.h"
 
@@ -49,29 +49,29 @@ HRESULT CQEServerFunction::init(CQESession* session, const DbServerFunction* rec
 }
 
 HRESULT CQEServerFunction::get_Name(BSTR* pName) {
-    return TextOut(kSourceFile, getQESession(), pName, name.view());
+    return GetTextProperty({kSourceFile, getQESession()}, name.view(), pName);
 }
 
 HRESULT CQEServerFunction::get_ReturnType(QEValueTypeEnum* pReturnType) {
-    return ValueOut(kSourceFile, getQESession(), pReturnType, returnType);
+    return GetPlainProperty({kSourceFile, getQESession()}, returnType, pReturnType);
 }
 
 HRESULT CQEServerFunction::get_Arguments(IQEServerFunctionArguments** ppArguments) {
-    return ObjectOut(kSourceFile, getQESession(), ppArguments, arguments.p);
+    return GetObjectProperty({kSourceFile, getQESession()}, arguments.p, ppArguments);
 }
 
 HRESULT CQEServerFunction::get_Attributes(LONG* pAttributes) {
-    return ValueOut(kSourceFile, getQESession(), pAttributes, attributes);
+    return GetPlainProperty({kSourceFile, getQESession()}, attributes, pAttributes);
 }
 
 HRESULT CQEServerFunction::get_TypeMappingInfo(IQETypeMappingItems** ppItems) {
-    return ObjectOut(kSourceFile, getQESession(), ppItems, typeMappingInfo.p);
+    return GetObjectProperty({kSourceFile, getQESession()}, typeMappingInfo.p, ppItems);
 }
 
 HRESULT CQEServerFunction::get_TypeMappingArgumentIndex(LONG* pIndex) {
-    return ValueOut(kSourceFile, getQESession(), pIndex, typeMappingArgumentIndex);
+    return GetPlainProperty({kSourceFile, getQESession()}, typeMappingArgumentIndex, pIndex);
 }
 
 HRESULT CQEServerFunction::get_CategoryName(BSTR* pName) {
-    return TextOut(kSourceFile, getQESession(), pName, categoryName.view());
+    return GetTextProperty({kSourceFile, getQESession()}, categoryName.view(), pName);
 }

@@ -1,9 +1,7 @@
 #include "qeserverfunctionargument.h"
 
 #include "qecollectioncreate.h"
-#include "qegetterout.h"
-
-using namespace zx::qe;
+#include "qeplainproperties.h"
 
 namespace {
 
@@ -28,9 +26,9 @@ HRESULT CQEServerFunctionArgument::Create(CQEServerFunctionArgument** ppArgument
 }
 
 HRESULT CQEServerFunctionArgument::get_Name(BSTR* pName) {
-    return TextOut(kSourceFile, getQESession(), pName, name.view());
+    return GetTextProperty({kSourceFile, getQESession()}, name.view(), pName);
 }
 
 HRESULT CQEServerFunctionArgument::get_DataType(QEValueTypeEnum* pDataType) {
-    return ValueOut(kSourceFile, getQESession(), pDataType, dataType);
+    return GetPlainProperty({kSourceFile, getQESession()}, dataType, pDataType);
 }

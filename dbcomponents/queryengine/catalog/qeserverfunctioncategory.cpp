@@ -1,11 +1,10 @@
 #include "qeserverfunctioncategory.h"
 
 #include "qecollectioncreate.h"
-#include "qegetterout.h"
+#include "qeplainproperties.h"
 #include "qeserverfunctions.h"
 
 using namespace zx::qe;
-
 namespace {
 
 constexpr const char* kSourceFile = "QEServerFunctionCategory.cpp";
@@ -30,9 +29,9 @@ HRESULT CQEServerFunctionCategory::Create(CQEServerFunctionCategory** ppCategory
 }
 
 HRESULT CQEServerFunctionCategory::get_Name(BSTR* pName) {
-    return TextOut(kSourceFile, getQESession(), pName, name.view());
+    return GetTextProperty({kSourceFile, getQESession()}, name.view(), pName);
 }
 
 HRESULT CQEServerFunctionCategory::get_ServerFunctions(IQEServerFunctions** ppFunctions) {
-    return ObjectOut(kSourceFile, getQESession(), ppFunctions, serverFunctions.p);
+    return GetObjectProperty({kSourceFile, getQESession()}, serverFunctions.p, ppFunctions);
 }

@@ -1,9 +1,7 @@
 #include "qetypemappingitem.h"
 
 #include "qecollectioncreate.h"
-#include "qegetterout.h"
-
-using namespace zx::qe;
+#include "qeplainproperties.h"
 
 namespace {
 
@@ -25,9 +23,9 @@ HRESULT CQETypeMappingItem::Create(CQETypeMappingItem** ppItem, CQESession* sess
 }
 
 HRESULT CQETypeMappingItem::get_NativeTypeName(BSTR* pName) {
-    return TextOut(kSourceFile, getQESession(), pName, nativeTypeName.view());
+    return GetTextProperty({kSourceFile, getQESession()}, nativeTypeName.view(), pName);
 }
 
 HRESULT CQETypeMappingItem::get_MappedType(QEValueTypeEnum* pMappedType) {
-    return ValueOut(kSourceFile, getQESession(), pMappedType, mappedType);
+    return GetPlainProperty({kSourceFile, getQESession()}, mappedType, pMappedType);
 }

@@ -1,9 +1,8 @@
-// The getters of the plain value properties that the query-specification objects share. A null
-// out pointer is raised as E_POINTER (no message text) with the object's session and source
-// text; an object property that is not set is raised as E_FAIL and leaves the out pointer as it
-// was.
-#ifndef ZXQE_QUERY_QEPLAINPROPERTIES_H
-#define ZXQE_QUERY_QEPLAINPROPERTIES_H
+// The getters of the plain value properties that the engine's value objects share. A null out
+// pointer is raised as E_POINTER (no message text) with the object's session and source text;
+// an object property that is not set is raised as E_FAIL and leaves the out pointer as it was.
+#ifndef ZXQE_FRAME_QEPLAINPROPERTIES_H
+#define ZXQE_FRAME_QEPLAINPROPERTIES_H
 
 #include "bstrtext.h"
 #include "qeerrorraise.h"
@@ -12,6 +11,8 @@
 #include "nqlib/swcharstring.h"
 #include "win/oleauto.h"
 #include "win/variant.h"
+
+#include <string_view>
 
 class CQESession;
 
@@ -41,11 +42,10 @@ HRESULT GetPlainProperty(const QEPropertyOwner& owner, T value, Out* out) {
 }
 
 // A new BSTR copy of the text (an empty BSTR for an empty text).
-inline HRESULT GetTextProperty(const QEPropertyOwner& owner, const NQLib500::SWCharString& text,
-                               BSTR* out) {
+inline HRESULT GetTextProperty(const QEPropertyOwner& owner, std::u16string_view text, BSTR* out) {
     if (!out)
         return owner.raise(E_POINTER);
-    return CopyToBstr(text.view(), out);
+    return CopyToBstr(text, out);
 }
 
 // The text of a BSTR put: a null BSTR stores the empty text.
