@@ -1,6 +1,7 @@
 #include "qesummaryfield.h"
 
 #include "bstrtext.h"
+#include "comidentity.h"
 #include "qeenumnumber.h"
 #include "qeerrorraise.h"
 #include "qemessage.h"
@@ -16,13 +17,16 @@ namespace {
 
 constexpr const char* kSourceFile = "QESummaryField";
 
+// The deepest chain of summaries over summaries a summary field takes.
+constexpr int kMaxSummaryDepth = 256;
+
 // How an operation derives the type, size, attributes and precision of its result.
 enum class Derivation {
-    Nothing,        // no operation: no type, everything 0
-    NumberOfField,  // a number with the summarized field's size, attributes and precision
-    SameAsField,    // everything the summarized field's
-    Count,          // an unsigned 32-bit count
-    Statistic,      // a double
+    Nothing,       // no operation: no type, everything 0
+    NumberOfField, // a number with the summarized field's size, attributes and precision
+    SameAsField,   // everything the summarized field's
+    Count,         // an unsigned 32-bit count
+    Statistic,     // a double
 };
 
 Derivation derivationOf(int32_t operation) noexcept {
@@ -272,6 +276,20 @@ HRESULT CQESummaryField::get_SummarizedField(IQEField** ppField) {
 }
 
 HRESULT CQESummaryField::put_SummarizedField(IQEField* field) {
+    // Every property walks down the chain of summarized fields, so a chain that leads back to
+    // this field (a summary of itself) or runs deeper than any summary a query can use would
+    // recurse without end: both are refused and the field kept.
+    CComPtr<IQEField> link = field;
+    for (int depth = 0; link; ++depth) {
+        if (depth >= kMaxSummaryDepth || IsSameObject(link, static_cast<IQESummaryField*>(this)))
+            return raise(E_INVALIDARG);
+        CComQIPtr<IQESummaryField> summary(link);
+        link = nullptr;
+        if (auto* ours = dynamic_cast<CQESummaryField*>(summary.p))
+            link = ours->summarizedField;
+        else if (summary)
+            summary->get_SummarizedField(&link);
+    }
     summarizedField = field;
     return S_OK;
 }

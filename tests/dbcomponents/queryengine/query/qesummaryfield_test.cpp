@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,15 +106,20 @@ TEST_F(SummaryFieldTest, EveryOperationDerivesItsProperties) {
     };
     const Case cases[] = {
         {QESummaryOp_None, {u"", u"", X, 0, 0, 0}, {u"", u"", X, 0, 0, 0}},
-        {QESummaryOp_Sum, {u"SUM(Orders.Shipped)", u"Sum of Orders.Shipped", N, 12, 3, 5},
+        {QESummaryOp_Sum,
+         {u"SUM(Orders.Shipped)", u"Sum of Orders.Shipped", N, 12, 3, 5},
          {u"SUM()", u"", N, 0, 0, 0}},
-        {QESummaryOp_Average, {u"AVG(Orders.Shipped)", u"Average of Orders.Shipped", D, 12, 3, 5},
+        {QESummaryOp_Average,
+         {u"AVG(Orders.Shipped)", u"Average of Orders.Shipped", D, 12, 3, 5},
          {u"AVG()", u"", X, 0, 0, 0}},
-        {QESummaryOp_Max, {u"MAX(Orders.Shipped)", u"Maximum of Orders.Shipped", D, 12, 3, 5},
+        {QESummaryOp_Max,
+         {u"MAX(Orders.Shipped)", u"Maximum of Orders.Shipped", D, 12, 3, 5},
          {u"MAX()", u"", X, 0, 0, 0}},
-        {QESummaryOp_Min, {u"MIN(Orders.Shipped)", u"Minimum of Orders.Shipped", D, 12, 3, 5},
+        {QESummaryOp_Min,
+         {u"MIN(Orders.Shipped)", u"Minimum of Orders.Shipped", D, 12, 3, 5},
          {u"MIN()", u"", X, 0, 0, 0}},
-        {QESummaryOp_Count, {u"COUNT(Orders.Shipped)", u"Count of Orders.Shipped", U, 4, 0, 0},
+        {QESummaryOp_Count,
+         {u"COUNT(Orders.Shipped)", u"Count of Orders.Shipped", U, 4, 0, 0},
          {u"COUNT()", u"", U, 4, 0, 0}},
         {QESummaryOp_DistinctCount,
          {u"DISTINCT COUNT(Orders.Shipped)", u"Distinct Count of Orders.Shipped", U, 4, 0, 0},
@@ -122,14 +128,15 @@ TEST_F(SummaryFieldTest, EveryOperationDerivesItsProperties) {
          {u"STDDEV(Orders.Shipped)", u"Standard Deviation of Orders.Shipped", N, 8, 0, 0},
          {u"STDDEV()", u"", N, 8, 0, 0}},
         {QESummaryOp_PopStandardDev,
-         {u"POPULATION STDDEV(Orders.Shipped)",
-          u"Population Standard Deviation of Orders.Shipped", N, 8, 0, 0},
+         {u"POPULATION STDDEV(Orders.Shipped)", u"Population Standard Deviation of Orders.Shipped",
+          N, 8, 0, 0},
          {u"POPULATION STDDEV()", u"", N, 8, 0, 0}},
-        {QESummaryOp_Variance, {u"VARIANCE(Orders.Shipped)", u"Variance of Orders.Shipped", N, 8, 0, 0},
+        {QESummaryOp_Variance,
+         {u"VARIANCE(Orders.Shipped)", u"Variance of Orders.Shipped", N, 8, 0, 0},
          {u"VARIANCE()", u"", N, 8, 0, 0}},
         {QESummaryOp_PopVariance,
-         {u"POPULATION VARIANCE(Orders.Shipped)", u"Population Variance of Orders.Shipped", N, 8,
-          0, 0},
+         {u"POPULATION VARIANCE(Orders.Shipped)", u"Population Variance of Orders.Shipped", N, 8, 0,
+          0},
          {u"POPULATION VARIANCE()", u"", N, 8, 0, 0}},
         {QESummaryOpTypeEnum(11), {u"", u"", X, 0, 0, 0}, {u"", u"", X, 0, 0, 0}},
     };
@@ -200,6 +207,36 @@ TEST_F(SummaryFieldTest, ASummaryOverASummaryNamesTheInnerDescription) {
     EXPECT_EQ(4, d.fieldSize);
 }
 
+TEST_F(SummaryFieldTest, ASummaryOfItselfOrTooDeepAChainIsRefusedAndTheFieldKept) {
+    CComPtr<zxtest::MockField> date = shipped();
+    CComPtr<IQESummaryField> inner = summary(date, QESummaryOp_Count);
+    CComPtr<IQESummaryField> outer = summary(inner, QESummaryOp_Max);
+    const struct {
+        const char* what;
+        IQESummaryField* target;
+        IQEField* given;
+    } cases[] = {
+        {"itself", inner, inner},
+        {"through another summary", inner, outer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(E_INVALIDARG, c.target->put_SummarizedField(c.given));
+        EXPECT_EQ(E_INVALIDARG, zxtest::takeRaised().code);
+    }
+    EXPECT_EQ(u"MAX(Count of Orders.Shipped)", derived(outer).name) << "nothing changed";
+
+    // A chain of 256 summaries over the field is taken; one more is not.
+    std::vector<CComPtr<IQESummaryField>> chain{summary(date, QESummaryOp_Max)};
+    while (chain.size() < 256)
+        chain.push_back(summary(chain.back(), QESummaryOp_Max));
+    CComPtr<IQESummaryField> top;
+    ASSERT_EQ(S_OK, session_->CreateSummaryField(&top));
+    EXPECT_EQ(S_OK, top->put_SummarizedField(chain[1]));
+    EXPECT_EQ(E_INVALIDARG, top->put_SummarizedField(chain.back()));
+    EXPECT_EQ(E_INVALIDARG, zxtest::takeRaised().code);
+}
+
 TEST_F(SummaryFieldTest, FailingGettersOfTheFieldLeaveThePresets) {
     CComPtr<zxtest::MockField> failing(new NiceMock<zxtest::MockField>);
     ON_CALL(*failing, get_FullName(_)).WillByDefault(Return(E_FAIL));
@@ -212,7 +249,8 @@ TEST_F(SummaryFieldTest, FailingGettersOfTheFieldLeaveThePresets) {
     CComPtr<IQESummaryField> field = summary(failing, QESummaryOp_Min);
     expectDerived({u"MIN()", u"", QEUnknownValue, 0, 0, 0}, derived(field));
     EXPECT_EQ(VARIANT_FALSE, flag(field, &IQEField::get_IsConstant));
-    EXPECT_EQ(S_OK, field->put_CanBeProcessedOnServer(VARIANT_FALSE)) << "passed on, result ignored";
+    EXPECT_EQ(S_OK, field->put_CanBeProcessedOnServer(VARIANT_FALSE))
+        << "passed on, result ignored";
     CComPtr<IQESummaryField> alone = summary(nullptr, QESummaryOp_Min);
     EXPECT_EQ(S_OK, alone->put_CanBeProcessedOnServer(VARIANT_TRUE));
 }
