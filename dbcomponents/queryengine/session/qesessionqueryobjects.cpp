@@ -1,4 +1,4 @@
-// The session's factories of the query-specification objects: links, parameter values and
+// The session's factories of the objects that describe a query: links, parameter values and
 // their collections, parameter collections and TopN settings. Each object is the caller's
 // alone; the session keeps no reference.
 #include "qesession.h"
