@@ -7,8 +7,6 @@
 
 // The engine's type library.
 struct IQEClientBindingInfo;
-struct IQEJoinNode;
-struct IQELinkNode;
 struct IQEQueryInfo;
 struct IQESessionLoader;
 struct IQESessionSaver;

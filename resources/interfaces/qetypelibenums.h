@@ -159,4 +159,12 @@ enum QETableJoinEnforcedEnum {
     QETableJoinEnforcedBoth = 8
 };
 
+// What one side of a link node holds.
+enum QELinkOperandTypeEnum {
+    QELinkSubtreeOperand = 0,
+    QELinkFieldOperand = 1,
+    QELinkLiteralOperand = 2,
+    QELinkUnknownOperand = 3
+};
+
 #endif
