@@ -106,50 +106,26 @@ IQEField* Joins::field(IQETable* table, const char16_t* name) {
     return found; // the table's field collection holds it
 }
 
+// Customers joined to orders with one join type, on o.customer_id = c.id; the condition comes
+// with an unknown node beside it, as the planner's trees have before simplification.
+std::function<CComPtr<IQEJoinNode>(Joins&)> customersJoinOrders(QEJoinTypeEnum type) {
+    return [type](Joins& j) {
+        IQETable* c = j.table(u"customers", u"c");
+        IQETable* o = j.table(u"orders", u"o");
+        j.require(c, u"name"), j.require(o, u"id"), j.require(o, u"amount");
+        return j.test_.join(
+            type, c, o,
+            j.test_.both(j.test_.unknown(),
+                         j.test_.equal(j.field(o, u"customer_id"), j.field(c, u"id"))));
+    };
+}
+
 const JoinCase kCases[] = {
-    {"inner join",
-     [](Joins& j) {
-         IQETable* c = j.table(u"customers", u"c");
-         IQETable* o = j.table(u"orders", u"o");
-         j.require(c, u"name"), j.require(o, u"id"), j.require(o, u"amount");
-         return j.test_.join(QEInnerJoin, c, o,
-                             j.test_.equal(j.field(o, u"customer_id"), j.field(c, u"id")));
-     }},
-    {"left outer join",
-     [](Joins& j) {
-         IQETable* c = j.table(u"customers", u"c");
-         IQETable* o = j.table(u"orders", u"o");
-         j.require(c, u"name"), j.require(o, u"id"), j.require(o, u"amount");
-         return j.test_.join(QELeftOuterJoin, c, o,
-                             j.test_.equal(j.field(o, u"customer_id"), j.field(c, u"id")));
-     }},
-    {"right outer join",
-     [](Joins& j) {
-         IQETable* c = j.table(u"customers", u"c");
-         IQETable* o = j.table(u"orders", u"o");
-         j.require(c, u"name"), j.require(o, u"id"), j.require(o, u"amount");
-         return j.test_.join(QERightOuterJoin, c, o,
-                             j.test_.equal(j.field(o, u"customer_id"), j.field(c, u"id")));
-     }},
-    {"full outer join",
-     [](Joins& j) {
-         IQETable* c = j.table(u"customers", u"c");
-         IQETable* o = j.table(u"orders", u"o");
-         j.require(c, u"name"), j.require(o, u"id"), j.require(o, u"amount");
-         // The condition as the planner leaves it after simplification.
-         return j.test_.join(
-             QEFullOuterJoin, c, o,
-             j.test_.both(j.test_.unknown(),
-                          j.test_.equal(j.field(o, u"customer_id"), j.field(c, u"id"))));
-     }},
-    {"table relation join as inner",
-     [](Joins& j) {
-         IQETable* c = j.table(u"customers", u"c");
-         IQETable* o = j.table(u"orders", u"o");
-         j.require(c, u"name"), j.require(o, u"id"), j.require(o, u"amount");
-         return j.test_.join(QETableRelationJoin, c, o,
-                             j.test_.equal(j.field(o, u"customer_id"), j.field(c, u"id")));
-     }},
+    {"inner join", customersJoinOrders(QEInnerJoin)},
+    {"left outer join", customersJoinOrders(QELeftOuterJoin)},
+    {"right outer join", customersJoinOrders(QERightOuterJoin)},
+    {"full outer join", customersJoinOrders(QEFullOuterJoin)},
+    {"table relation join as inner", customersJoinOrders(QETableRelationJoin)},
     {"three tables, a join on the to side",
      [](Joins& j) {
          IQETable* c = j.table(u"customers", u"c");
