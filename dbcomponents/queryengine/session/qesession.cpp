@@ -189,14 +189,6 @@ HRESULT CQESession::CreateQueryInfo(IQEQueryInfo**) {
     return E_NOTIMPL;
 }
 
-HRESULT CQESession::CreateJoinNode(IQEJoinNode**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::CreateLinkNode(IQELinkNode**) {
-    return E_NOTIMPL;
-}
-
 HRESULT CQESession::CreateSessionSaver(IQESessionSaver**) {
     return E_NOTIMPL;
 }
