@@ -8,6 +8,7 @@
 #include "qeerrorraise.h"
 #include "qefields.h"
 #include "qeindexes.h"
+#include "qeparameters.h"
 #include "qemessage.h"
 #include "qeproperties.h"
 #include "qerowsetbase.h"
@@ -41,6 +42,8 @@ VARIANT_BOOL toVariantBool(bool value) noexcept {
 CQETable::~CQETable() {
     if (CQEIndexes* held = std::exchange(indexes, nullptr))
         static_cast<IQEIndexes*>(held)->Release();
+    if (CQEParameters* held = std::exchange(parameters, nullptr))
+        static_cast<IQEParameters*>(held)->Release();
     if (CQEFields* held = std::exchange(fields, nullptr))
         static_cast<IQEFields*>(held)->Release();
     if (CQEProperties* held = std::exchange(tableProperties, nullptr))
@@ -191,6 +194,8 @@ void CQETable::prepareForDeletion() {
     // them.
     if (indexes)
         indexes->clear();
+    if (parameters)
+        parameters->clear();
     if (fields)
         fields->clear();
     if (connection)
@@ -407,17 +412,8 @@ HRESULT CQETable::get_Properties(IQEProperties** ppProperties) {
 // What later parts of the catalog provide answers E_NOTIMPL until then: parameters,
 // resynchronisation, child tables and the fields a caller gives in place of the table's.
 
-HRESULT CQETable::get_Parameters(IQEParameters**) {
-    return E_NOTIMPL;
-}
-
 HRESULT CQETable::Resync(IQEParameterValues*, QEChangeTypeEnum*, QEChangeTypeEnum*,
                          QEChangeTypeEnum*, QEChangeTypeEnum*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::MakeParameter(BSTR, BSTR, QEParameterDirectionEnum, QEValueTypeEnum, LONG, LONG,
-                                VARIANT_BOOL, VARIANT_BOOL, VARIANT_BOOL, VARIANT, IQEParameter**) {
     return E_NOTIMPL;
 }
 

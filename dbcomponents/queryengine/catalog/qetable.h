@@ -19,6 +19,7 @@
 #include "qebaseimpl.h"
 #include "qeconnectedobject.h"
 #include "qepersistimpl.h"
+#include "dbrecord.h"
 #include "zxdb_shared/zxdb_types.h"
 
 #include <cstdint>
@@ -31,6 +32,8 @@ class CQEDatabaseField;
 class CQEFields;
 class CQEIndex;
 class CQEIndexes;
+class CQEParameter;
+class CQEParameters;
 class CQEProperties;
 
 // Driver field records that a table's fields are made from, in field order.
@@ -122,6 +125,16 @@ public:
     // leaves the collection empty. No connection or no driver: E_UNEXPECTED (raised); no
     // driver connection 0x80049014 (message 124, raised).
     HRESULT fetchIndexes();
+    // The parameter collection, made empty when there is none; it holds its parameters
+    // without references (they are the table's children).
+    HRESULT ensureParameters() noexcept;
+    // Fetches the parameters from the driver into a new collection unless one exists; a driver
+    // without the entry point gives none, another driver failure is raised and leaves the
+    // table without a collection. No connection or no driver: E_UNEXPECTED; no driver
+    // connection 0x80049014 (message 124) (raised).
+    HRESULT fetchParameters();
+    // The parameters once made; null before. No reference is added.
+    CQEParameters* peekParameters() const noexcept { return parameters; }
     // The rowset a rowset table stands for, with one reference; otherwise a new rowset opened
     // through the connection.
     HRESULT getRowset(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
@@ -219,6 +232,13 @@ private:
     HRESULT copyIndexes(CQETable& source);
     // Makes the index a child of the table and appends it.
     HRESULT adoptIndex(CQEIndex* index);
+    // The driver's parameter records of the table (none for a semantic view's table or a
+    // driver without them), unnamed ones named; failures as fetchParameters'.
+    HRESULT fetchDriverParameters(DbRecordList<DbParameter>& records);
+    // Makes the parameter a child of the table and appends it.
+    HRESULT adoptParameter(CQEParameter* parameter);
+    // A copy of each parameter of the source, owned by this table.
+    HRESULT copyParameters(CQETable& source);
     HRESULT fieldsFromDriverInfo(const QEFieldInfoList& fieldInfos);
     HRESULT fieldsFromRowset(IQERowset* rowset);
     // Appends a new field as the table's child.
@@ -252,9 +272,9 @@ private:
     NQLib500::SWCharString alias;
     bool isFlat = false;
     bool isLinkable = false;
-    // One reference each, made on first use; the parameter collection joins here with the
-    // parameters.
+    // One reference each, made on first use.
     CQEFields* fields = nullptr;
+    CQEParameters* parameters = nullptr;
     CQEIndexes* indexes = nullptr;
     IQERowset* attachedRowset = nullptr;
     NQLib500::SWCharString commandText;

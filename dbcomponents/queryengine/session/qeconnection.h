@@ -102,8 +102,9 @@ public:
     // The table's fields (DbFetchTableFields), their names fixed up (unnamed fields named, names
     // made unique), made into new fields of the table appended to the collection; a field that
     // cannot be made ends the fetch with the fields made so far. Without a driver E_UNEXPECTED,
-    // without a driver connection 0x80049014 (message 124), raised. Parameter values are for
-    // the tables that take parameters; until tables have parameters they answer E_NOTIMPL.
+    // without a driver connection 0x80049014 (message 124), raised. The driver is given the
+    // values for the table's parameters (and, for the drivers that want them, every parameter
+    // of the table and the report server's user and token).
     virtual HRESULT fetchTableFields(CQETable* table, IQEParameterValues* parameterValues,
                                      CQEFields* fields);
     // Completes the arrays handed to the driver with every connection parameter for the drivers
@@ -269,6 +270,18 @@ public:
     uint32_t getBatchLookupSize();
     bool fetchValuesSequentially();
     bool canHandleParameterizedCommand();
+
+    // ---- Connection parameters ------------------------------------------------------------
+
+    // The parameter collection, made empty when there is none, with the parameters of the list
+    // (not used when the collection exists).
+    HRESULT createConnectionParameters(const std::vector<IQEParameter*>* list = nullptr);
+    // The parameter records of DbGetConnectionParameters (none from a driver without it),
+    // unnamed ones named. Without a driver or a driver connection E_UNEXPECTED; a driver
+    // failure with its chain (both raised).
+    HRESULT fetchDriverConnectionParameters(DbRecordList<DbParameter>& records);
+    // The collection once made; null before. No reference is added.
+    CQEParameters* peekConnectionParameters() const noexcept { return conParameters; }
 
     // ---- Table objects --------------------------------------------------------------------
 
