@@ -178,14 +178,10 @@ HRESULT CQETable::initForRowset(CQESession* session, CQEConnection* owner, IQERo
     isFlat = false;
     isLinkable = false;
     commandText = text;
-    if (fieldInfos) {
-        // A failure here leaves the fields made so far: the table is still made.
-        fieldsFromDriverInfo(*fieldInfos);
-    } else {
-        const HRESULT hr = fieldsFromRowset(rowset);
-        if (FAILED(hr))
-            return hr;
-    }
+    // A table whose fields cannot be made is not made.
+    const HRESULT hr = fieldInfos ? fieldsFromDriverInfo(*fieldInfos) : fieldsFromRowset(rowset);
+    if (FAILED(hr))
+        return hr;
     return connection ? connection->addTable(this) : S_OK;
 }
 
@@ -223,13 +219,6 @@ HRESULT CQETable::getRowset(const VARIANT& parameterValueInfo, const VARIANT& cl
     }
     return openRowset(parameterValueInfo, clientBindingInfo, ppRowset, dataRequested,
                       isFromQueryOrZolvane);
-}
-
-HRESULT CQETable::openRowset(const VARIANT&, const VARIANT&, IQERowset**, bool, bool) {
-    if (commandText.isEmpty() || !connection)
-        return raise(E_FAIL);
-    // Opening a rowset through the connection comes with the connection's rowsets.
-    return E_NOTIMPL;
 }
 
 HRESULT CQETable::rowsetOut(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
@@ -409,27 +398,4 @@ HRESULT CQETable::get_Properties(IQEProperties** ppProperties) {
     return S_OK;
 }
 
-// What later parts of the catalog provide answers E_NOTIMPL until then: parameters,
-// resynchronisation, child tables and the fields a caller gives in place of the table's.
 
-HRESULT CQETable::Resync(IQEParameterValues*, QEChangeTypeEnum*, QEChangeTypeEnum*,
-                         QEChangeTypeEnum*, QEChangeTypeEnum*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::ResyncParameters(QEChangeTypeEnum*, QEChangeTypeEnum*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::ResyncEx(IQEParameterValues*, QEChangeTypeEnum*, QEChangeTypeEnum*,
-                           QEChangeTypeEnum*, QEChangeTypeEnum*, QEResyncOptionEnum) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::get_ChildTables(IQETables**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::UpdateFields(IQEFields*, QEChangeTypeEnum*) {
-    return E_NOTIMPL;
-}

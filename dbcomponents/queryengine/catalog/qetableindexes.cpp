@@ -61,23 +61,14 @@ void CQETable::dropIndexes() noexcept {
     }
 }
 
-HRESULT CQETable::fetchIndexes() {
-    if (indexes)
-        return S_OK;
+HRESULT CQETable::fetchDriverIndexes(DbRecordList<DbIndexInfo>& records) {
+    records.clear();
     if (!connection)
         return raise(E_UNEXPECTED);
-    // The table outlives whatever the fetch calls out to.
-    const CComPtr<IQETable> keep(this);
-    HRESULT hr = fields ? S_OK : fetchFields(nullptr);
-    if (FAILED(hr))
-        return hr;
     DbRecordPtr<DbTableInfo> record = CopyDbRecord<DbTableInfo>(nullptr);
     if (!record)
         return raise(E_OUTOFMEMORY);
-    hr = MakeDbTableInfo(this, record.get());
-    if (FAILED(hr))
-        return hr;
-    hr = ensureIndexes();
+    const HRESULT hr = MakeDbTableInfo(this, record.get());
     if (FAILED(hr))
         return hr;
     // A semantic view's tables have no indexes of a driver.
@@ -89,16 +80,40 @@ HRESULT CQETable::fetchIndexes() {
     // A driver is never handed a connection it did not give.
     if (!connection->getDllServerHandle())
         return raise(kQEConnectionClosed, kQEClosedConnectionMessage);
-    DbRecordList<DbIndexInfo> records;
     DbErrorInfo* chain = nullptr;
     const DbResult result =
         dll->fetchTableIndexes(connection->getDllServerHandle(), record.get(), records, &chain);
-    if (result == DbErr_NotImplemented)
+    if (result == DbErr_NotImplemented) {
         records.clear();
-    else if (result != DbErr_NoError)
+    } else if (result != DbErr_NoError) {
+        records.clear();
         return SetQEDbError(kSourceFile, 0, getQESession(), result, chain, true);
+    }
     ReleaseDbErrorInfo(chain);
+    return S_OK;
+}
+
+HRESULT CQETable::fetchIndexes() {
+    if (indexes)
+        return S_OK;
+    if (!connection)
+        return raise(E_UNEXPECTED);
+    // The table outlives whatever the fetch calls out to.
+    const CComPtr<IQETable> keep(this);
+    HRESULT hr = fields ? S_OK : fetchFields(nullptr);
+    if (FAILED(hr))
+        return hr;
+    // The empty collection stays when the driver fails.
+    hr = ensureIndexes();
+    if (FAILED(hr))
+        return hr;
+    DbRecordList<DbIndexInfo> records;
+    hr = fetchDriverIndexes(records);
+    if (FAILED(hr))
+        return hr;
     for (DbRecordPtr<DbIndexInfo>& indexRecord : records) {
+        if (!indexRecord)
+            continue;
         CQEIndex* index = nullptr;
         hr = CQEIndex::CreateFromDriverInfo(&index, getQESession(), this, indexRecord.get());
         if (SUCCEEDED(hr))

@@ -93,9 +93,11 @@ public:
     // driver does not check, with the characters the built-in rules refuse replaced by '_'. A
     // driver that answers without a record leaves the record null. Without a driver
     // 0x80049005 (message 125), without a driver connection 0x80049014 (message 124), raised.
+    // The driver's own result goes to driverResult when it is given (0 when no call was made).
     virtual HRESULT fetchTableInfo(const NQLib500::SWCharString& tableName,
                                    const DbTableInfoOptions& options,
-                                   DbRecordPtr<DbTableInfo>& table);
+                                   DbRecordPtr<DbTableInfo>& table,
+                                   DbResult* driverResult = nullptr);
     // The driver records of every table (DbFetchTableList with the default request, no
     // qualifier, every table below it); failures as fetchTableInfo's.
     virtual HRESULT fetchTableList(DbRecordList<DbTableInfo>& records);

@@ -34,8 +34,10 @@ HRESULT CQEConnection::fetchTableInfoById(const SWCharString&, QETableTypeEnum,
 
 HRESULT CQEConnection::fetchTableInfo(const SWCharString& tableName,
                                       const DbTableInfoOptions& options,
-                                      DbRecordPtr<DbTableInfo>& table) {
+                                      DbRecordPtr<DbTableInfo>& table, DbResult* driverResult) {
     table.reset();
+    if (driverResult)
+        *driverResult = DbErr_NoError;
     if (!dbDll)
         return raise(kQEConnectionNoDriver, kQENoDriverMessage);
     // A driver is never handed a connection it did not give.
@@ -43,6 +45,8 @@ HRESULT CQEConnection::fetchTableInfo(const SWCharString& tableName,
         return raise(kQEConnectionClosed, kQEClosedConnectionMessage);
     DbErrorInfo* chain = nullptr;
     DbResult result = dbDll->fetchTableInfo(dllServerHandle, tableName, &options, table, &chain);
+    if (driverResult)
+        *driverResult = result;
     if (result != DbErr_NoError)
         return raiseDriverError(result, chain);
     ReleaseDbErrorInfo(chain);
