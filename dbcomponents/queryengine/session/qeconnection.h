@@ -285,6 +285,43 @@ public:
     // The collection once made; null before. No reference is added.
     CQEParameters* peekConnectionParameters() const noexcept { return conParameters; }
 
+    // ---- Parameterised command text -------------------------------------------------------
+
+    // The text written for a placeholder, and whether it is a quoted text literal (which loses
+    // its own quotes where the placeholder stands between quotes already).
+    struct CommandText {
+        NQLib500::SWCharString text;
+        bool literal = false;
+    };
+    // Replaces each "{?name}" of the command text: by the text of the value given for that
+    // name (IQEParameterValue objects; names compared without case, the first value for a name
+    // counts), else by the next bare value in order, else kept. An unclosed placeholder keeps
+    // the rest of the text; substituted text is not scanned again. Empty text: E_INVALIDARG
+    // (raised); a named value that does not coerce, or an array element that cannot be
+    // written, ends the substitution with its failure and leaves the text unchanged.
+    HRESULT substituteParameters(NQLib500::SWCharString& commandText,
+                                 const VARIANT& parameterValueInfo);
+    // The text of a named value, coerced to its parameter's type (to its own type when the
+    // parameter has none). A parameter that allows ranges: E_INVALIDARG (raised).
+    HRESULT formatParameterValue(IQEParameter* parameter, const VARIANT& value,
+                                 CommandText& text);
+    // The text of a bare value, by its own type; an array as a list.
+    HRESULT formatBareValue(const VARIANT& value, CommandText& text);
+    // One value, or with multipleValues "(" the values joined by ", " ")" (the driver's list
+    // when it converts one). A single value that cannot be written gives an empty text.
+    HRESULT formatParameterText(QEValueTypeEnum type, int32_t attributes, bool nullable,
+                                bool multipleValues, const VARIANT& value, CommandText& text);
+    // One value: the driver's text when it converts values, else the engine's: "NULL" for an
+    // empty nullable value, "0"/"1", ODBC date and time escapes, numbers in the invariant
+    // forms, and (with quote) every text value as a literal with its quotes doubled.
+    HRESULT formatValue(const VARIANT& value, QEValueTypeEnum type, int32_t attributes,
+                        bool quote, bool nullable, CommandText& text);
+    // DbConvertValueToString of the value: S_OK with the driver's text; S_FALSE without a
+    // driver; a driver failure raised with its chain (the caller then writes the value).
+    HRESULT convertValueThroughDriver(const VARIANT& value, bool quote, bool list,
+                                      QEValueTypeEnum type, int32_t attributes,
+                                      NQLib500::SWCharString& text);
+
     // ---- Table objects --------------------------------------------------------------------
 
     // The set of table objects: every table whose connection this is. A null table is refused
