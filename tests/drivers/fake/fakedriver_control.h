@@ -193,8 +193,8 @@ enum { ZxFakeOutcome_Returned = 0, ZxFakeOutcome_Threw = 1, ZxFakeOutcome_Inside
    id; query type and binding count; direction; value type and length; event code and LCID; the
    two locale ids of the "2" variants; threadSafeMode and runtimeLocation of DbInitialize;
    binding kind and ordinal; option words; counts. The text (ZxFakeGetCallText) holds the name
-   or command text given (for DbFetchTableFields the table, then " | " and the parameter
-   arrays), the parameter arrays of DbSetConnectionParameterValues (each entry
+   or command text given (for DbFetchTableFields the table, then, when it is given parameters,
+   " | " and the parameter arrays), the parameter arrays of DbSetConnectionParameterValues (each entry
    "name:direction:type=value", "=-" for no value, joined by "; "), the logon properties
    (passwords hidden), the context and (after
    " | ") the properties of DbHandleUIPropertyRequest, the canonical form of a

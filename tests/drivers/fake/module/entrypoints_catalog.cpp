@@ -304,8 +304,9 @@ ZXDB_EXPORT DbResult DbFetchTableFields(DbConnectionHandle connection,
     FakeCall call(EntryPoint::DbFetchTableFields, err,
                   {.handle = connection,
                    .arg1 = nParameters,
-                   .text = std::u16string(tableKey(tableRecord)) + u" | " +
-                           parameterArrayText(nParameters, parameters, values)});
+                   .text = nParameters ? std::u16string(tableKey(tableRecord)) + u" | " +
+                                             parameterArrayText(nParameters, parameters, values)
+                                       : std::u16string(tableKey(tableRecord))});
     DbResult result = call.start(DbErr_NoError);
     if (result == DbErr_NoError) {
         auto lock = call.lock();
