@@ -23,6 +23,14 @@ struct QEParameterArguments {
     VARIANT_BOOL multipleValues = VARIANT_FALSE;
     VARIANT_BOOL ranges = VARIANT_FALSE;
     const VARIANT* defaultValue = nullptr;
+
+    QEParameterArguments(BSTR name_, BSTR description_, QEParameterDirectionEnum direction_,
+                         QEValueTypeEnum dataType_, LONG size_, LONG attributes_,
+                         VARIANT_BOOL nullable_, VARIANT_BOOL multipleValues_,
+                         VARIANT_BOOL ranges_, const VARIANT* defaultValue_) noexcept
+        : name(name_), description(description_), direction(direction_), dataType(dataType_),
+          size(size_), attributes(attributes_), nullable(nullable_),
+          multipleValues(multipleValues_), ranges(ranges_), defaultValue(defaultValue_) {}
 };
 
 // A new parameter of the table (null allowed; not made its child) built from the arguments as

@@ -28,6 +28,7 @@
 #include <vector>
 
 class CQEConnection;
+class DbDll;
 class CQEDatabaseField;
 class CQEFields;
 class CQEIndex;
@@ -255,6 +256,13 @@ private:
     // The driver's parameter records of the table (none for a semantic view's table or a
     // driver without them), unnamed ones named; failures as fetchParameters'.
     HRESULT fetchDriverParameters(DbRecordList<DbParameter>& records);
+    // A driver call about the table with its driver record: S_OK after the driver's success,
+    // S_FALSE when the driver does not have the entry point or the table is a semantic
+    // view's (no call); no connection or driver E_UNEXPECTED, no driver connection 0x80049014
+    // (message 124), a driver failure with its chain (all raised).
+    using DriverTableCall = std::function<DbResult(DbDll&, DbConnectionHandle, const DbTableInfo*,
+                                                   DbErrorInfo**)>;
+    HRESULT callDriverWithRecord(const DriverTableCall& call);
     // The driver's index records of the table (none for a semantic view's table or a driver
     // without them); failures as fetchIndexes'.
     HRESULT fetchDriverIndexes(DbRecordList<DbIndexInfo>& records);

@@ -18,12 +18,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-constexpr const char* kSourceFile = "QETable";
-
-} // namespace
-
 HRESULT CQETable::ensureIndexes() noexcept {
     if (indexes)
         return S_OK;
@@ -63,34 +57,13 @@ void CQETable::dropIndexes() noexcept {
 
 HRESULT CQETable::fetchDriverIndexes(DbRecordList<DbIndexInfo>& records) {
     records.clear();
-    if (!connection)
-        return raise(E_UNEXPECTED);
-    DbRecordPtr<DbTableInfo> record = CopyDbRecord<DbTableInfo>(nullptr);
-    if (!record)
-        return raise(E_OUTOFMEMORY);
-    const HRESULT hr = MakeDbTableInfo(this, record.get());
-    if (FAILED(hr))
-        return hr;
-    // A semantic view's tables have no indexes of a driver.
-    if (IsOmnivarConnection(connection))
-        return S_OK;
-    DbDll* dll = connection->getDbDll();
-    if (!dll)
-        return raise(E_UNEXPECTED);
-    // A driver is never handed a connection it did not give.
-    if (!connection->getDllServerHandle())
-        return raise(kQEConnectionClosed, kQEClosedConnectionMessage);
-    DbErrorInfo* chain = nullptr;
-    const DbResult result =
-        dll->fetchTableIndexes(connection->getDllServerHandle(), record.get(), records, &chain);
-    if (result == DbErr_NotImplemented) {
+    const HRESULT hr = callDriverWithRecord(
+        [&](DbDll& dll, DbConnectionHandle handle, const DbTableInfo* record, DbErrorInfo** chain) {
+            return dll.fetchTableIndexes(handle, record, records, chain);
+        });
+    if (hr != S_OK)
         records.clear();
-    } else if (result != DbErr_NoError) {
-        records.clear();
-        return SetQEDbError(kSourceFile, 0, getQESession(), result, chain, true);
-    }
-    ReleaseDbErrorInfo(chain);
-    return S_OK;
+    return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CQETable::fetchIndexes() {

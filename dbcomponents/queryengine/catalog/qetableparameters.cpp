@@ -33,17 +33,16 @@ HRESULT CQETable::adoptParameter(CQEParameter* parameter) {
     return parameters->append(parameter);
 }
 
-HRESULT CQETable::fetchDriverParameters(DbRecordList<DbParameter>& records) {
-    records.clear();
+HRESULT CQETable::callDriverWithRecord(const DriverTableCall& call) {
     if (!connection)
         return raise(E_UNEXPECTED);
     DbRecordPtr<DbTableInfo> record = CopyDbRecord<DbTableInfo>(nullptr);
     if (!record)
         return raise(E_OUTOFMEMORY);
-    HRESULT hr = MakeDbTableInfo(this, record.get());
+    const HRESULT hr = MakeDbTableInfo(this, record.get());
     if (FAILED(hr))
         return hr;
-    // A semantic view's tables have no parameters of a driver.
+    // A semantic view's tables have nothing of a driver.
     if (IsOmnivarConnection(connection))
         return S_OK;
     DbDll* dll = connection->getDbDll();
@@ -53,15 +52,24 @@ HRESULT CQETable::fetchDriverParameters(DbRecordList<DbParameter>& records) {
     if (!connection->getDllServerHandle())
         return raise(kQEConnectionClosed, kQEClosedConnectionMessage);
     DbErrorInfo* chain = nullptr;
-    const DbResult result =
-        dll->fetchTableParameters(connection->getDllServerHandle(), record.get(), records, &chain);
-    if (result == DbErr_NotImplemented) {
-        records.clear();
-    } else if (result != DbErr_NoError) {
-        records.clear();
+    const DbResult result = call(*dll, connection->getDllServerHandle(), record.get(), &chain);
+    // A driver without the entry point has none.
+    if (result != DbErr_NoError && result != DbErr_NotImplemented)
         return SetQEDbError("QETable", 0, getQESession(), result, chain, true);
-    }
     ReleaseDbErrorInfo(chain);
+    return result == DbErr_NoError ? S_OK : S_FALSE;
+}
+
+HRESULT CQETable::fetchDriverParameters(DbRecordList<DbParameter>& records) {
+    records.clear();
+    const HRESULT hr = callDriverWithRecord(
+        [&](DbDll& dll, DbConnectionHandle handle, const DbTableInfo* record, DbErrorInfo** chain) {
+            return dll.fetchTableParameters(handle, record, records, chain);
+        });
+    if (hr != S_OK) {
+        records.clear();
+        return FAILED(hr) ? hr : S_OK;
+    }
     try {
         NameUnnamedDbParameters(records);
     } catch (const std::bad_alloc&) {
@@ -122,17 +130,9 @@ HRESULT CQETable::MakeParameter(BSTR parameterName, BSTR parameterDescription,
     const HRESULT hr = ensureParameters();
     if (!parameters)
         return FAILED(hr) ? hr : raise(E_OUTOFMEMORY);
-    QEParameterArguments arguments;
-    arguments.name = parameterName;
-    arguments.description = parameterDescription;
-    arguments.direction = direction;
-    arguments.dataType = dataType;
-    arguments.size = size;
-    arguments.attributes = attributes;
-    arguments.nullable = nullable;
-    arguments.multipleValues = multipleVals;
-    arguments.ranges = ranges;
-    arguments.defaultValue = &defValue;
+    const QEParameterArguments arguments(parameterName, parameterDescription, direction, dataType,
+                                         size, attributes, nullable, multipleVals, ranges,
+                                         &defValue);
     return CreateParameterFromArguments(getQESession(), this, arguments, parameters, ppParameter);
 }
 

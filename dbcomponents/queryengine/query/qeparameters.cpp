@@ -61,17 +61,8 @@ HRESULT CQEParameters::MakeParameterWithId(IQETable* table, BSTR pId, BSTR pName
     if (!ppParam)
         return SetQEError(kSourceFile, 0, E_POINTER, 0, getQESession());
     *ppParam = nullptr;
-    QEParameterArguments arguments;
-    arguments.name = pName;
-    arguments.description = pDesc;
-    arguments.direction = direction;
-    arguments.dataType = pDataType;
-    arguments.size = size;
-    arguments.attributes = attributes_;
-    arguments.nullable = nullable;
-    arguments.multipleValues = multipleVals;
-    arguments.ranges = ranges;
-    arguments.defaultValue = &defValue;
+    const QEParameterArguments arguments(pName, pDesc, direction, pDataType, size, attributes_,
+                                         nullable, multipleVals, ranges, &defValue);
     CQEParameter* parameter = nullptr;
     HRESULT hr =
         MakeParameterFromArguments(getQESession(), table, arguments, kSourceFile, &parameter);

@@ -225,17 +225,8 @@ HRESULT CQEConnection::MakeConnectionParameter(BSTR pName, BSTR pDesc,
             return FAILED(hr) ? hr : raise(E_FAIL);
         }
     }
-    QEParameterArguments arguments;
-    arguments.name = pName;
-    arguments.description = pDesc;
-    arguments.direction = direction;
-    arguments.dataType = pDataType;
-    arguments.size = size;
-    arguments.attributes = attributes_;
-    arguments.nullable = nullable;
-    arguments.multipleValues = multipleVals;
-    arguments.ranges = ranges;
-    arguments.defaultValue = &defValue;
+    const QEParameterArguments arguments(pName, pDesc, direction, pDataType, size, attributes_,
+                                         nullable, multipleVals, ranges, &defValue);
     return CreateParameterFromArguments(qeSession, nullptr, arguments, conParameters,
                                         ppParameter);
 }
