@@ -84,6 +84,17 @@ HRESULT QEJoinGraph::appendEntry(IQEJoinNode* tree) noexcept {
     return S_OK;
 }
 
+HRESULT QEJoinGraph::linkAt(IQELinks* links, LONG index, CComPtr<IQELink>& link,
+                            CComPtr<IQETable>& fromTable, CComPtr<IQETable>& toTable) const noexcept {
+    if (FAILED(links->get_Item(index, &link)) || !link) {
+        QE_ASSERT(link != NULL);
+        return raise(E_UNEXPECTED);
+    }
+    // A link without its tables is not refused here: a missing table is simply empty.
+    GetLinkTables(link, fromTable, toTable);
+    return S_OK;
+}
+
 HRESULT QEJoinGraph::AddLinks(IQELinks* links, const QETableList& tables) noexcept {
     if (tables.empty())
         return raise(E_POINTER);
@@ -93,12 +104,9 @@ HRESULT QEJoinGraph::AddLinks(IQELinks* links, const QETableList& tables) noexce
         count = 0;
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IQELink> link;
-        if (FAILED(links->get_Item(i, &link)) || !link) {
-            QE_ASSERT(link != NULL);
-            return raise(E_UNEXPECTED);
-        }
         CComPtr<IQETable> fromTable, toTable;
-        GetLinkTables(link, fromTable, toTable);
+        if (HRESULT read = linkAt(links, i, link, fromTable, toTable); FAILED(read))
+            return read;
         hr = AddLink(fromTable, toTable, link);
         if (FAILED(hr))
             return hr;
@@ -396,12 +404,9 @@ HRESULT QEJoinGraph::RebuildJoin(IQELinks* links, const QETableList& tables, IQE
     HRESULT hr = S_OK;
     for (LONG i = count - 1; i >= 0 && SUCCEEDED(hr); --i) {
         CComPtr<IQELink> link;
-        if (FAILED(links->get_Item(i, &link)) || !link) {
-            QE_ASSERT(link != NULL);
-            return raise(E_UNEXPECTED);
-        }
         CComPtr<IQETable> fromTable, toTable;
-        GetLinkTables(link, fromTable, toTable);
+        if (HRESULT read = linkAt(links, i, link, fromTable, toTable); FAILED(read))
+            return read;
         if (!ContainsTable(treeTables, fromTable) || !ContainsTable(treeTables, toTable))
             hr = links->Remove(CComVariant(int32_t(i)));
     }

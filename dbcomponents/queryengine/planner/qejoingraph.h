@@ -75,6 +75,9 @@ private:
     HRESULT newJoinNode(CComPtr<IQEJoinNode>& node) const noexcept;
     HRESULT newLinkNode(CComPtr<IQELinkNode>& node) const noexcept;
     HRESULT appendEntry(IQEJoinNode* tree) noexcept;
+    // The link at the index and its tables.
+    HRESULT linkAt(IQELinks* links, LONG index, CComPtr<IQELink>& link,
+                   CComPtr<IQETable>& fromTable, CComPtr<IQETable>& toTable) const noexcept;
 
     std::vector<std::unique_ptr<QEJoinGraphEntry>> entries;
 };

@@ -409,11 +409,7 @@ TEST_P(SeveralJoinsTest, OnTwoSqliteFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SeveralJoinsTest, ::testing::ValuesIn(kSeveralJoins),
                          [](const ::testing::TestParamInfo<SeveralJoinsCase>& param) {
-                             std::string name;
-                             for (const char* p = param.param.name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
+                             return zxtest::caseNameOf(param.param.name);
                          });
 
 TEST_F(DependencyGraphTest, AMalformedDriverTreeGivesTheWalksCode) {
@@ -433,6 +429,12 @@ TEST_F(DependencyGraphTest, AMalformedDriverTreeGivesTheWalksCode) {
     EXPECT_EQ(DbErr_Unexpected, graph(false).Build(tree, chain_));
     tree->fromSide->table = records_->find(table('A'))->record;
     FreeDbTableInfo(&stranger);
+    // A join node without its planner join node.
+    tree->tag = 0;
+    EXPECT_EQ(DbErr_Unexpected, graph(false).Build(tree, chain_));
+    QETableRecordSet S;
+    EXPECT_EQ(E_UNEXPECTED, graph(false).ExpandForEnforcedJoins(tree, set("A"), S));
+    EXPECT_EQ(E_UNEXPECTED, takeRaised().code);
 }
 
 } // namespace
