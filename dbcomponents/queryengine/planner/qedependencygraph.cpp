@@ -28,7 +28,9 @@ bool alwaysSplits(uint32_t joinType) noexcept {
 // What the enforcement walk answers for a driver join node without its planner join node.
 constexpr DbResult kNoJoinNode = 0xFFFFFFFFu;
 
-bool walkGoesOn(DbResult result) noexcept { return result == DbErr_NoError; }
+bool walkGoesOn(DbResult result) noexcept {
+    return result == DbErr_NoError;
+}
 bool walkEnded(DbResult result) noexcept {
     return result == DbErr_NoError || result == DbErr_EndOfData;
 }
@@ -48,8 +50,7 @@ void AddCannotRunRecord(DbErrorInfo*& chain, const CQESession* session) noexcept
 }
 
 QEDependencyGraph::QEDependencyGraph(CQESession* session, bool xData,
-                                     const QETableRecords& tableRecords,
-                                     bool keepTogether) noexcept
+                                     const QETableRecords& tableRecords, bool keepTogether) noexcept
     : QEBase(session, true), doingXData(xData), keepJoinsTogether(keepTogether),
       records(tableRecords) {}
 
@@ -183,8 +184,7 @@ int QEDependencyGraph::Split(DbLinkTreeNode* node, DbLinkTreeNode* pending,
         CComPtr<IQEConnection> tableConnection = NodePart(*table, &IQETable::get_Connection);
         if (i == 0)
             connection = tableConnection;
-        if ((i > 0 && tableConnection != connection) ||
-            (curConn && tableConnection != curConn)) {
+        if ((i > 0 && tableConnection != connection) || (curConn && tableConnection != curConn)) {
             split = true;
             break;
         }
@@ -199,8 +199,7 @@ int QEDependencyGraph::Split(DbLinkTreeNode* node, DbLinkTreeNode* pending,
         for (DbResult walk = node->firstJoin(&join, nullptr); walkGoesOn(walk);
              walk = node->nextJoin(&join, nullptr)) {
             DbLinkCondition* joinCondition = nullptr;
-            if (join->getLinkCondition(&joinCondition, nullptr) != DbErr_NoError ||
-                !joinCondition)
+            if (join->getLinkCondition(&joinCondition, nullptr) != DbErr_NoError || !joinCondition)
                 continue;
             QETableRecordSet tables;
             ConditionTables(joinCondition, DbLinkTreeNode_bothSides, tables, chain);
@@ -243,8 +242,8 @@ DbResult QEDependencyGraph::FillSets(DbLinkTreeNode* node, QETableRecordSet& own
         DbLinkCondition* condition = nullptr;
         if (join->getLinkCondition(&condition, nullptr) != DbErr_NoError || !condition)
             continue;
-        if (const DbResult read = ConditionTables(condition, DbLinkTreeNode_bothSides,
-                                                  conditionTables, chain);
+        if (const DbResult read =
+                ConditionTables(condition, DbLinkTreeNode_bothSides, conditionTables, chain);
             read != DbErr_NoError)
             return read;
     }
@@ -290,10 +289,9 @@ DbResult QEDependencyGraph::ConditionTables(DbLinkCondition* condition, uint32_t
     return result;
 }
 
-DbResult QEDependencyGraph::NewTableDependency(const QETableRecordRef& table,
-                                               DbErrorInfo*& chain) {
-    auto dependency = std::make_unique<QEDependency>(nextId++, qeSession, records, nullptr,
-                                                     nullptr);
+DbResult QEDependencyGraph::NewTableDependency(const QETableRecordRef& table, DbErrorInfo*& chain) {
+    auto dependency =
+        std::make_unique<QEDependency>(nextId++, qeSession, records, nullptr, nullptr);
     dependency->ownTables.insert(table);
     dependency->allTables.insert(table);
     if (doingXData && !dependencies.empty()) {
@@ -312,8 +310,7 @@ DbResult QEDependencyGraph::NewDependency(DbLinkTreeNode* node, DbErrorInfo*& ch
         QE_ASSERT(false);
         return DbErr_Unexpected;
     }
-    auto dependency = std::make_unique<QEDependency>(nextId++, qeSession, records, node,
-                                                     joinNode);
+    auto dependency = std::make_unique<QEDependency>(nextId++, qeSession, records, node, joinNode);
     if (const DbResult result = FillSets(node, dependency->ownTables, dependency->allTables,
                                          dependency->foreignTables, chain);
         result != DbErr_NoError) {
@@ -334,10 +331,9 @@ DbResult QEDependencyGraph::NewDependency(DbLinkTreeNode* node, DbErrorInfo*& ch
                     bestCount = count;
                 } else if (count != 0 && count == bestCount) {
                     const bool better =
-                        doingXData
-                            ? candidate->allTables.size() < best->allTables.size()
-                            : candidate->allTables.countHeld(dependency->allTables) >
-                                  best->allTables.countHeld(dependency->allTables);
+                        doingXData ? candidate->allTables.size() < best->allTables.size()
+                                   : candidate->allTables.countHeld(dependency->allTables) >
+                                         best->allTables.countHeld(dependency->allTables);
                     if (better)
                         best = candidate.get();
                 }
@@ -447,9 +443,11 @@ DbResult QEDependencyGraph::expand(DbLinkTreeNode* tree, const QETableRecordSet&
     };
     // Enforced From pulls the from-side tables in once a to-side table is held; To the reverse.
     const Pull pulls[] = {
-        {{QETableJoinEnforcedFrom, QETableJoinEnforcedBoth}, DbLinkTreeNode_toSide,
+        {{QETableJoinEnforcedFrom, QETableJoinEnforcedBoth},
+         DbLinkTreeNode_toSide,
          DbLinkTreeNode_fromSide},
-        {{QETableJoinEnforcedTo, QETableJoinEnforcedBoth}, DbLinkTreeNode_fromSide,
+        {{QETableJoinEnforcedTo, QETableJoinEnforcedBoth},
+         DbLinkTreeNode_fromSide,
          DbLinkTreeNode_toSide},
     };
     DbLinkTreeNode* node = nullptr;

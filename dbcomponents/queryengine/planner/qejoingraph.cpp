@@ -85,7 +85,8 @@ HRESULT QEJoinGraph::appendEntry(IQEJoinNode* tree) noexcept {
 }
 
 HRESULT QEJoinGraph::linkAt(IQELinks* links, LONG index, CComPtr<IQELink>& link,
-                            CComPtr<IQETable>& fromTable, CComPtr<IQETable>& toTable) const noexcept {
+                            CComPtr<IQETable>& fromTable,
+                            CComPtr<IQETable>& toTable) const noexcept {
     if (FAILED(links->get_Item(index, &link)) || !link) {
         QE_ASSERT(link != NULL);
         return raise(E_UNEXPECTED);
@@ -140,9 +141,10 @@ QEJoinGraphEntry* QEJoinGraph::FindEntry(const std::vector<IQETable*>& tables) c
     QEJoinGraphEntry* best = nullptr;
     size_t bestCount = 0;
     for (const auto& entry : entries) {
-        const size_t count = size_t(std::count_if(
-            tables.begin(), tables.end(),
-            [&entry](IQETable* table) { return table && entry->ContainsTable(table); }));
+        const size_t count =
+            size_t(std::count_if(tables.begin(), tables.end(), [&entry](IQETable* table) {
+                return table && entry->ContainsTable(table);
+            }));
         if (count > bestCount) {
             best = entry.get();
             bestCount = count;
@@ -176,8 +178,7 @@ HRESULT QEJoinGraph::AddLink(IQETable* fromTable, IQETable* toTable, IQELink* li
     }
     if (held == 2) {
         bool added = false;
-        const HRESULT hr =
-            FindJoinForLink(fromTable, toTable, link, entry->joinTreeNode(), added);
+        const HRESULT hr = FindJoinForLink(fromTable, toTable, link, entry->joinTreeNode(), added);
         QE_ASSERT(added);
         return hr;
     }
@@ -317,7 +318,8 @@ HRESULT QEJoinGraph::ApplyLinkToJoin(IQELink* link, IQEJoinNode* node) noexcept 
         return raise(E_FAIL, kJoinTypeCannotChangeMessage);
     }
     node->put_JoinType(QEJoinTypeEnum(linkType));
-    int32_t nodeEnforce = QETableJoinEnforcedNotEnforced, linkEnforce = QETableJoinEnforcedNotEnforced;
+    int32_t nodeEnforce = QETableJoinEnforcedNotEnforced,
+            linkEnforce = QETableJoinEnforcedNotEnforced;
     GetEnumNumber(*node, &IQEJoinNode::get_EnforceJoin, nodeEnforce);
     GetEnumNumber(*link, &IQELink::get_EnforceJoin, linkEnforce);
     if (oldLinks && nodeEnforce != linkEnforce) {

@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* kSourceFile = "QEJoinNode";
 
-
 int32_t operandTypeOf(IQELinkNode& node, bool fromSide) {
     int32_t type = QELinkUnknownOperand;
     GetEnumNumber(node,
@@ -45,8 +44,8 @@ bool equal(IQEJoinNode* a, IQEJoinNode* b, int depth) {
            enforceA == enforceB && typeA == typeB &&
            equal(NodePart(*a, &IQEJoinNode::get_FromSubTree),
                  NodePart(*b, &IQEJoinNode::get_FromSubTree), depth + 1) &&
-           equal(NodePart(*a, &IQEJoinNode::get_ToSubTree), NodePart(*b, &IQEJoinNode::get_ToSubTree),
-                 depth + 1);
+           equal(NodePart(*a, &IQEJoinNode::get_ToSubTree),
+                 NodePart(*b, &IQEJoinNode::get_ToSubTree), depth + 1);
 }
 
 HRESULT copyLinks(CQESession* session, IQELinkNode* source, IQELinkNode** copy, int depth) {

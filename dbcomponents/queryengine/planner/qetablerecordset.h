@@ -89,11 +89,10 @@ public:
     }
     bool subtract(const QETableRecordSet& other) noexcept {
         const size_t before = items_.size();
-        items_.erase(std::remove_if(items_.begin(), items_.end(),
-                                    [&other](const QETableRecordRef& item) {
-                                        return other.contains(item);
-                                    }),
-                     items_.end());
+        items_.erase(
+            std::remove_if(items_.begin(), items_.end(),
+                           [&other](const QETableRecordRef& item) { return other.contains(item); }),
+            items_.end());
         return items_.size() != before;
     }
     // The members both sets hold.

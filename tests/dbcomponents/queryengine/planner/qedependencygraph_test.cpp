@@ -208,10 +208,10 @@ TEST_F(DependencyGraphTest, EnforcedJoinsPullTheirOtherSideIn) {
         std::string T, S, widened;
     };
     const Case cases[] = {
-        {QETableJoinEnforcedFrom, "", "B", "AB"},   {QETableJoinEnforcedFrom, "B", "", "A"},
-        {QETableJoinEnforcedFrom, "", "A", "A"},    {QETableJoinEnforcedTo, "", "A", "AB"},
-        {QETableJoinEnforcedTo, "A", "", "B"},      {QETableJoinEnforcedTo, "", "B", "B"},
-        {QETableJoinEnforcedBoth, "", "A", "AB"},   {QETableJoinEnforcedBoth, "", "B", "AB"},
+        {QETableJoinEnforcedFrom, "", "B", "AB"},       {QETableJoinEnforcedFrom, "B", "", "A"},
+        {QETableJoinEnforcedFrom, "", "A", "A"},        {QETableJoinEnforcedTo, "", "A", "AB"},
+        {QETableJoinEnforcedTo, "A", "", "B"},          {QETableJoinEnforcedTo, "", "B", "B"},
+        {QETableJoinEnforcedBoth, "", "A", "AB"},       {QETableJoinEnforcedBoth, "", "B", "AB"},
         {QETableJoinEnforcedNotEnforced, "", "B", "B"},
     };
     for (const Case& c : cases) {
@@ -228,9 +228,9 @@ TEST_F(DependencyGraphTest, EnforcedJoinsPullTheirOtherSideIn) {
 
 // A bushy tree of ten tables: ((01)(23))((45)(67)) joined to (89), each join on a table of its
 // from side and one of its to side.
-CComPtr<IQEJoinNode> bushy(const std::function<CComPtr<IQEJoinNode>(JoinSide, JoinSide, char,
-                                                                    char)>& link,
-                           const std::function<IQETable*(char)>& table) {
+CComPtr<IQEJoinNode>
+bushy(const std::function<CComPtr<IQEJoinNode>(JoinSide, JoinSide, char, char)>& link,
+      const std::function<IQETable*(char)>& table) {
     auto leaf = [&](char a, char b) { return link(table(a), table(b), a, b); };
     CComPtr<IQEJoinNode> m1 = link(leaf('0', '1'), leaf('2', '3'), '1', '2');
     CComPtr<IQEJoinNode> m2 = link(leaf('4', '5'), leaf('6', '7'), '5', '6');
@@ -364,17 +364,15 @@ const SeveralJoinsCase kSeveralJoins[] = {
     {"all inner, forbidden by the registry", QEInnerJoin, true, true},
 };
 const std::vector<std::string> kTogether{"0:A/A/", "1:AB/B/A>0", "2:ABCD/CD/AB>1"};
-const std::vector<std::string> kApart{"0:A/A/", "1:AB/B/A>0", "2:ABC/C/B>1",
-                                      "3:ABCD/D/A>0"};
+const std::vector<std::string> kApart{"0:A/A/", "1:AB/B/A>0", "2:ABC/C/B>1", "3:ABCD/D/A>0"};
 
 class SeveralJoinsTest : public SplitRuleTest,
                          public ::testing::WithParamInterface<SeveralJoinsCase> {
 protected:
     void plan(IQETable* a, IQETable* b, IQETable* c, IQETable* d) {
         enter('A', a), enter('B', b), enter('C', c), enter('D', d);
-        CComPtr<IQEJoinNode> tree =
-            link(link(link('A', 'B'), table('C'), 'B', 'C'), table('D'), 'A', 'D',
-                 GetParam().lastJoin);
+        CComPtr<IQEJoinNode> tree = link(link(link('A', 'B'), table('C'), 'B', 'C'), table('D'),
+                                         'A', 'D', GetParam().lastJoin);
         QEDependencyGraph& g = graph(true);
         ASSERT_EQ(DbErr_NoError, build(g, tree));
         const bool apart = GetParam().lastJoin != QEInnerJoin || !GetParam().externalJoins ||
@@ -395,8 +393,7 @@ TEST_P(SeveralJoinsTest, OnTheFakeDriver) {
     for (const char16_t* name : {u"a", u"b", u"c", u"d"})
         addFakeTable(name, {{u"id", QEInt32sValue}});
     CComPtr<IQEConnection> first = openFake(), second = openFake();
-    plan(tableOf(second, u"a"), tableOf(first, u"b"), tableOf(first, u"c"),
-         tableOf(first, u"d"));
+    plan(tableOf(second, u"a"), tableOf(first, u"b"), tableOf(first, u"c"), tableOf(first, u"d"));
 }
 
 TEST_P(SeveralJoinsTest, OnTwoSqliteFiles) {

@@ -132,9 +132,9 @@ TEST_F(JoinGraphTest, ThreeLinksJoinTwoTreesWithTheFromTablesTreeOnTheFromSide) 
 
 TEST_F(JoinGraphTest, ASecondLinkBetweenTheSameTablesIsAndedToTheFirst) {
     QEJoinGraph graph(owner());
-    ASSERT_EQ(S_OK, graph.AddLinks(links({link('A', 'B'),
-                                          link(field('A', true), field('B', true))}),
-                                   tables("AB")));
+    ASSERT_EQ(S_OK,
+              graph.AddLinks(links({link('A', 'B'), link(field('A', true), field('B', true))}),
+                             tables("AB")));
     ASSERT_EQ(std::vector<std::string>{"AB"}, entryTables(graph));
     CComPtr<IQELinkNode> conjunction = linksOf(graph.getEntries()[0]->joinTreeNode());
     ASSERT_EQ(QEAndLink, operatorOf(conjunction));
@@ -148,11 +148,10 @@ TEST_F(JoinGraphTest, ASecondLinkBetweenTheSameTablesIsAndedToTheFirst) {
 TEST_F(JoinGraphTest, ALinkAgainstTheTreeIsMirroredWhenInnerAndAnIllegalCycleOtherwise) {
     {
         QEJoinGraph graph(owner());
-        ASSERT_EQ(S_OK,
-                  graph.AddLinks(links({link('A', 'B', QEInnerJoin, QEEqualLink),
-                                        link(field('B', true), field('A', true), QEInnerJoin,
-                                             QELessThanLink)}),
-                                 tables("AB")));
+        ASSERT_EQ(S_OK, graph.AddLinks(links({link('A', 'B', QEInnerJoin, QEEqualLink),
+                                              link(field('B', true), field('A', true), QEInnerJoin,
+                                                   QELessThanLink)}),
+                                       tables("AB")));
         CComPtr<IQELinkNode> conjunction = linksOf(graph.getEntries()[0]->joinTreeNode());
         ASSERT_EQ(QEAndLink, operatorOf(conjunction));
         CComPtr<IQELinkNode> stored = partOf(conjunction.p, &IQELinkNode::get_ToSubTree);
@@ -196,12 +195,11 @@ TEST_F(JoinGraphTest, ALinkedNodeKeepsItsJoinTypeAndEnforcement) {
         // The same link on a fresh node is taken.
         QEJoinGraph fresh(owner());
         EXPECT_EQ(S_OK, fresh.AddLinks(links({c.second}), tables("AB")));
-        EXPECT_EQ(joinTypeOf(fresh.getEntries()[0]->joinTreeNode()),
-                  [&] {
-                      QEJoinTypeEnum type = QEUnknownJoin;
-                      c.second->get_JoinType(&type);
-                      return type;
-                  }());
+        EXPECT_EQ(joinTypeOf(fresh.getEntries()[0]->joinTreeNode()), [&] {
+            QEJoinTypeEnum type = QEUnknownJoin;
+            c.second->get_JoinType(&type);
+            return type;
+        }());
     }
 }
 
@@ -229,7 +227,10 @@ TEST_F(JoinGraphTest, FindJoinTreeGivesTheEntryHoldingMostTablesTheEarlierOnATie
         std::string entry;
     };
     const Case cases[] = {
-        {"AC", S_OK, "AB"}, {"CA", S_OK, "AB"}, {"ACD", S_OK, "CD"}, {"D", S_OK, "CD"},
+        {"AC", S_OK, "AB"},
+        {"CA", S_OK, "AB"},
+        {"ACD", S_OK, "CD"},
+        {"D", S_OK, "CD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wanted);
