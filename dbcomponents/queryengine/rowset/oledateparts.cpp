@@ -5,36 +5,36 @@
 
 #include <cstdio>
 
-void OleDateToDbDateTimeParts(DATE date, int32_t& day, int32_t& seconds,
-                              uint32_t& milliseconds) noexcept {
-    // The driver layer's conversion with no year shift: it resolves the time to milliseconds.
+namespace {
+
+// The driver layer's conversion with no year shift: it resolves the time to milliseconds.
+DbDateTime partsOf(DATE date) noexcept {
     DbDateTime parts{DbDateTime_NoDate, DbDateTime_NoTime, 0};
     zxdb::dbDateTimeFromOleDate(parts, date, 0);
+    return parts;
+}
+
+} // namespace
+
+void OleDateToDbDateTimeParts(DATE date, int32_t& day, int32_t& seconds,
+                              uint32_t& milliseconds) noexcept {
+    const DbDateTime parts = partsOf(date);
     day = parts.julianDay;
     seconds = parts.seconds;
     milliseconds = parts.nanoseconds / 1000000u;
 }
 
 int32_t OleDateToJulianDay(DATE date) noexcept {
-    int32_t day = 0;
-    int32_t seconds = 0;
-    uint32_t milliseconds = 0;
-    OleDateToDbDateTimeParts(date, day, seconds, milliseconds);
-    return day;
+    return partsOf(date).julianDay;
 }
 
 int32_t OleDateToSeconds(DATE date) noexcept {
-    int32_t day = 0;
-    int32_t seconds = 0;
-    uint32_t milliseconds = 0;
-    OleDateToDbDateTimeParts(date, day, seconds, milliseconds);
-    return seconds;
+    return partsOf(date).seconds;
 }
 
 NQLib500::SWCharString FormatOleDateText(DATE date) {
-    DbDateTime parts{DbDateTime_NoDate, DbDateTime_NoTime, 0};
-    uint32_t milliseconds = 0;
-    OleDateToDbDateTimeParts(date, parts.julianDay, parts.seconds, milliseconds);
+    const DbDateTime parts = partsOf(date);
+    const uint32_t milliseconds = parts.nanoseconds / 1000000u;
     int16_t year = 0;
     int16_t month = 0;
     int16_t dayOfMonth = 0;

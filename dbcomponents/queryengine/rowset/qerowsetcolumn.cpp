@@ -157,15 +157,17 @@ HRESULT CQERowsetColumn::readValue() {
         // A rowset that reads its values with each record has read this one while it moved.
         if (valueRead)
             return S_OK;
-        HRESULT hr = rowset->fetchColumnValue(this, &currentValue);
-        if (FAILED(hr))
-            return hr;
-        hr = ConvertColumnValue(&currentValue, valueType);
+        const HRESULT hr = fetchConverted();
         if (FAILED(hr))
             return hr;
     }
     valueRead = true;
     return S_OK;
+}
+
+HRESULT CQERowsetColumn::fetchConverted() {
+    const HRESULT hr = rowset->fetchColumnValue(this, &currentValue);
+    return FAILED(hr) ? hr : ConvertColumnValue(&currentValue, valueType);
 }
 
 HRESULT CQERowsetColumn::readClientBufferValue() {
@@ -223,10 +225,7 @@ HRESULT CQERowsetColumn::storeValueAtPosition(uint32_t position) {
     HRESULT result = S_OK;
     if (!usesClientBuffer) {
         VariantClear(&currentValue);
-        HRESULT hr = rowset->fetchColumnValue(this, &currentValue);
-        if (FAILED(hr))
-            return hr;
-        hr = ConvertColumnValue(&currentValue, valueType);
+        const HRESULT hr = fetchConverted();
         if (FAILED(hr))
             return hr;
         valueRead = true;

@@ -135,6 +135,8 @@ protected:
 private:
     HRESULT init(CQESession* session, CQERowsetBase* owner, IQEField* columnField) noexcept;
     HRESULT raise(HRESULT hr, int32_t line) const noexcept;
+    // The rowset's value of the current record into currentValue (empty), converted.
+    HRESULT fetchConverted();
     // Keeps a copy of the value with its null flag for the position.
     HRESULT keepAtPosition(uint32_t position, const VARIANT& value, bool isNull,
                            int32_t missingLine, int32_t outOfMemoryLine) noexcept;
