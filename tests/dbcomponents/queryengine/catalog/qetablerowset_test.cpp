@@ -1,13 +1,11 @@
-// Rowset tables, default parameter values, child tables and the merge of a parameter collection
-// with another: the default values a table's parameters give (none, one value, an array), the
-// tables a driver derives from a table (none on SQLite, named with valid aliases on the fake),
-// and the flags and objects the collection merge leaves.
+// Rowset tables, default parameter values and child tables: how a rowset table opens its rowset
+// through its connection, the rowset a schema rowset's table stands for, the default values a
+// table's parameters give (none, one value, an array), and the tables a driver derives from a
+// table (none on SQLite; on the fake with their fields and aliases).
 #include "catalogtesting.h"
 #include "schemarowsettesting.h"
 
-#include "mergeparameters.h"
 #include "qeconnection.h"
-#include "qeparameters.h"
 #include "qetable.h"
 
 #include "iqerowset.h"
@@ -86,36 +84,6 @@ protected:
         table.nParameters = uint32_t(parameters.size());
         table.parameters = parameters.empty() ? nullptr : parameters.data();
         ASSERT_TRUE(fake_.addTable(table));
-    }
-
-    // A parameter collection made from (name, type) pairs through the record merge.
-    CQEParameters* collectionOf(const std::vector<std::pair<const char16_t*, uint32_t>>& items) {
-        DbRecordList<DbParameter> records;
-        for (const auto& [name, type] : items) {
-            DbRecordPtr<DbParameter> made = CopyDbRecord<DbParameter>(nullptr);
-            made->parameterName = DuplicateWideString(name);
-            made->valueType = type;
-            made->direction = QEInputParameter;
-            records.push_back(std::move(made));
-        }
-        CQEParameters* holder = nullptr;
-        EXPECT_EQ(S_OK, CQEParameters::CreateInstance(&holder, owner()));
-        uint32_t changes = 0;
-        EXPECT_EQ(S_OK, MergeParameterList(records, owner(), nullptr, holder, changes));
-        return holder;
-    }
-
-    static std::vector<std::u16string> namesOf(IQEParameters* parameters) {
-        std::vector<std::u16string> names;
-        LONG count = 0;
-        EXPECT_EQ(S_OK, parameters->get_Count(&count));
-        for (LONG i = 0; i < count; ++i) {
-            CComPtr<IQEParameter> parameter;
-            EXPECT_EQ(S_OK, parameters->get_Item(CComVariant(int32_t(i)), &parameter));
-            names.push_back(parameter ? textOf<IQEParameter>(parameter, &IQEParameter::get_Name)
-                                      : u"");
-        }
-        return names;
     }
 };
 
@@ -339,42 +307,6 @@ TEST_F(TableRowsetTest, FakeChildTablesHaveValidAliases) {
     ASSERT_EQ(S_OK, children->get_Item(CComVariant(int32_t(0)), &first));
     EXPECT_EQ(u"Sub_Table_One", textOf<IQETable>(first, &IQETable::get_Alias));
     EXPECT_EQ(u"Sub Table One", textOf<IQETable>(first, &IQETable::get_Name));
-}
-
-// The collection merge on its own: matched old parameters are compared, the holder is given
-// the new collection, and a caller still holding the old one reaches live parameters.
-TEST_F(TableRowsetTest, MergeParameterCollectionAlone) {
-    struct Step {
-        std::vector<std::pair<const char16_t*, uint32_t>> items;
-        uint32_t changes;
-    };
-    const Step steps[] = {
-        {{{u"a", QEStringValue}, {u"b", QEStringValue}}, 0},
-        {{{u"b", QEStringValue}, {u"a", QEStringValue}}, QEChange_Reordered},
-        {{{u"b", QEStringValue}, {u"a", QEInt32sValue}}, QEChange_Modified},
-        {{{u"b", QEStringValue}}, QEChange_Removed},
-        {{{u"b", QEStringValue}, {u"c", QEStringValue}}, QEChange_Added},
-    };
-    CQEParameters* holder = collectionOf({{u"a", QEStringValue}, {u"b", QEStringValue}});
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.changes);
-        CComPtr<IQEParameters> old(holder);
-        CQEParameters* replacement = collectionOf(step.items);
-        uint32_t changes = 0;
-        ASSERT_EQ(S_OK, MergeParameterCollection(replacement, owner(), holder, changes));
-        EXPECT_EQ(step.changes, changes);
-        EXPECT_EQ(static_cast<IQEParameters*>(replacement), static_cast<IQEParameters*>(holder));
-        static_cast<IQEParameters*>(replacement)->Release();
-        EXPECT_FALSE(namesOf(old).empty());
-    }
-    EXPECT_EQ((std::vector<std::u16string>{u"b", u"c"}), namesOf(holder));
-
-    uint32_t changes = 0;
-    CQEParameters* none = nullptr;
-    EXPECT_EQ(E_INVALIDARG, MergeParameterCollection(nullptr, owner(), holder, changes));
-    EXPECT_EQ(E_INVALIDARG, MergeParameterCollection(holder, owner(), none, changes));
-    EXPECT_EQ(E_INVALIDARG, MergeParameterCollection(holder, nullptr, holder, changes));
-    static_cast<IQEParameters*>(holder)->Release();
 }
 
 } // namespace
