@@ -8,6 +8,7 @@
 #include "qeparameters.h"
 #include "qetable.h"
 
+#include "iqeparameter.h"
 #include "iqepersist.h"
 
 #include "zxdb_shared/zxdb_dbapi.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -247,53 +249,88 @@ TEST_F(TableResyncTest, ChangingFieldsOfTheFakeAndUpdateFields) {
     EXPECT_EQ((std::vector<std::u16string>{u"B", u"D"}), fieldNames(fieldsOf(table)));
 }
 
-// The merge of driver parameter records: matched objects kept, flags 1, 2, 4 and 8.
-TEST_F(TableResyncTest, MergeParameterListKeepsMatchedObjects) {
-    const auto record = [](const char16_t* name, uint32_t type) {
+using ParameterItems = std::vector<std::pair<const char16_t*, uint32_t>>;
+
+// Driver parameter records of the (name, type) pairs, input parameters.
+DbRecordList<DbParameter> parameterRecords(const ParameterItems& items) {
+    DbRecordList<DbParameter> records;
+    for (const auto& [name, type] : items) {
         DbRecordPtr<DbParameter> made = CopyDbRecord<DbParameter>(nullptr);
         made->parameterName = DuplicateWideString(name);
         made->valueType = type;
         made->direction = QEInputParameter;
-        return made;
-    };
-    const auto list = [&](std::vector<std::pair<const char16_t*, uint32_t>> items) {
-        DbRecordList<DbParameter> records;
-        for (auto& [name, type] : items)
-            records.push_back(record(name, type));
-        return records;
-    };
+        records.push_back(std::move(made));
+    }
+    return records;
+}
+
+// From the parameters a and b (strings): what each merge reports.
+struct MergeStep {
+    ParameterItems items;
+    uint32_t changes;
+};
+const MergeStep kMergeSteps[] = {
+    {{{u"a", QEStringValue}, {u"b", QEStringValue}}, 0},
+    {{{u"b", QEStringValue}, {u"a", QEStringValue}}, QEChange_Reordered},
+    {{{u"b", QEStringValue}, {u"a", QEInt32sValue}}, QEChange_Modified},
+    {{{u"b", QEStringValue}}, QEChange_Removed},
+    {{{u"b", QEStringValue}, {u"c", QEStringValue}}, QEChange_Added},
+};
+
+// The merge of driver parameter records: matched objects kept, flags 1, 2, 4 and 8.
+TEST_F(TableResyncTest, MergeParameterListKeepsMatchedObjects) {
     CQEParameters* holder = nullptr;
     ASSERT_EQ(S_OK, CQEParameters::CreateInstance(&holder, owner()));
     uint32_t changes = 0;
-    auto records = list({{u"a", QEStringValue}, {u"b", QEStringValue}});
+    auto records = parameterRecords({{u"a", QEStringValue}, {u"b", QEStringValue}});
     ASSERT_EQ(S_OK, MergeParameterList(records, owner(), nullptr, holder, changes));
     EXPECT_EQ(uint32_t(QEChange_Added), changes);
-    IQEParameter* a = holder->at(0);
     IQEParameter* b = holder->at(1);
-
-    struct Step {
-        std::vector<std::pair<const char16_t*, uint32_t>> items;
-        uint32_t changes;
-    };
-    const Step steps[] = {
-        {{{u"a", QEStringValue}, {u"b", QEStringValue}}, 0},
-        {{{u"b", QEStringValue}, {u"a", QEStringValue}}, QEChange_Reordered},
-        {{{u"b", QEStringValue}, {u"a", QEInt32sValue}}, QEChange_Modified},
-        {{{u"b", QEStringValue}}, QEChange_Removed},
-    };
-    for (const Step& step : steps) {
+    for (const MergeStep& step : kMergeSteps) {
         changes = 0;
-        records = list(step.items);
+        records = parameterRecords(step.items);
         ASSERT_EQ(S_OK, MergeParameterList(records, owner(), nullptr, holder, changes));
         EXPECT_EQ(step.changes, changes);
         EXPECT_TRUE(records.empty());
     }
     EXPECT_EQ(b, holder->at(0));
-    (void)a;
-    records = list({{u"x", QEStringValue}});
+    records = parameterRecords({{u"x", QEStringValue}});
     CQEParameters* none = nullptr;
     EXPECT_EQ(E_INVALIDARG, MergeParameterList(records, owner(), nullptr, none, changes));
     EXPECT_TRUE(records.empty());
+    static_cast<IQEParameters*>(holder)->Release();
+}
+
+// The collection merge on its own: matched old parameters are compared, the holder is given
+// the new collection, and a caller still holding the old one reaches live parameters.
+TEST_F(TableResyncTest, MergeParameterCollectionAlone) {
+    const auto collectionOf = [&](const ParameterItems& items) {
+        DbRecordList<DbParameter> records = parameterRecords(items);
+        CQEParameters* made = nullptr;
+        EXPECT_EQ(S_OK, CQEParameters::CreateInstance(&made, owner()));
+        uint32_t changes = 0;
+        EXPECT_EQ(S_OK, MergeParameterList(records, owner(), nullptr, made, changes));
+        return made;
+    };
+    CQEParameters* holder = collectionOf({{u"a", QEStringValue}, {u"b", QEStringValue}});
+    for (const MergeStep& step : kMergeSteps) {
+        SCOPED_TRACE(step.changes);
+        CComPtr<IQEParameters> old(holder);
+        CQEParameters* replacement = collectionOf(step.items);
+        uint32_t changes = 0;
+        ASSERT_EQ(S_OK, MergeParameterCollection(replacement, owner(), holder, changes));
+        EXPECT_EQ(step.changes, changes);
+        EXPECT_EQ(static_cast<IQEParameters*>(replacement), static_cast<IQEParameters*>(holder));
+        static_cast<IQEParameters*>(replacement)->Release();
+        EXPECT_FALSE(zxtest::itemNames<IQEParameter>(old.p).empty());
+    }
+    EXPECT_EQ((std::vector<std::u16string>{u"b", u"c"}), zxtest::itemNames<IQEParameter>(holder));
+
+    uint32_t changes = 0;
+    CQEParameters* none = nullptr;
+    EXPECT_EQ(E_INVALIDARG, MergeParameterCollection(nullptr, owner(), holder, changes));
+    EXPECT_EQ(E_INVALIDARG, MergeParameterCollection(holder, owner(), none, changes));
+    EXPECT_EQ(E_INVALIDARG, MergeParameterCollection(holder, nullptr, holder, changes));
     static_cast<IQEParameters*>(holder)->Release();
 }
 

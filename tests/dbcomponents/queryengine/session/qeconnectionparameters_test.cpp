@@ -234,6 +234,8 @@ TEST_F(CommandTextTest, TheSubstitutionTable) {
     EXPECT_EQ("k {?none}", substitute(u"k {?none}", named(s, CComVariant(u"a"))));
     EXPECT_EQ("1 'b' {?z}", substitute(u"{?p} {?q} {?z}", array({CComVariant(1), CComVariant(u"b")})));
     EXPECT_EQ("n=5", substitute(u"n={?n}", named(n, CComVariant(5.0))));
+    // Other drivers than cloud sales keep a whole double as the parameter's type.
+    EXPECT_EQ("n='5'", substitute(u"n={?s}", named(s, CComVariant(5.0))));
     CComVariant date;
     date.vt = VT_DATE;
     date.date = 43831.0 + 0.25 / 86400.0 + (10.0 * 3600.0) / 86400.0;  // 2020-01-01 10:00:00.250
@@ -248,6 +250,102 @@ TEST_F(CommandTextTest, TheSubstitutionTable) {
     SetThreadLocale(1031);
     EXPECT_EQ("x=1.5", substitute(u"x={?p}", CComVariant(1.5)));
     SetThreadLocale(before);
+}
+
+// A parameter that allows ranges, and empty text: E_INVALIDARG and the text as it was.
+TEST_F(CommandTextTest, RangesAndEmptyTextLeaveTheTextUnchanged) {
+    auto r = parameter(u"r", QEStringValue, false, true);
+    auto s = parameter(u"s", QEStringValue);
+    NQLib500::SWCharString command(u"a={?s} b={?r}");
+    EXPECT_EQ(E_INVALIDARG,
+              objectOf(connection_)->substituteParameters(
+                  command, array({named(s, CComVariant(u"x")), named(r, CComVariant(u"y"))})));
+    EXPECT_EQ("a={?s} b={?r}", command.toUtf8());
+    CQEConnection::CommandText text;
+    text.text = NQLib500::SWCharString(u"before");
+    EXPECT_EQ(E_INVALIDARG, objectOf(connection_)->formatParameterValue(r, CComVariant(1), text));
+    EXPECT_TRUE(text.text.isEmpty());
+}
+
+// The cloud-sales driver takes a whole double as a whole number, whatever the parameter's type;
+// other drivers keep the parameter's type.
+TEST_F(BeanLinkParametersTest, CloudSalesWritesWholeDoublesAsIntegers) {
+    FakeDriver special = zxtest::fakeDriver("specialdrivers/zxdb_cloudsales.so");
+    special.reset();
+    ZxFakeRule rule = FakeDriver::rule("DbConvertValueToString");
+    rule.nth = 1;
+    rule.actions = ZxFake_Result;
+    rule.result = 13;
+    ASSERT_TRUE(special.addRule(rule));
+    CComPtr<IQEConnection> cloud = connect(u"zxdb_cloudsales.dll");
+    ASSERT_EQ(S_OK, cloud->Open(QEOpenConnection_Default)) << utf8Of(zxtest::takeRaised().message);
+    const auto write = [&](IQEConnection* connection, QEValueTypeEnum type, double number) {
+        CComPtr<IQEParameter> made;
+        EXPECT_EQ(S_OK, connection->MakeConnectionParameter(
+                            CComBSTR(u"n"), nullptr, QEInputParameter, type, 0, 0, VARIANT_TRUE,
+                            VARIANT_FALSE, VARIANT_FALSE, CComVariant(), &made));
+        CQEConnection::CommandText text;
+        EXPECT_EQ(S_OK, objectOf(connection)->formatParameterValue(made, CComVariant(number), text));
+        return text.text.toUtf8();
+    };
+    struct Case {
+        QEValueTypeEnum type;
+        double number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {QEStringValue, 5.0, "5"},
+        {QENumberValue, 5.0, "5"},
+        {QENumberValue, 5.5, "5.5"},
+        {QEStringValue, 5.5, "'5.5'"},
+        {QEStringValue, 1e12, "'1000000000000'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.number) + " " + std::to_string(int(c.type)));
+        EXPECT_EQ(c.text, write(cloud, c.type, c.number));
+    }
+    cloud.Release();
+}
+
+// On SQLite the driver writes each value's literal.
+TEST_F(ConnectionParametersTest, SqliteLiteralsThroughTheDriver) {
+    CComPtr<IQEConnection> connection = connect(u"zxdb_sqlite.dll");
+    ASSERT_EQ(S_OK, setLogon(connection, u"Data File", CComVariant(zxtest::utf16Of(ZXSQLITE_SAMPLE_DB))));
+    ASSERT_EQ(S_OK, connection->Open(QEOpenConnection_Default)) << utf8Of(zxtest::takeRaised().message);
+    struct Case {
+        CComVariant value;
+        bool quote;
+        QEValueTypeEnum type;
+        const char* text;
+    };
+    const Case cases[] = {
+        {CComVariant(42), true, QEInt32sValue, "42"},
+        {CComVariant(-3), true, QEInt32sValue, "(-3)"},
+        {CComVariant(1.5), true, QENumberValue, "1.5"},
+        {CComVariant(u"it's"), true, QEStringValue, "'it''s'"},
+        {CComVariant(u"it's"), false, QEStringValue, "it's"},
+        {CComVariant(), true, QEStringValue, "NULL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        NQLib500::SWCharString text;
+        EXPECT_EQ(S_OK, objectOf(connection)->convertValueThroughDriver(c.value, c.quote, false,
+                                                                        c.type, 0, text));
+        EXPECT_EQ(c.text, text.toUtf8());
+    }
+    CComPtr<IQEParameter> s;
+    ASSERT_EQ(S_OK, connection->MakeConnectionParameter(
+                        CComBSTR(u"s"), nullptr, QEInputParameter, QEStringValue, 0, 0,
+                        VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE, CComVariant(), &s));
+    CQEParameterValue* made = nullptr;
+    ASSERT_EQ(S_OK, CQEParameterValue::CreateInstance(&made, owner(), s, nullptr));
+    CComPtr<IQEParameterValue> value;
+    value.Attach(made);
+    value->put_Value(CComVariant(u"O'Neil"));
+    NQLib500::SWCharString command(u"select * from orders where name = {?s} and n = {?k}");
+    ASSERT_EQ(S_OK, objectOf(connection)->substituteParameters(
+                        command, CComVariant(static_cast<IUnknown*>(value.p))));
+    EXPECT_EQ("select * from orders where name = 'O''Neil' and n = {?k}", command.toUtf8());
 }
 
 } // namespace

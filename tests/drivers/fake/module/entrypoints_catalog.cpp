@@ -2,6 +2,7 @@
 #include "entrypointsupport.h"
 
 #include <algorithm>
+#include <cstdint>
 
 using namespace zxfake;
 
@@ -251,7 +252,19 @@ ZXDB_EXPORT DbResult DbFetchChildTableAndFieldList(DbConnectionHandle connection
                                                    uint32_t** outFieldCounts, DbErrorInfo** err) {
     FakeCall call(EntryPoint::DbFetchChildTableAndFieldList, err,
                   {.handle = connection, .text = tableKey(table)});
-    DbResult result = call.start(DbErr_NotImplemented);
+    std::u16string key(tableKey(table));
+    for (char16_t& c : key) {
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+    }
+    // A table with child tables scripted gets them; otherwise the fake acts as a driver that
+    // derives none.
+    bool scripted = false;
+    {
+        auto lock = call.lock();
+        scripted = call.state().childTables.contains(key);
+    }
+    DbResult result = call.start(scripted ? DbErr_NoError : DbErr_NotImplemented);
     {
         auto lock = call.lock();
         FakeState& state = call.state();
@@ -261,11 +274,6 @@ ZXDB_EXPORT DbResult DbFetchChildTableAndFieldList(DbConnectionHandle connection
              !state.connection(connection, call.entryPoint())))
             result = DbErr_InvalidArgument;
         if (result == DbErr_NoError) {
-            std::u16string key(tableKey(table));
-            for (char16_t& c : key) {
-                if (c >= u'A' && c <= u'Z')
-                    c = char16_t(c - u'A' + u'a');
-            }
             const auto found = state.childTables.find(key);
             const std::vector<std::shared_ptr<const FakeTable>> none;
             const auto& children = found != state.childTables.end() ? found->second : none;
@@ -282,7 +290,7 @@ ZXDB_EXPORT DbResult DbFetchChildTableAndFieldList(DbConnectionHandle connection
                 for (size_t i = 0; i < children.size(); ++i) {
                     const FakeTable& child = *children[i];
                     counts[i] = uint32_t(child.fields.size());
-                    lists[i] = records.array<DbFieldInfo>(child.fields.size(), 0, [&](size_t f) {
+                    lists[i] = records.array<DbFieldInfo>(child.fields.size(), SIZE_MAX, [&](size_t f) {
                         return records.fieldInfo(child.fields[f], nullptr, sizeof(DbFieldInfo));
                     });
                 }
