@@ -228,25 +228,18 @@ DbResult QEDependencyGraph::TrimSide(IQEJoinNode* parent, IQEJoinNode* child, ui
                 return DbErr_Unexpected;
             }
             replacement = S.holdsAny(fromOwner->allTables) ? fromSub : toSub;
-        } else if (fromTable) {
+        } else if (fromTable || toTable) {
+            // The child's table (its from table first) stays when it is needed; otherwise the
+            // child's other side takes its place.
+            const bool onFrom = fromTable != nullptr;
             bool needed = false;
-            if (!neededOfOwner(fromTable, needed))
+            if (!neededOfOwner(onFrom ? fromTable : toTable, needed))
                 return DbErr_Unexpected;
-            if (!needed) {
-                replacement = toSub;
-                table = toTable;
+            if (needed) {
+                table = onFrom ? fromTable : toTable;
             } else {
-                table = fromTable;
-            }
-        } else if (toTable) {
-            bool needed = false;
-            if (!neededOfOwner(toTable, needed))
-                return DbErr_Unexpected;
-            if (!needed) {
-                replacement = fromSub;
-                table = fromTable;
-            } else {
-                table = toTable;
+                replacement = onFrom ? toSub : fromSub;
+                table = onFrom ? toTable : fromTable;
             }
         }
         HRESULT hr =

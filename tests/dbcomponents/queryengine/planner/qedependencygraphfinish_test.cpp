@@ -102,17 +102,37 @@ TEST_F(FinishTest, TrimmingPrunesAComparisonOverATableNothingNeedsAndCutsTheTabl
     EXPECT_EQ("(A C:A=C)", shape(tree.p));
 }
 
-TEST_F(FinishTest, CrossDataCutsWhereTheTreePassesToAnotherConnection) {
+TEST_F(FinishTest, TrimmingCutsAnUnneededFromTable) {
+    // (A-B) joined to C on B = C with S = {B, C}: A goes, B takes its place on the from side.
+    enterSample("ABC");
+    CComPtr<IQEJoinNode> tree = link(link('A', 'B'), table('C'), 'B', 'C');
+    QEDependencyGraph& g = plan(false, tree, "BC");
+    EXPECT_EQ("|B|BC", needed(g));
+    EXPECT_EQ("((B -:) C:B=C)", shape(tree.p));
+    EXPECT_EQ(S_OK, SimplifyJoinTree(tree));
+    EXPECT_EQ("(B C:B=C)", shape(tree.p));
+}
+
+TEST_F(FinishTest, CrossDataCutsWhereTheTreePassesToAnotherDependency) {
+    // A joined to B on A = B: split apart (another file, or a join type that always splits),
+    // B's dependency is the root, its tree keeps B alone, and the comparison with the join type
+    // becomes its parent link.
     struct Case {
         const char* name;
         bool otherFile;
+        QEJoinTypeEnum type;
         const char* dependencies;
         const char* rootTree;
         const char* parentLink;
+        int32_t parentJoinType;
     };
     const Case cases[] = {
-        {"two SQLite files", true, "A|B", "(B -:)", "A=B"},
-        {"one SQLite file", false, "AB", "(A B:A=B)", ""},
+        {"left outer over two SQLite files", true, QELeftOuterJoin, "A|B", "(B -:)", "A=B",
+         QELeftOuterJoin},
+        {"left outer on one SQLite file", false, QELeftOuterJoin, "AB", "(A B:A=B)", "", 0},
+        {"parallel on one file", false, QEParallelJoin, "A|B", "(B -:)", "A=B", QEParallelJoin},
+        {"series on one file", false, QESeriesJoin, "A|B", "(B -:)", "A=B", QESeriesJoin},
+        {"product on one file", false, QEProductJoin, "A|B", "(B -:)", "A=B", QEProductJoin},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,17 +140,17 @@ TEST_F(FinishTest, CrossDataCutsWhereTheTreePassesToAnotherConnection) {
         names_.clear();
         enter('A', c.otherFile ? otherFileTable() : sampleTable(u"customers"));
         enter('B', sampleTable(u"orders"));
-        CComPtr<IQEJoinNode> tree = link('A', 'B', QELeftOuterJoin);
+        CComPtr<IQEJoinNode> tree = link('A', 'B', c.type);
         QEDependencyGraph& g = plan(true, tree, "AB");
         EXPECT_EQ(c.dependencies, needed(g));
         QEDependency* root = g.GetDependency(g.RootFor(set("AB")));
         ASSERT_NE(nullptr, root);
         EXPECT_EQ(c.rootTree, shape(root->joinTree.p));
         EXPECT_EQ(c.parentLink, shape(root->parentLink.p));
-        EXPECT_EQ(c.otherFile ? QELeftOuterJoin : 0, root->parentJoinType);
+        EXPECT_EQ(c.parentJoinType, root->parentJoinType);
         // The root's tree was copied before the cut: the client's tree keeps its condition.
         EXPECT_EQ("(A B:A=B)", shape(tree.p));
-        if (c.otherFile) {
+        if (root->id == 1) {
             EXPECT_EQ(nullptr, g.GetDependency(0)->joinTree.p);
         }
     }
