@@ -70,6 +70,15 @@ public:
     HRESULT ExpandForEnforcedJoins(DbLinkTreeNode* tree, const QETableRecordSet& T,
                                    QETableRecordSet& S) noexcept;
 
+    // Finds the tables each dependency needs for the set S the query must read. A non-empty S
+    // without a dependency that holds it all: 800.
+    DbResult MarkNeeded(const QETableRecordSet& S, DbErrorInfo*& chain) noexcept;
+    // Reduces the join tree of the root dependency for S: prunes the conditions the plan cannot
+    // use, then cuts away the tables nothing needs (trimming mode) or cuts the tree where it
+    // passes to another dependency, moving the cut conditions into the parent links (cross-data
+    // mode). No root dependency: 11.
+    DbResult Finish(const QETableRecordSet& S, DbErrorInfo*& chain) noexcept;
+
     const std::vector<std::unique_ptr<QEDependency>>& getDependencies() const noexcept {
         return dependencies;
     }
@@ -92,6 +101,27 @@ public:
     // and 2, and 0 (the chain released) for side 0.
     DbResult ConditionTables(DbLinkCondition* condition, uint32_t side, QETableRecordSet& tables,
                              DbErrorInfo*& chain);
+
+    // The steps of MarkNeeded and Finish; they may throw std::bad_alloc like those of Build.
+    DbResult MarkOwnNeeded(QEDependency& dependency, const QETableRecordSet& S);
+    DbResult PropagateNeeded(QEDependency* dependency, const QETableRecordSet& S,
+                             DbErrorInfo*& chain, size_t depth = 0);
+    void MarkArea(QEDependency& dependency);
+    bool HoldsSetInOneArea(const QETableRecordSet& S) const noexcept;
+    // The tables of the conditions of the dependency's origin that only the comparisons not
+    // covered by S (those not naming exactly two of its tables) use, when some but not all are.
+    DbResult PartlyCoveredTables(const QEDependency& dependency, const QETableRecordSet& S,
+                                 QETableRecordSet& excluded, DbErrorInfo*& chain);
+    DbResult PruneJoinTree(QEDependency* dependency, IQEJoinNode* node);
+    // Mode 0 keeps the comparisons inside the dependency, mode 1 those between two owned
+    // tables; both drop those over a table nothing needs, outside cross-data mode.
+    DbResult PruneLinkTree(QEDependency* dependency, IQELinkNode* node, int mode);
+    bool LinkCrossesDependency(const QEDependency* dependency, IQELinkNode* node, int mode) const;
+    bool LinkUsesUnneededTable(IQELinkNode* node) const;
+    DbResult Restructure(IQEJoinNode* node, QETableRecordSet& S, DbErrorInfo*& chain);
+    DbResult TrimSide(IQEJoinNode* parent, IQEJoinNode* child, uint32_t side, QETableRecordSet& S,
+                      DbErrorInfo*& chain);
+    DbResult SplitSide(IQEJoinNode* parent, IQEJoinNode* child, uint32_t side, DbErrorInfo*& chain);
 
 private:
     static IQEJoinNode* joinNodeOf(const DbLinkTreeNode* node) noexcept;
