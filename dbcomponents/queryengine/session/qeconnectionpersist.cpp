@@ -299,7 +299,13 @@ void CQEConnection::load(QELoadState& persistState, QERecordArchiveBase& archive
 
 HRESULT CQEConnection::adoptLoadedConnectionParameters(const std::vector<CQEParameter*>& loaded) {
     QE_ASSERT(conParameters == NULL);
-    HRESULT hr = conParameters ? S_OK : CQEParameters::CreateInstance(&conParameters, qeSession);
+    HRESULT hr = S_OK;
+    if (!conParameters) {
+        hr = CQEParameters::CreateInstance(&conParameters, qeSession);
+        // The parameters are the connection's children: the tree keeps them.
+        if (SUCCEEDED(hr))
+            conParameters->setOwnsRefs(false);
+    }
     for (size_t i = 0; SUCCEEDED(hr) && i < loaded.size(); ++i)
         hr = conParameters->append(loaded[i]);
     return hr;
