@@ -6,6 +6,7 @@
 #ifndef ZXQE_PERSIST_QERECORDIO_H
 #define ZXQE_PERSIST_QERECORDIO_H
 
+#include "collectioniter.h"
 #include "iqepersist.h"
 #include "qeassert.h"
 #include "qeconnectedobject.h"
@@ -17,6 +18,7 @@
 #include "qesavestate.h"
 #include "qevaluearchive.h"
 
+#include "atl/comptr.h"
 #include "atl/comvariant.h"
 #include "nqlib/swcharstring.h"
 
@@ -221,6 +223,31 @@ HRESULT CreateConnectedFromArchive(C** ppChild, QEConnectedObject& parent, CQESe
         *ppChild = nullptr;
     return hr;
 }
+
+// The same for a child that its owner (a table, a connection) makes from no driver record.
+template <class C, class Owner>
+HRESULT CreateChildFromArchive(C** ppChild, Owner& owner, CQESession* session, QELoadState& state,
+                               QERecordArchiveBase& archive) noexcept {
+    return CreateConnectedFromArchive(ppChild, owner, session, state, archive, [&](C** made) {
+        return C::CreateFromDriverInfo(made, session, &owner, nullptr);
+    });
+}
+
+// Appends every element of the collection (null: none) to the list as IQEPersist, without
+// references (the collection's owner keeps them); false at the first that is not persistable.
+template <class Collection>
+bool AppendPersistables(Collection* collection, std::vector<IQEPersist*>& list) {
+    for (CollectionIter<IUnknown> it(collection); it.current(); it.next()) {
+        CComQIPtr<IQEPersist> persist(it.current());
+        if (!persist)
+            return false;
+        list.push_back(persist);
+    }
+    return true;
+}
+
+// Reads bytes into a new buffer of the C heap; null for none.
+BYTE* ReadHeapBytes(QERecordArchiveBase& archive, std::u16string_view name, uint32_t& length);
 
 // Throws a failing HRESULT as a QEException without a message (the error raised for it stays
 // the one reported).

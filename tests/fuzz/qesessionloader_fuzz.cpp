@@ -7,97 +7,19 @@
 
 #include "dllmain.h"
 #include "iqesessionloader.h"
+#include "memoryistream.h"
 #include "qesession.h"
 #include "qetypelibenums.h"
 
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
 #include "win/module.h"
-#include "win/objidl.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace {
-
-// A read-only IStream over the input.
-class InputStream final : public IStream {
-public:
-    InputStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv)
-            return E_POINTER;
-        if (riid != IID_IUnknown && riid != IID_IStream && riid != IID_ISequentialStream) {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = static_cast<IStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
-
-    HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {
-        const size_t n = std::min<size_t>(cb, size_ - position_);
-        if (n > 0)
-            std::memcpy(pv, data_ + position_, n);
-        position_ += n;
-        if (pcbRead)
-            *pcbRead = ULONG(n);
-        return n < cb ? S_FALSE : S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override {
-        return STG_E_ACCESSDENIED;
-    }
-    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
-                                   ULARGE_INTEGER* newPosition) override {
-        const int64_t base = origin == STREAM_SEEK_SET   ? 0
-                             : origin == STREAM_SEEK_CUR ? int64_t(position_)
-                                                         : int64_t(size_);
-        const int64_t target = base + move.QuadPart;
-        if (target < 0)
-            return STG_E_INVALIDFUNCTION;
-        position_ = std::min<size_t>(size_t(target), size_);
-        if (newPosition)
-            newPosition->QuadPart = position_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*,
-                                     ULARGE_INTEGER*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Stat(STATSTG* status, DWORD) override {
-        if (!status)
-            return E_POINTER;
-        std::memset(status, 0, sizeof(*status));
-        status->type = STGTY_STREAM;
-        status->cbSize.QuadPart = size_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
-
-    ULONG references() const { return refs_.load(); }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
-    std::atomic<ULONG> refs_{1};
-};
 
 int anchor = 0;
 IQESession2* session = nullptr;
@@ -131,10 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zxfuzz::Input input(data, size);
     const bool xml = (input.byte() & 1) != 0;
     const std::string_view bytes = input.rest();
-    InputStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    CComPtr<zxtest::MemoryIStream> stream;
+    stream.Attach(zxtest::MemoryIStream::create(std::vector<uint8_t>(bytes.begin(), bytes.end())));
     {
         CComPtr<IQESessionLoader> loader;
-        if (FAILED(session->CreateSessionLoader(&loader)) || FAILED(loader->put_Stream(&stream)))
+        if (FAILED(session->CreateSessionLoader(&loader)) || FAILED(loader->put_Stream(stream)))
             std::abort();
         const HRESULT hr = loader->Load(xml ? QESaveFormat_Xml : QESaveFormat_Tslv);
         if (SUCCEEDED(hr)) {
@@ -151,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the load.
     CComPtr<IQEConnections> connections;
     LONG count = 0;
-    if (stream.references() != 1 || FAILED(session->get_Connections(&connections)) ||
+    if (stream->refCount() != 1 || FAILED(session->get_Connections(&connections)) ||
         FAILED(connections->get_Count(&count)) || count != 0)
         std::abort();
     return 0;

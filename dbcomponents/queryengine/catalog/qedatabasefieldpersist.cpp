@@ -45,11 +45,7 @@ HRESULT CQEDatabaseField::saveObject(QESaveState& state, QERecordArchiveBase& ar
 HRESULT CQEDatabaseField::CreateFromArchive(CQEDatabaseField** ppObject, CQESession* session,
                                             CQETable& owner, QELoadState& state,
                                             QERecordArchiveBase& archive) noexcept {
-    return CreateConnectedFromArchive(ppObject, owner, session, state, archive,
-                                      [&](CQEDatabaseField** made) {
-                                          return CreateFromDriverInfo(made, session, &owner,
-                                                                      nullptr);
-                                      });
+    return CreateChildFromArchive(ppObject, owner, session, state, archive);
 }
 
 void CQEDatabaseField::load(QELoadState& state, QERecordArchiveBase& archive) {

@@ -21,18 +21,10 @@ constexpr uint16_t kExpressionFieldVersion = 2307;
 
 HRESULT CQEExpressionField::prepareToSave(QESaveState& state) {
     std::vector<IQEPersist*> before{static_cast<IQEPersist*>(connectionObject)};
-    std::vector<CComPtr<IQEPersist>> held;
-    if (tables) {
-        for (CollectionIter<IQETable> it(static_cast<IQETables*>(tables)); it.current();
-             it.next()) {
-            CComQIPtr<IQEPersist> table(it.current());
-            QE_ASSERT(table != NULL);
-            if (!table)
-                return raise(E_UNEXPECTED);
-            before.push_back(table);
-            held.push_back(table);
-        }
-    }
+    const bool persistable = AppendPersistables(static_cast<IQETables*>(tables), before);
+    QE_ASSERT(persistable);
+    if (!persistable)
+        return raise(E_UNEXPECTED);
     return state.registerObject(this, before);
 }
 

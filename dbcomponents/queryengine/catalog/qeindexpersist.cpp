@@ -23,19 +23,14 @@ HRESULT CQEIndex::prepareToSave(QESaveState& state) {
     if (!owner)
         return raise(E_UNEXPECTED);
     CComPtr<IQEFields> keyFields;
-    HRESULT hr = get_Fields(&keyFields);
+    const HRESULT hr = get_Fields(&keyFields);
     if (FAILED(hr))
         return hr;
-    std::vector<CComPtr<IQEPersist>> held;
     std::vector<IQEPersist*> before{owner};
-    for (CollectionIter<IQEField> it(keyFields.p); it.current(); it.next()) {
-        CComQIPtr<IQEPersist> field(it.current());
-        QE_ASSERT(field != NULL);
-        if (!field)
-            return raise(E_UNEXPECTED);
-        before.push_back(field);
-        held.push_back(field);
-    }
+    const bool persistable = AppendPersistables(keyFields.p, before);
+    QE_ASSERT(persistable);
+    if (!persistable)
+        return raise(E_UNEXPECTED);
     return state.registerObject(this, before);
 }
 
@@ -53,11 +48,7 @@ HRESULT CQEIndex::saveObject(QESaveState& state, QERecordArchiveBase& archive) {
 
 HRESULT CQEIndex::CreateFromArchive(CQEIndex** ppObject, CQESession* session, CQETable& owner,
                                     QELoadState& state, QERecordArchiveBase& archive) noexcept {
-    return CreateConnectedFromArchive(ppObject, owner, session, state, archive,
-                                      [&](CQEIndex** made) {
-                                          return CreateFromDriverInfo(made, session, &owner,
-                                                                      nullptr);
-                                      });
+    return CreateChildFromArchive(ppObject, owner, session, state, archive);
 }
 
 void CQEIndex::load(QELoadState& state, QERecordArchiveBase& archive) {

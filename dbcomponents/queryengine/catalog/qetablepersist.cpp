@@ -16,8 +16,7 @@
 #include "atl/comptr.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,11 +119,7 @@ HRESULT CQETable::saveObject(QESaveState& state, QERecordArchiveBase& archive) {
 
 HRESULT CQETable::CreateFromArchive(CQETable** ppTable, CQESession* session, CQEConnection& owner,
                                     QELoadState& state, QERecordArchiveBase& archive) noexcept {
-    return CreateConnectedFromArchive(ppTable, owner, session, state, archive,
-                                      [&](CQETable** made) {
-                                          return CreateFromDriverInfo(made, session, &owner,
-                                                                      nullptr);
-                                      });
+    return CreateChildFromArchive(ppTable, owner, session, state, archive);
 }
 
 void CQETable::load(QELoadState& state, QERecordArchiveBase& archive) {
@@ -156,18 +151,9 @@ void CQETable::load(QELoadState& state, QERecordArchiveBase& archive) {
 
     persistTail(reader);
     if (reader.holds(2307)) {
-        std::unique_ptr<BYTE[]> bytes;
-        uint32_t count = 0;
-        archive.readBytes(u"binaryData", bytes, count);
         std::free(std::exchange(binaryData, nullptr));
         binaryDataLength = 0;
-        if (count > 0) {
-            binaryData = static_cast<BYTE*>(std::malloc(count));
-            if (!binaryData)
-                throw QEException(E_OUTOFMEMORY);
-            std::memcpy(binaryData, bytes.get(), count);
-            binaryDataLength = count;
-        }
+        binaryData = ReadHeapBytes(archive, u"binaryData", binaryDataLength);
     }
     reader.text(u"TableId", tableId, 2308);
     if (reader.holds(2309)) {

@@ -4,6 +4,10 @@
 #include "qepersisthelpers.h"
 #include "qesavestate.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 void BeginSavedRecord(QERecordArchiveBase& archive, QESaveState& state, const QEPersistTag& tag,
                       IQEPersist* object, uint16_t version) {
     archive.beginRecord(tag, state.getSaveId(object), version);
@@ -16,4 +20,19 @@ uint16_t BeginLoadedRecord(QERecordArchiveBase& archive, QELoadState& state,
     ExpectRecord(archive, tag, id, version);
     ThrowIfFailed(state.registerObject(object, id));
     return version;
+}
+
+BYTE* ReadHeapBytes(QERecordArchiveBase& archive, std::u16string_view name, uint32_t& length) {
+    std::unique_ptr<BYTE[]> bytes;
+    length = 0;
+    uint32_t count = 0;
+    archive.readBytes(name, bytes, count);
+    if (count == 0)
+        return nullptr;
+    auto* heap = static_cast<BYTE*>(std::malloc(count));
+    if (!heap)
+        throw QEException(E_OUTOFMEMORY);
+    std::memcpy(heap, bytes.get(), count);
+    length = count;
+    return heap;
 }

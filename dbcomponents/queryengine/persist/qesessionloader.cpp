@@ -29,51 +29,6 @@ HRESULT CQESessionLoader::Create(CQESessionLoader** ppLoader, CQESession* sessio
 
 CQESessionLoader::~CQESessionLoader() = default;
 
-HRESULT CQESessionLoader::raise(HRESULT hr, uint32_t messageId) const noexcept {
-    return SetQEError(kSourceFile, 0, hr, messageId, getQESession());
-}
-
-HRESULT CQESessionLoader::get_FileName(BSTR* pFileName) {
-    if (!pFileName)
-        return raise(E_POINTER);
-    std::lock_guard<std::mutex> held(lock);
-    *pFileName = SysAllocStringLen(fileName.data(), UINT(fileName.length()));
-    return *pFileName ? S_OK : raise(E_OUTOFMEMORY);
-}
-
-HRESULT CQESessionLoader::put_FileName(BSTR name) {
-    std::lock_guard<std::mutex> held(lock);
-    stream.Release();
-    try {
-        fileName.assign(BstrView(name));
-    } catch (const std::bad_alloc&) {
-        return raise(E_OUTOFMEMORY);
-    }
-    return S_OK;
-}
-
-HRESULT CQESessionLoader::get_Stream(IUnknown** ppStream) {
-    if (!ppStream)
-        return raise(E_POINTER);
-    std::lock_guard<std::mutex> held(lock);
-    *ppStream = stream.p;
-    if (*ppStream)
-        (*ppStream)->AddRef();
-    return S_OK;
-}
-
-HRESULT CQESessionLoader::put_Stream(IUnknown* pStream) {
-    std::lock_guard<std::mutex> held(lock);
-    if (!stream.IsEqualObject(pStream)) {
-        CComPtr<IStream> given;
-        if (pStream)
-            pStream->QueryInterface(IID_IStream, reinterpret_cast<void**>(&given));
-        stream = given;
-    }
-    fileName.clear();
-    return S_OK;
-}
-
 HRESULT CQESessionLoader::Load(QESaveFormatEnum dataFormat) {
     std::lock_guard<std::mutex> held(lock);
     if (loadState)

@@ -7,13 +7,10 @@
 
 #include "atl/comcoclass.h"
 #include "atl/comobjectrootex.h"
-#include "atl/comptr.h"
 #include "atl/isupporterrorinfoimpl.h"
 #include "iqesessionloader.h"
-#include "nqlib/swcharstring.h"
-#include "qebaseimpl.h"
+#include "qesaveddataendpoint.h"
 #include "qeloadstate.h"
-#include "win/objidl.h"
 
 #include <memory>
 #include <mutex>
@@ -21,7 +18,7 @@
 class CQESessionLoader : public CComObjectRootEx<CComMultiThreadModel>,
                          public CComCoClass<CQESessionLoader, &CLSID_QESessionLoader>,
                          public ISupportErrorInfoImpl<&IID_IQESessionLoader>,
-                         public QEBaseImpl<IQESessionLoader> {
+                         public QESavedDataEndpoint<IQESessionLoader> {
 public:
     BEGIN_COM_MAP(CQESessionLoader)
     COM_INTERFACE_ENTRY(IQESessionLoader)
@@ -33,11 +30,6 @@ public:
     // A new loader of the session (held with a reference), with one reference for the caller.
     static HRESULT Create(CQESessionLoader** ppLoader, CQESession* session) noexcept;
 
-    // Setting a file name drops the stream, setting a stream clears the file name.
-    HRESULT STDMETHODCALLTYPE get_FileName(BSTR* pFileName) override;
-    HRESULT STDMETHODCALLTYPE put_FileName(BSTR fileName) override;
-    HRESULT STDMETHODCALLTYPE get_Stream(IUnknown** ppStream) override;
-    HRESULT STDMETHODCALLTYPE put_Stream(IUnknown* pStream) override;
     // While a load is kept: 0x80049204 (message 228); no source: 0x80049202 (message 229).
     HRESULT STDMETHODCALLTYPE Load(QESaveFormatEnum dataFormat) override;
     HRESULT STDMETHODCALLTYPE LoadFinished() override;
@@ -48,15 +40,10 @@ public:
     HRESULT STDMETHODCALLTYPE get_PersistedObjects(IQEObjects** ppObjects) override;
 
 protected:
-    CQESessionLoader() noexcept = default;
+    CQESessionLoader() noexcept : QESavedDataEndpoint("QESessionLoader") {}
     ~CQESessionLoader() override;
 
 private:
-    HRESULT raise(HRESULT hr, uint32_t messageId = 0) const noexcept;
-
-    std::mutex lock;
-    NQLib500::SWCharString fileName;
-    CComPtr<IStream> stream;
     std::unique_ptr<QELoadState> loadState;
 };
 

@@ -39,51 +39,6 @@ HRESULT CQESessionSaver::Create(CQESessionSaver** ppSaver, CQESession* session) 
 
 CQESessionSaver::~CQESessionSaver() = default;
 
-HRESULT CQESessionSaver::raise(HRESULT hr, uint32_t messageId) const noexcept {
-    return SetQEError(kSourceFile, 0, hr, messageId, getQESession());
-}
-
-HRESULT CQESessionSaver::get_FileName(BSTR* pFileName) {
-    if (!pFileName)
-        return raise(E_POINTER);
-    std::lock_guard<std::mutex> held(lock);
-    *pFileName = SysAllocStringLen(fileName.data(), UINT(fileName.length()));
-    return *pFileName ? S_OK : raise(E_OUTOFMEMORY);
-}
-
-HRESULT CQESessionSaver::put_FileName(BSTR name) {
-    std::lock_guard<std::mutex> held(lock);
-    stream.Release();
-    try {
-        fileName.assign(BstrView(name));
-    } catch (const std::bad_alloc&) {
-        return raise(E_OUTOFMEMORY);
-    }
-    return S_OK;
-}
-
-HRESULT CQESessionSaver::get_Stream(IUnknown** ppStream) {
-    if (!ppStream)
-        return raise(E_POINTER);
-    std::lock_guard<std::mutex> held(lock);
-    *ppStream = stream.p;
-    if (*ppStream)
-        (*ppStream)->AddRef();
-    return S_OK;
-}
-
-HRESULT CQESessionSaver::put_Stream(IUnknown* pStream) {
-    std::lock_guard<std::mutex> held(lock);
-    if (!stream.IsEqualObject(pStream)) {
-        CComPtr<IStream> given;
-        if (pStream)
-            pStream->QueryInterface(IID_IStream, reinterpret_cast<void**>(&given));
-        stream = given;
-    }
-    fileName.clear();
-    return S_OK;
-}
-
 HRESULT CQESessionSaver::Save(VARIANT objectsToSave, QESaveFormatEnum saveFormat,
                               QESaveOptionEnum saveOptions) {
     std::lock_guard<std::mutex> held(lock);

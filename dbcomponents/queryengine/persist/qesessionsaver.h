@@ -6,13 +6,10 @@
 
 #include "atl/comcoclass.h"
 #include "atl/comobjectrootex.h"
-#include "atl/comptr.h"
 #include "atl/isupporterrorinfoimpl.h"
 #include "iqesessionsaver.h"
-#include "nqlib/swcharstring.h"
-#include "qebaseimpl.h"
+#include "qesaveddataendpoint.h"
 #include "qesavestate.h"
-#include "win/objidl.h"
 
 #include <memory>
 #include <mutex>
@@ -20,7 +17,7 @@
 class CQESessionSaver : public CComObjectRootEx<CComMultiThreadModel>,
                         public CComCoClass<CQESessionSaver, &CLSID_QESessionSaver>,
                         public ISupportErrorInfoImpl<&IID_IQESessionSaver>,
-                        public QEBaseImpl<IQESessionSaver> {
+                        public QESavedDataEndpoint<IQESessionSaver> {
 public:
     BEGIN_COM_MAP(CQESessionSaver)
     COM_INTERFACE_ENTRY(IQESessionSaver)
@@ -32,11 +29,6 @@ public:
     // A new saver of the session (held with a reference), with one reference for the caller.
     static HRESULT Create(CQESessionSaver** ppSaver, CQESession* session) noexcept;
 
-    // Setting a file name drops the stream, setting a stream clears the file name.
-    HRESULT STDMETHODCALLTYPE get_FileName(BSTR* pFileName) override;
-    HRESULT STDMETHODCALLTYPE put_FileName(BSTR fileName) override;
-    HRESULT STDMETHODCALLTYPE get_Stream(IUnknown** ppStream) override;
-    HRESULT STDMETHODCALLTYPE put_Stream(IUnknown* pStream) override;
     // objectsToSave: one persistable object, or an array of them prepared in order. While a
     // save is kept (also after a failed one): 0x80049203 (message 226).
     HRESULT STDMETHODCALLTYPE Save(VARIANT objectsToSave, QESaveFormatEnum saveFormat,
@@ -52,16 +44,12 @@ public:
                       const VARIANT& objectsToSave);
 
 protected:
-    CQESessionSaver() noexcept = default;
+    CQESessionSaver() noexcept : QESavedDataEndpoint("QESessionSaver") {}
     ~CQESessionSaver() override;
 
 private:
-    HRESULT raise(HRESULT hr, uint32_t messageId = 0) const noexcept;
     HRESULT prepareObjects(const VARIANT& objectsToSave);
 
-    std::mutex lock;
-    NQLib500::SWCharString fileName;
-    CComPtr<IStream> stream;
     std::unique_ptr<QESaveState> saveState;
 };
 

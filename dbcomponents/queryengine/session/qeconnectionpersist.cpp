@@ -269,18 +269,9 @@ void CQEConnection::load(QELoadState& persistState, QERecordArchiveBase& archive
     archive.endReadCollection();
 
     if (version > 2304) {
-        std::unique_ptr<BYTE[]> bytes;
-        uint32_t length = 0;
-        archive.readBytes(u"BinaryLogonData", bytes, length);
         binaryLogonData.reset();
         binaryLogonDataLength = 0;
-        if (length > 0) {
-            binaryLogonData.reset(std::malloc(length));
-            if (!binaryLogonData)
-                throw QEException(E_OUTOFMEMORY);
-            std::memcpy(binaryLogonData.get(), bytes.get(), length);
-            binaryLogonDataLength = length;
-        }
+        binaryLogonData.reset(ReadHeapBytes(archive, u"BinaryLogonData", binaryLogonDataLength));
     }
     if (version > 2305) {
         std::vector<CQEParameter*> parameters;
