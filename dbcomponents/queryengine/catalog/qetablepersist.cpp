@@ -8,6 +8,7 @@
 #include "qeindex.h"
 #include "qeindexes.h"
 #include "qeparameter.h"
+#include "qeparameters.h"
 #include "qepersisthelpers.h"
 #include "qeproperties.h"
 #include "qeproperty.h"
@@ -139,7 +140,7 @@ void CQETable::load(QELoadState& state, QERecordArchiveBase& archive) {
 
     ThrowIfFailed(adoptLoadedParameters(loadElements<CQEParameter>(
         archive, kQETagParameters, [&](CQEParameter** made) {
-            return CQEParameter::CreateFromArchive(made, session, this, *this, state, archive);
+            return CQEParameter::CreateFromArchive(made, session, this, this, state, archive);
         })));
 
     QE_ASSERT(indexes == NULL);
@@ -176,6 +177,9 @@ void CQETable::load(QELoadState& state, QERecordArchiveBase& archive) {
 }
 
 HRESULT CQETable::adoptLoadedParameters(const std::vector<CQEParameter*>& loaded) {
-    // Tables have no parameter collection of their own yet.
-    return loaded.empty() ? S_OK : raise(E_NOTIMPL);
+    QE_ASSERT(parameters == NULL);
+    HRESULT hr = ensureParameters();
+    for (size_t i = 0; SUCCEEDED(hr) && i < loaded.size(); ++i)
+        hr = parameters->append(loaded[i]);
+    return hr;
 }

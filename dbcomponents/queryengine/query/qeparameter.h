@@ -185,10 +185,11 @@ public:
     HRESULT prepareToSave(QESaveState& state) override;
     HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
     // A new parameter of the table (null for a connection parameter) read from the next record,
-    // offline, a child of the parent (the table, or the connection); null and the failure
-    // (raised for the session) when the record does not load.
+    // offline, without a reference for the caller: a child of the parent (the table) when there
+    // is one, else kept by the load state. Null and the failure (raised for the session) when
+    // the record does not load.
     static HRESULT CreateFromArchive(CQEParameter** ppParameter, CQESession* session,
-                                     IQETable* table, QEConnectedObject& parent,
+                                     IQETable* table, QEConnectedObject* parent,
                                      QELoadState& state, QERecordArchiveBase& archive) noexcept;
     void load(QELoadState& state, QERecordArchiveBase& archive);
 

@@ -64,13 +64,26 @@ HRESULT CQEParameter::saveObject(QESaveState& state, QERecordArchiveBase& archiv
 }
 
 HRESULT CQEParameter::CreateFromArchive(CQEParameter** ppParameter, CQESession* session,
-                                        IQETable* owner, QEConnectedObject& parent,
+                                        IQETable* owner, QEConnectedObject* parent,
                                         QELoadState& state,
                                         QERecordArchiveBase& archive) noexcept {
-    return CreateConnectedFromArchive(ppParameter, parent, session, state, archive,
-                                      [&](CQEParameter** made) {
-                                          return CreateInstance(made, session, owner, nullptr);
-                                      });
+    const auto create = [&](CQEParameter** made) {
+        return CreateInstance(made, session, owner, nullptr);
+    };
+    if (parent)
+        return CreateConnectedFromArchive(ppParameter, *parent, session, state, archive, create);
+    // A parameter of no owner lives by its references: the load state's once it is registered.
+    HRESULT hr = create(ppParameter);
+    if (FAILED(hr))
+        return hr;
+    const CComPtr<IQEParameter> held(*ppParameter);
+    hr = RunPersistStep(session, [&] {
+        (*ppParameter)->load(state, archive);
+        return S_OK;
+    });
+    if (FAILED(hr))
+        *ppParameter = nullptr;
+    return hr;
 }
 
 void CQEParameter::load(QELoadState& state, QERecordArchiveBase& archive) {

@@ -140,10 +140,7 @@ HRESULT CQEConnection::saveObject(QESaveState& persistState, QERecordArchiveBase
     }
     CComPtr<IQEParameters> parameters;
     hr = get_ConnectionParameters(&parameters);
-    // Connections have no parameters of their own yet: none are written.
-    if (hr == E_NOTIMPL)
-        parameters.Release();
-    else if (FAILED(hr))
+    if (FAILED(hr))
         return hr;
     SaveCollection(parameters.p, persistState, kQETagConnectionParameters, false);
     archive.endRecord();
@@ -278,7 +275,7 @@ void CQEConnection::load(QELoadState& persistState, QERecordArchiveBase& archive
         count = archive.readCollection(kQETagConnectionParameters);
         for (uint32_t i = 0; i < count; ++i) {
             CQEParameter* parameter = nullptr;
-            ThrowIfFailed(CQEParameter::CreateFromArchive(&parameter, qeSession, nullptr, *this,
+            ThrowIfFailed(CQEParameter::CreateFromArchive(&parameter, qeSession, nullptr, nullptr,
                                                           persistState, archive));
             parameters.push_back(parameter);
         }
@@ -290,14 +287,6 @@ void CQEConnection::load(QELoadState& persistState, QERecordArchiveBase& archive
 
 HRESULT CQEConnection::adoptLoadedConnectionParameters(const std::vector<CQEParameter*>& loaded) {
     QE_ASSERT(conParameters == NULL);
-    HRESULT hr = S_OK;
-    if (!conParameters) {
-        hr = CQEParameters::CreateInstance(&conParameters, qeSession);
-        // The parameters are the connection's children: the tree keeps them.
-        if (SUCCEEDED(hr))
-            conParameters->setOwnsRefs(false);
-    }
-    for (size_t i = 0; SUCCEEDED(hr) && i < loaded.size(); ++i)
-        hr = conParameters->append(loaded[i]);
-    return hr;
+    const std::vector<IQEParameter*> list(loaded.begin(), loaded.end());
+    return createConnectionParameters(&list);
 }

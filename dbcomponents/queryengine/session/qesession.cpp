@@ -191,14 +191,6 @@ HRESULT CQESession::CreateQueryInfo(IQEQueryInfo**) {
     return E_NOTIMPL;
 }
 
-HRESULT CQESession::CreateJoinNode(IQEJoinNode**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::CreateLinkNode(IQELinkNode**) {
-    return E_NOTIMPL;
-}
-
 HRESULT CQESession::CreateSessionSaver(IQESessionSaver** ppSaver) {
     return handOut<CQESessionSaver>(
         ppSaver, [&](CQESessionSaver** made) { return CQESessionSaver::Create(made, this); });

@@ -202,12 +202,13 @@ TEST_F(MetadataCommandTest, UnknownNamesGiveEmptyRowsets) {
     EXPECT_EQ(4u, run(connection, "server_function_categories").rows.size());
 }
 
-TEST_F(MetadataCommandTest, ParametersOfEveryTableAreSkippedUntilTablesHaveThem) {
+TEST_F(MetadataCommandTest, ParametersOfEveryTableAreTheirParameters) {
+    // The SQLite driver gives tables no parameters.
     CComPtr<IQEConnection> connection = openSqlite();
     const SchemaRows read = run(connection, "table_parameters");
     EXPECT_EQ(15u, read.columns.size());
     EXPECT_TRUE(read.rows.empty());
-    EXPECT_EQ(E_NOTIMPL, refused(connection, "table_parameters(orders)"));
+    EXPECT_TRUE(run(connection, "table_parameters(orders)").rows.empty());
 }
 
 TEST_F(MetadataCommandTest, TextsRefused) {

@@ -327,9 +327,22 @@ TEST_P(SessionSaveFormatsTest, LoadsIntoAFreshSessionWhatWasSaved) {
     ASSERT_EQ(S_OK, fresh->CreateConnection(&later));
     EXPECT_TRUE(connectionAt(fresh, 2).IsEqualObject(later));
 
-    // The loaded connection opens on SQLite and reads the data again.
+    // The loaded connection opens on SQLite; a resynchronisation of its table finds nothing
+    // changed and brings it up to date.
     ASSERT_EQ(S_OK, loadedSecond->Open(QEOpenConnection_Default))
         << zxtest::utf8Of(zxtest::takeRaised().message);
+    CComPtr<IQETable> loadedOrders =
+        zxtest::loadedCounterpart<IQETable>(saver, loader, secondOrders);
+    ASSERT_TRUE(loadedOrders);
+    EXPECT_TRUE(zxtest::isOffline(loadedOrders));
+    QEChangeTypeEnum tableChanges = QEChangeTypeEnum(-1), fieldChanges = QEChangeTypeEnum(-1),
+                     parameterChanges = QEChangeTypeEnum(-1), indexChanges = QEChangeTypeEnum(-1);
+    ASSERT_EQ(S_OK, loadedOrders->ResyncEx(nullptr, &tableChanges, &fieldChanges,
+                                           &parameterChanges, &indexChanges,
+                                           QEResyncOptions_Default))
+        << zxtest::utf8Of(zxtest::takeRaised().message);
+    EXPECT_EQ(0, int(tableChanges));
+    EXPECT_FALSE(zxtest::isOffline(loadedOrders));
     EXPECT_EQ(S_OK, loader->LoadFinished());
     EXPECT_EQ(S_OK, saver->SaveFinished());
 }
