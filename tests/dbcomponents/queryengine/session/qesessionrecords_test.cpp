@@ -600,4 +600,44 @@ TEST_F(SessionRecordsTest, DamagedAndForeignDataFailTheLoad) {
         << "the loader's state went with the failure, and the first connection with it";
 }
 
+// Property children nested as deep as the archive lets a writer nest them load back (the reader
+// has the same bound of open records, which keeps the recursion of loading within the stack).
+TEST_F(SessionRecordsTest, PropertiesNestedToTheArchivesBoundLoad) {
+    for (const int depth : {1, 300}) {
+        SCOPED_TRACE(depth);
+        session_ = newSession();
+        // A property whose child has a child ..., its value alternatives within alternatives.
+        std::function<void(QERecordArchiveBase&, int)> nested = [&](QERecordArchiveBase& a,
+                                                                    int level) {
+            a.beginRecord(kQETagProperty, 0, 2305);
+            text(a, u"Name", u"n");
+            text(a, u"LocalizedName", u"");
+            text(a, u"Description", u"");
+            a.beginRecord(kQETagValue, 0, 2304);
+            a.beginRecord(kQETagSingleValue, 0, 2304);
+            a.writeVariant(u"Value", CComVariant(), nullptr);
+            a.endRecord();
+            a.endRecord();
+            a.writeEnum(u"DataType", QEUnknownValue, nullptr);
+            a.writeInt32(u"Attributes", 0);
+            a.beginCollection(kQETagProperties, level > 0 ? 1 : 0, 2304);
+            if (level > 0)
+                nested(a, level - 1);
+            a.endCollection();
+            a.endRecord();
+        };
+        const Writer logon = [&](QERecordArchiveBase& a) {
+            a.beginCollection(kQETagLogonProperties, 1, 2304);
+            nested(a, depth);
+            a.endCollection();
+        };
+        CComPtr<IQESessionLoader> loader = load(sessionOf(connectionRecord(2, 2306, logon)));
+        CComPtr<IQEObjects> objects;
+        ASSERT_EQ(S_OK, loader->get_PersistedObjects(&objects));
+        LONG count = 0;
+        ASSERT_EQ(S_OK, objects->get_Count(&count));
+        EXPECT_EQ(depth + 3, count) << "the session, the connection and every property";
+    }
+}
+
 } // namespace
