@@ -6,6 +6,9 @@
 #include "fuzzsupport.h"
 
 #include "dllmain.h"
+#include "iqeconnections.h"
+#include "iqeproperties.h"
+#include "iqeproperty.h"
 #include "iqesessionloader.h"
 #include "memoryistream.h"
 #include "qesession.h"
