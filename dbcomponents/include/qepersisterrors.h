@@ -47,6 +47,19 @@ inline constexpr uint32_t kQENewerFormatMessage = 259;
 inline constexpr HRESULT kQENotPersistable = ZX_HR(0x80049207u);
 inline constexpr uint32_t kQENotPersistableMessage = 233;
 
+// A session saver asked to save while its previous save is kept: "Unable to save until the
+// previous save operation is finished."
+inline constexpr HRESULT kQESaveInProgress = ZX_HR(0x80049203u);
+inline constexpr uint32_t kQESaveInProgressMessage = 226;
+// A session loader asked to load while its previous load is kept: "Unable to load until the
+// previous load operation is finished."
+inline constexpr HRESULT kQELoadInProgress = ZX_HR(0x80049204u);
+inline constexpr uint32_t kQELoadInProgressMessage = 228;
+// A save id asked for an object that the save did not register: "The specified object was not
+// saved."
+inline constexpr HRESULT kQENotSaved = ZX_HR(0x80049208u);
+inline constexpr uint32_t kQENotSavedMessage = 234;
+
 // A save with neither a file, a stream nor memory to write to: "No destination has been
 // specified."
 inline constexpr HRESULT kQENoDestination = ZX_HR(0x80049201u);

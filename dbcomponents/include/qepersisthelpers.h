@@ -144,6 +144,10 @@ void LoadObjectReferences(Target* target, QELoadState& state, QERecordArchiveBas
 HRESULT registerForSaveAfter(QESaveState& state, IQEPersist* object,
                              IQEPersist* prerequisite) noexcept;
 
+// Whether a tag read from data is the expected one: not when both ids are non-zero and differ,
+// nor when both names are non-empty and differ.
+bool TagsMatch(const QEPersistTag& found, const QEPersistTag& expected) noexcept;
+
 // Reads the next record header and checks its tag: it differs when both ids are non-zero and
 // differ, or both names are non-empty and differ. A different record is ended (so the archive
 // stands after it) and E_FAIL thrown; otherwise id and version are the record's (2304 when it

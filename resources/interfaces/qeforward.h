@@ -8,8 +8,6 @@
 // The engine's type library.
 struct IQEClientBindingInfo;
 struct IQEQueryInfo;
-struct IQESessionLoader;
-struct IQESessionSaver;
 struct IQESummaryField;
 
 // The data-definition objects of the report model.

@@ -92,12 +92,18 @@ inline constexpr CLSID CLSID_QEServerFunctionArgument =
     zx::makeGuid("C32F5F88-ACF1-4F86-94C7-923FB403DE15");
 inline constexpr CLSID CLSID_QETypeMappingItem =
     zx::makeGuid("8163FA63-2FBE-453A-A7DE-97DA82039B75");
+inline constexpr CLSID CLSID_QESessionSaver = zx::makeGuid("32854797-F708-4A61-847E-6E55E46F5CC7");
+inline constexpr CLSID CLSID_QESessionLoader =
+    zx::makeGuid("96C7B77F-7ACF-4312-890F-D958D6309EC2");
 
 // Classes of the report model's data-definition objects, which the engine creates by class id.
 inline constexpr CLSID CLSID_KZXConnectionInfo =
     zx::makeGuid("BA283181-BB5B-4CA4-9E6C-0C8E11322680");
 inline constexpr CLSID CLSID_DataDefPropertyBag =
     zx::makeGuid("E51AF207-75AA-485B-83A5-1493A68B57BD");
+// The semantic layer's serializer of query definitions, which the engine creates by class id.
+inline constexpr CLSID CLSID_KZXQueryDefinitionSerializer =
+    zx::makeGuid("DDFDC47A-099B-4D74-B131-8C445BA546E3");
 
 struct IQEBase;
 struct IQESession;
@@ -164,6 +170,12 @@ struct IQETypeMappingItem;
 struct IQETypeMappingItems;
 struct IQEPersist;
 struct IQESessionLoaderCallback;
+struct IQESessionSaver;
+struct IQESessionLoader;
+struct IKZXQueryDefinition;
+struct IKZXQueryContext;
+struct IKZXQueryDefinitionData;
+struct IKZXQueryDefinitionSerializer;
 struct IQELocaleChangeResult;
 struct _IQERowsetEvents;
 struct _IQERowsetColumnEvents;
@@ -235,6 +247,13 @@ ZX_DECLARE_IID(IQETypeMappingItem, "FCE776EC-44F5-40E6-B58A-7D754521D8F9")
 ZX_DECLARE_IID(IQETypeMappingItems, "CAA15BD3-E63D-44F9-BB5C-A8B732C7AF4C")
 ZX_DECLARE_IID(IQEPersist, "AB25B8B8-A099-4143-8E18-5A551400FE8F")
 ZX_DECLARE_IID(IQESessionLoaderCallback, "904F554A-BF92-4EEC-977C-FC2AD76F4043")
+ZX_DECLARE_IID(IQESessionSaver, "490DC522-994F-4BAD-BEA8-4AD7D5501695")
+ZX_DECLARE_IID(IQESessionLoader, "E3A8B270-ACBB-42DF-B2BC-C5E5D6D317F2")
+// The semantic layer's query definition and its serializer.
+ZX_DECLARE_IID(IKZXQueryDefinition, "24DB5AEC-AFDA-42CA-8F91-AFDB79A36B4A")
+ZX_DECLARE_IID(IKZXQueryContext, "5852C9B2-C8C7-4358-A590-94FBD24F58E5")
+ZX_DECLARE_IID(IKZXQueryDefinitionData, "141CA928-0A46-4386-BB07-3D2DCE2A8F8D")
+ZX_DECLARE_IID(IKZXQueryDefinitionSerializer, "BCAB9FAD-0A2A-4210-BE17-7286C9CAD709")
 ZX_DECLARE_IID(IQELocaleChangeResult, "EF4CBFA2-DEC7-4B68-99FC-DF7B9DE27FDD")
 // The outgoing interfaces (vtable interfaces on IUnknown, not dispinterfaces).
 ZX_DECLARE_IID(_IQERowsetEvents, "FF1CD4E8-B81A-46BB-B32A-13D55D6B4823")

@@ -14,6 +14,8 @@
 //                    without one: DISP_E_BADINDEX); "UserName"
 //   connection info  "Kind" (integer), "Attributes" (object), "UserID", "Password" (text)
 //   property bag     its items by name, in the order first set
+//   query definition the semantic layer's definition with its context (semanticlayer.cpp)
+//   serializer       the semantic layer's serializer of definitions (by its own class id)
 // A scripted failure is returned with the out argument untouched; a scripted success code other
 // than S_OK is returned after the member's normal work.
 #ifndef ZX_TESTS_STANDINS_H
@@ -48,5 +50,7 @@ inline constexpr CLSID CLSID_ZxStandInPlainOrbitaneSession =
     zx::makeGuid("B04FCD46-97FB-49A8-9E46-E30A485F1EED");
 inline constexpr CLSID CLSID_ZxStandInUserInfo =
     zx::makeGuid("1028AEB7-9677-45B0-95EF-47A97DBBFA3D");
+inline constexpr CLSID CLSID_ZxStandInQueryDefinition =
+    zx::makeGuid("9338E7F9-E474-430D-8540-85149D8760C9");
 
 #endif

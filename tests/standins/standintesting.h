@@ -23,7 +23,8 @@ inline void registerStandIns() {
     for (const CLSID& clsid :
          {CLSID_ZxStandInSessionManager, CLSID_ZxStandInOrbitaneSession,
           CLSID_ZxStandInPlainOrbitaneSession, CLSID_ZxStandInUserInfo, CLSID_KZXConnectionInfo,
-          CLSID_DataDefPropertyBag}) {
+          CLSID_DataDefPropertyBag, CLSID_ZxStandInQueryDefinition,
+          CLSID_KZXQueryDefinitionSerializer}) {
         WCHAR text[39];
         StringFromGUID2(&clsid, text, 39);
         setRegistryText(HKEY_CLASSES_ROOT, u"CLSID\\" + std::u16string(text) + u"\\InprocServer32",

@@ -16,6 +16,11 @@
 
 #include <cstdint>
 
+class CQETable;
+class QELoadState;
+class QERecordArchiveBase;
+class QESaveState;
+
 class CQEDatabaseField : public CComObjectRootEx<CComMultiThreadModel>,
                          public CComCoClass<CQEDatabaseField, &CLSID_QEDatabaseField>,
                          public ISupportErrorInfoImpl<&IID_IQEDatabaseField>,
@@ -70,6 +75,18 @@ public:
     HRESULT STDMETHODCALLTYPE Update(IQEDatabaseField* pNewField,
                                      QEChangeTypeEnum* pChange) override;
 
+
+    // ---- Saved data: the record "DatabaseField" -------------------------------------------------
+
+    HRESULT prepareToSave(QESaveState& state) override;
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // A new databasefield of the owner read from the next record, offline, the owner's child; null and
+    // the failure (raised for the session) when the record does not load.
+    static HRESULT CreateFromArchive(CQEDatabaseField** ppObject, CQESession* session, CQETable& owner,
+                                     QELoadState& state, QERecordArchiveBase& archive) noexcept;
+    // Reads the record into this object; failures are thrown.
+    void load(QELoadState& state, QERecordArchiveBase& archive);
+
 protected:
     CQEDatabaseField() noexcept = default;
     ~CQEDatabaseField() override = default;
@@ -79,6 +96,8 @@ private:
     void initFromDriverInfo(const DbFieldInfo& record);
     HRESULT initFromField(IQEField* source);
     HRESULT raise(HRESULT hr) const noexcept;
+    template <class Io>
+    void persistItems(Io& io);
 
     IQETable* table = nullptr;
     bool canBeProcessedOnServer = true;

@@ -20,6 +20,9 @@
 
 class CQEConnection;
 class CSimpleQETables;
+class QELoadState;
+class QERecordArchiveBase;
+class QESaveState;
 
 class CQEExpressionField : public CComObjectRootEx<CComMultiThreadModel>,
                            public CComCoClass<CQEExpressionField, &CLSID_QEExpressionField>,
@@ -77,6 +80,18 @@ public:
     // 255, size 0) with the driver's error raised. Without a driver E_UNEXPECTED, without a
     // driver connection 0x80049014 (message 124), raised.
     HRESULT STDMETHODCALLTYPE Parse() override;
+
+
+    // ---- Saved data: the record "ExpressionField" -------------------------------------------------
+
+    HRESULT prepareToSave(QESaveState& state) override;
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // A new expressionfield of the owner read from the next record, offline, the owner's child; null and
+    // the failure (raised for the session) when the record does not load.
+    static HRESULT CreateFromArchive(CQEExpressionField** ppObject, CQESession* session, CQEConnection& owner,
+                                     QELoadState& state, QERecordArchiveBase& archive) noexcept;
+    // Reads the record into this object; failures are thrown.
+    void load(QELoadState& state, QERecordArchiveBase& archive);
 
 protected:
     CQEExpressionField() noexcept = default;

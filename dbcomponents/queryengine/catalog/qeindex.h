@@ -19,6 +19,11 @@
 
 #include <vector>
 
+class CQETable;
+class QELoadState;
+class QERecordArchiveBase;
+class QESaveState;
+
 class CQEIndex : public CComObjectRootEx<CComMultiThreadModel>,
                  public CComCoClass<CQEIndex, &CLSID_QEIndex>,
                  public ISupportErrorInfoImpl<&IID_IQEIndex>,
@@ -54,6 +59,18 @@ public:
     // Takes over the source's name, flags and key columns when any differs (names compared
     // exactly, columns in order); the index is no longer offline.
     HRESULT STDMETHODCALLTYPE Update(IQEIndex* source, VARIANT_BOOL* pChanged) override;
+
+
+    // ---- Saved data: the record "Index" -------------------------------------------------
+
+    HRESULT prepareToSave(QESaveState& state) override;
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // A new index of the owner read from the next record, offline, the owner's child; null and
+    // the failure (raised for the session) when the record does not load.
+    static HRESULT CreateFromArchive(CQEIndex** ppObject, CQESession* session, CQETable& owner,
+                                     QELoadState& state, QERecordArchiveBase& archive) noexcept;
+    // Reads the record into this object; failures are thrown.
+    void load(QELoadState& state, QERecordArchiveBase& archive);
 
 protected:
     CQEIndex() noexcept = default;

@@ -36,6 +36,9 @@ class CQEIndexes;
 class CQEParameter;
 class CQEParameters;
 class CQEProperties;
+class QELoadState;
+class QERecordArchiveBase;
+class QESaveState;
 
 // Driver field records that a table's fields are made from, in field order.
 using QEFieldInfoList = std::span<const DbFieldInfo* const>;
@@ -231,6 +234,24 @@ public:
                                                           VARIANT_BOOL isFromQueryOrZolvane,
                                                           IQERowset** ppRowset) override;
 
+    // ---- Saved data: the record "Table" ---------------------------------------------------
+
+    // Records the table under its connection and registers it after the connection; with
+    // QESave_CompleteTableInfo it registers all its fields, parameters, indexes and properties
+    // too.
+    HRESULT prepareToSave(QESaveState& state) override;
+    // Its names, qualifiers, type, alias, flags, the registered (or, with complete table
+    // information, all) fields, parameters and indexes, its texts and data, and its registered
+    // properties.
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // A new table of the connection read from the next record, offline, the connection's child
+    // in its set of table objects; null and the failure (raised for the session) when the record
+    // does not load.
+    static HRESULT CreateFromArchive(CQETable** ppTable, CQESession* session,
+                                     CQEConnection& owner, QELoadState& state,
+                                     QERecordArchiveBase& archive) noexcept;
+    void load(QELoadState& state, QERecordArchiveBase& archive);
+
 protected:
     CQETable() noexcept = default;
     ~CQETable() override;
@@ -285,6 +306,12 @@ private:
     // design.
     bool mayFetchFields();
     HRESULT ensureProperties() noexcept;
+    // The parameters read from saved data become the table's parameter collection.
+    HRESULT adoptLoadedParameters(const std::vector<CQEParameter*>& loaded);
+    template <class Io>
+    void persistHead(Io& io);
+    template <class Io>
+    void persistTail(Io& io);
     HRESULT openRowset(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
                        IQERowset** ppRowset, bool dataRequested, bool isFromQueryOrZolvane);
     // The outcome shared by the three Rowset getters.

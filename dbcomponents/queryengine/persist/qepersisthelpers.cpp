@@ -155,18 +155,22 @@ HRESULT registerForSaveAfter(QESaveState& state, IQEPersist* object,
     return state.registerObject(object, before);
 }
 
+bool TagsMatch(const QEPersistTag& found, const QEPersistTag& expected) noexcept {
+    const bool idsDiffer = found.id != 0 && expected.id != 0 && found.id != expected.id;
+    const std::u16string_view foundName = nameOf(found);
+    const std::u16string_view expectedName = nameOf(expected);
+    const bool namesDiffer =
+        !foundName.empty() && !expectedName.empty() && foundName != expectedName;
+    return !idsDiffer && !namesDiffer;
+}
+
 void ExpectRecord(QERecordArchiveBase& archive, const QEPersistTag& expected, uint32_t& id,
                   uint16_t& version) {
     QEPersistTag found{};
     uint32_t foundId = 0;
     uint16_t foundVersion = QERecordArchiveBase::kFirstVersion;
     archive.readRecord(found, foundId, foundVersion);
-    const bool idsDiffer = found.id != 0 && expected.id != 0 && found.id != expected.id;
-    const std::u16string_view foundName = nameOf(found);
-    const std::u16string_view expectedName = nameOf(expected);
-    const bool namesDiffer =
-        !foundName.empty() && !expectedName.empty() && foundName != expectedName;
-    if (idsDiffer || namesDiffer) {
+    if (!TagsMatch(found, expected)) {
         archive.endReadRecord();
         throw QEException(E_FAIL);
     }

@@ -22,6 +22,11 @@
 
 #include <cstdint>
 
+class QEConnectedObject;
+class QELoadState;
+class QERecordArchiveBase;
+class QESaveState;
+
 // What a parameter compares, copies and takes over from another: everything but its table and
 // its prompt-group properties. The initial values are those of a new parameter.
 struct QEParameterDescription {
@@ -171,6 +176,22 @@ public:
     HRESULT STDMETHODCALLTYPE put_PromptGroupConstraintStartingLevel(LONG level) override;
     HRESULT STDMETHODCALLTYPE get_PromptGroupConstraintFinishingLevel(LONG* pLevel) override;
     HRESULT STDMETHODCALLTYPE put_PromptGroupConstraintFinishingLevel(LONG level) override;
+
+
+    // ---- Saved data: the record "Parameter" ---------------------------------------------
+
+    // Registers the parameter after its table; a parameter without a table (a connection
+    // parameter) cannot be prepared: E_UNEXPECTED.
+    HRESULT prepareToSave(QESaveState& state) override;
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // A new parameter of the table (null for a connection parameter) read from the next record,
+    // offline, without a reference for the caller: a child of the parent (the table) when there
+    // is one, else kept by the load state. Null and the failure (raised for the session) when
+    // the record does not load.
+    static HRESULT CreateFromArchive(CQEParameter** ppParameter, CQESession* session,
+                                     IQETable* table, QEConnectedObject* parent,
+                                     QELoadState& state, QERecordArchiveBase& archive) noexcept;
+    void load(QELoadState& state, QERecordArchiveBase& archive);
 
 protected:
     CQEParameter() noexcept = default;

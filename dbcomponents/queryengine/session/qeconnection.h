@@ -40,10 +40,14 @@
 #include <vector>
 
 class CQEFields;
+class CQEParameter;
 class CQEParameters;
 class CQEProperties;
 class CQETable;
 class CQETables;
+class QELoadState;
+class QERecordArchiveBase;
+class QESaveState;
 
 class CQEConnection
     : public CComObjectRootEx<CComMultiThreadModel>,
@@ -360,6 +364,24 @@ public:
     // Forgets a dependent object that goes away.
     void dependencyDestroyed(QEBase* object) override;
 
+    // ---- Saved data: the record "Connection" ---------------------------------------------
+
+    // Registers the connection after its session, then its logon and capability properties.
+    HRESULT prepareToSave(QESaveState& saveState) override;
+    // Its driver module, database type and server name, its registered logon and capability
+    // properties, the tables recorded under it and its registered expression fields, its
+    // binary logon data and every connection parameter. For the semantic-layer driver the
+    // logon property "Query Definition" is left out and its serialized text written as the
+    // binary logon data.
+    HRESULT saveObject(QESaveState& saveState, QERecordArchiveBase& archive) override;
+    // A new connection of the session read from the record whose header the caller read (its
+    // version and id), offline and closed, with one reference for the caller: the driver is
+    // chosen, nothing logs on. Null and the failure (raised for the session) when the record does
+    // not load.
+    static HRESULT CreateFromArchive(CQESession* session, QELoadState& loadState,
+                                     QERecordArchiveBase& archive, uint16_t version, uint32_t id,
+                                     CQEConnection** ppConnection) noexcept;
+
     // ---- IQEConnection --------------------------------------------------------------------
 
     HRESULT STDMETHODCALLTYPE Open(QEOpenConnectionOptionEnum connectOptions) override;
@@ -490,6 +512,12 @@ protected:
     HRESULT setSessionManagerValue(DbValue*& value);
     // Whether the plan of the query yields more than one rowset.
     HRESULT planHasMultipleRowsets(IQEQueryInfo* queryInfo, bool& multiple);
+    // The record's reading and its parts; failures are thrown.
+    void load(QELoadState& loadState, QERecordArchiveBase& archive, uint16_t version,
+              uint32_t id);
+    void writeBinaryLogonData(QERecordArchiveBase& archive, IQEProperty* queryDefinition);
+    // The connection parameters read from saved data become the connection's.
+    HRESULT adoptLoadedConnectionParameters(const std::vector<CQEParameter*>& loaded);
 
     // The binary logon data the driver handed back, owned by the connection (C heap).
     struct FreeBytes {

@@ -32,9 +32,6 @@ using NQLib500::SWCharString;
 
 namespace {
 
-// The logon properties whose values are secrets, whatever their attributes say.
-constexpr std::u16string_view kPasswordNames[] = {u"Password", u"PWD", u"Session Password"};
-
 // The logon properties that name the server, in the order they are tried.
 constexpr std::u16string_view kServerNameCandidates[] = {
     u"Dictionary Location",
@@ -48,14 +45,6 @@ constexpr std::u16string_view kServerNameCandidates[] = {
     u"Database Name",
     u"PreQEDatabaseName",
 };
-
-bool isPasswordName(std::u16string_view name) {
-    for (std::u16string_view password : kPasswordNames) {
-        if (SWCharString::equalsNoCase(name, password))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -245,7 +234,8 @@ void CQEConnection::markPasswordProperties() {
             QE_ASSERT(false);
             continue;
         }
-        if (property->isPassword() || !isPasswordName(GetNameString(item.p).view()))
+        if (property->isPassword() ||
+            !CQEProperty::isPasswordName(GetNameString(item.p).view()))
             continue;
         QE_ASSERT(false);
         property->put_Attributes(LONG(property->getAttributes() | QEPropAttribute_Password));

@@ -26,6 +26,9 @@
 #include <string_view>
 
 class CQEProperties;
+class QELoadState;
+class QERecordArchiveBase;
+class QESaveState;
 
 class CQEProperty : public CComObjectRootEx<CComMultiThreadModel>,
                     public CComCoClass<CQEProperty, &CLSID_QEProperty>,
@@ -105,6 +108,23 @@ public:
     // The session went away first.
     void dependencyDestroyed(QEBase* object) override;
 
+    // Whether a property of that name holds a secret whatever its attributes say: "Password",
+    // "PWD" or "Session Password", without regard to case.
+    static bool isPasswordName(std::u16string_view propertyName) noexcept;
+
+    // ---- Saved data: the record "Property" ------------------------------------------------
+
+    // Registers the property and then its children; a property marked DoNotPersist registers
+    // nothing and is never written.
+    HRESULT prepareToSave(QESaveState& state) override;
+    // Its texts, its value (empty for a password), type, attributes and registered children.
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // A new property of the session read from the next record, with its children; a property
+    // named as a password becomes one and keeps no loaded value. The failure is raised for the
+    // session.
+    static HRESULT CreateFromArchive(CQEProperty** ppProperty, CQESession* session,
+                                     QELoadState& state, QERecordArchiveBase& archive) noexcept;
+
 protected:
     CQEProperty() noexcept = default;
     ~CQEProperty() override;
@@ -114,6 +134,7 @@ private:
     HRESULT refuseChange(uint32_t readOnlyBit) const noexcept;
     HRESULT putText(NQLib500::SWCharString& field, BSTR text);
     HRESULT coerceValue();
+    void load(QELoadState& state, QERecordArchiveBase& archive);
 
     NQLib500::SWCharString name;
     NQLib500::SWCharString localizedName;

@@ -1,4 +1,6 @@
 #include "qesession.h"
+#include "qesessionloader.h"
+#include "qesessionsaver.h"
 
 #include "dbdll.h"
 #include "dbdllinstancemap.h"
@@ -197,12 +199,14 @@ HRESULT CQESession::CreateQueryInfo(IQEQueryInfo**) {
     return E_NOTIMPL;
 }
 
-HRESULT CQESession::CreateSessionSaver(IQESessionSaver**) {
-    return E_NOTIMPL;
+HRESULT CQESession::CreateSessionSaver(IQESessionSaver** ppSaver) {
+    return handOut<CQESessionSaver>(
+        ppSaver, [&](CQESessionSaver** made) { return CQESessionSaver::Create(made, this); });
 }
 
-HRESULT CQESession::CreateSessionLoader(IQESessionLoader**) {
-    return E_NOTIMPL;
+HRESULT CQESession::CreateSessionLoader(IQESessionLoader** ppLoader) {
+    return handOut<CQESessionLoader>(
+        ppLoader, [&](CQESessionLoader** made) { return CQESessionLoader::Create(made, this); });
 }
 
 

@@ -30,6 +30,9 @@ class CQEConnection;
 class CQEExplorer;
 class CQEProperties;
 class DbDll;
+class QELoadState;
+class QERecordArchiveBase;
+class QESaveState;
 
 // The callback of CQESession::enumConnections: called with each connection and the walk's
 // context. S_FALSE (1) ends the walk with S_OK; a failure ends it only when the walk stops on
@@ -160,6 +163,18 @@ public:
 
     // A connection or an explorer that goes away leaves its list.
     void dependencyDestroyed(QEBase* object) override;
+
+    // ---- Saved data: the record "Session" --------------------------------------------------
+
+    // Registers the session; what is saved with it registers itself.
+    HRESULT prepareToSave(QESaveState& state) override;
+    // The registered connections in list order, the save's summary fields, links and query
+    // infos; a binary archive then ends with the empty record "SessionEnd".
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // Reads a session record into this session: its connections join the connection list
+    // after those it has; a failure keeps the connections loaded before it. Raised for the
+    // session.
+    HRESULT load(QELoadState& state, QERecordArchiveBase& archive) noexcept;
 
     // The anchor that objects outliving the session hold; it answers this session until the
     // session's destruction begins, null after.

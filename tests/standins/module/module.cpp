@@ -46,6 +46,10 @@ Factory plainOrbitaneSession([] { return zxstandin::CreateOrbitaneSession(false)
 Factory userInfo([] { return zxstandin::CreateUserInfo(); });
 Factory connectionInfo([] { return zxstandin::CreateConnectionInfo(); });
 Factory propertyBag([] { return zxstandin::CreatePropertyBag(); });
+Factory queryDefinition([] { return zxstandin::CreateQueryDefinition(); });
+Factory queryDefinitionSerializer([] {
+    return zxstandin::CreateQueryDefinitionSerializer();
+});
 
 } // namespace
 
@@ -66,6 +70,10 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
         factory = &connectionInfo;
     else if (rclsid == CLSID_DataDefPropertyBag)
         factory = &propertyBag;
+    else if (rclsid == CLSID_ZxStandInQueryDefinition)
+        factory = &queryDefinition;
+    else if (rclsid == CLSID_KZXQueryDefinitionSerializer)
+        factory = &queryDefinitionSerializer;
     if (!factory)
         return CLASS_E_CLASSNOTAVAILABLE;
     return factory->QueryInterface(riid, ppv);

@@ -191,6 +191,8 @@ IUnknown* CreateOrbitaneSession(bool withSdk);
 IUnknown* CreateUserInfo();
 IUnknown* CreateConnectionInfo();
 IUnknown* CreatePropertyBag();
+IUnknown* CreateQueryDefinition();
+IUnknown* CreateQueryDefinitionSerializer();
 
 } // namespace zxstandin
 

@@ -4,6 +4,8 @@
 #include "dllexports.h"
 #include "enginemodule.h"
 #include "qebaseimpl.h"
+#include "iqesessionloader.h"
+#include "iqesessionsaver.h"
 #include "qesession.h"
 #include "sessiontesting.h"
 
@@ -121,13 +123,16 @@ TEST_F(QESessionTest, DependentsAreToldWhenTheSessionGoes) {
     EXPECT_EQ(std::vector<QEBase*>{sessionBase}, dependent.gone);
 }
 
-TEST_F(QESessionTest, WhatComesLaterAnswersNotImplemented) {
+TEST_F(QESessionTest, TidiesAndMakesItsSaverAndLoader) {
     CComPtr<IQESession2> session = newSession();
     EXPECT_EQ(S_OK, session->Tidy()) << "no keep-alive driver instance: nothing to do";
     EXPECT_EQ(S_OK, session->NewDatabaseDllInstalled());
-    IQESessionSaver* saver = nullptr;
-    EXPECT_EQ(E_NOTIMPL, session->CreateSessionSaver(&saver));
-    EXPECT_EQ(nullptr, saver);
+    CComPtr<IQESessionSaver> saver;
+    EXPECT_EQ(S_OK, session->CreateSessionSaver(&saver));
+    EXPECT_NE(nullptr, saver.p);
+    CComPtr<IQESessionLoader> loader;
+    EXPECT_EQ(S_OK, session->CreateSessionLoader(&loader));
+    EXPECT_NE(nullptr, loader.p);
 }
 
 TEST_F(QESessionTest, AProgramLinkingTheEngineCreatesSessionsThroughItsClassObject) {

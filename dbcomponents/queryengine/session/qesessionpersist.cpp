@@ -1,0 +1,81 @@
+// The saved record of a session: its connections and what the save collected for it.
+#include "qesession.h"
+
+#include "qeconnection.h"
+#include "qepersisthelpers.h"
+#include "qerecordio.h"
+
+#include "atl/comptr.h"
+
+namespace {
+
+constexpr const char* kSourceFile = "QESession";
+// 2304 had no query infos.
+constexpr uint16_t kSessionVersion = 2306;
+constexpr uint16_t kQueryInfosVersion = 2305;
+
+// Reads the elements of a collection whose records later parts of the engine load.
+void readLaterRecords(QERecordArchiveBase& archive, const QEPersistTag& tag) {
+    if (archive.readCollection(tag) > 0)
+        throw QEException(E_NOTIMPL);
+    archive.endReadCollection();
+}
+
+} // namespace
+
+HRESULT CQESession::prepareToSave(QESaveState& state) {
+    return state.registerObject(this);
+}
+
+HRESULT CQESession::saveObject(QESaveState& state, QERecordArchiveBase& archive) {
+    BeginSavedRecord(archive, state, kQETagSession, this, kSessionVersion);
+    CComPtr<IQEConnections> list;
+    const HRESULT hr = get_Connections(&list);
+    if (FAILED(hr))
+        return hr;
+    SaveCollection(list.p, state, kQETagConnections, true);
+    zx::qe::saveElements(state.getSummaryFieldsToSave(), state, kQETagSummaryFields, false);
+    zx::qe::saveElements(state.getLinksToSave(), state, kQETagLinks, false);
+    zx::qe::saveElements(state.getQueryInfosToSave(), state, kQETagQueryInfos, false);
+    archive.endRecord();
+    if (archive.getFormat() == 1) {
+        archive.beginRecord(kQETagSessionEnd, 0, QERecordArchiveBase::kFirstVersion);
+        archive.endRecord();
+    }
+    return S_OK;
+}
+
+HRESULT CQESession::load(QELoadState& state, QERecordArchiveBase& archive) noexcept {
+    return RunPersistStep(this, [&] {
+        const uint16_t version = BeginLoadedRecord(archive, state, kQETagSession, this);
+        const uint32_t count = archive.readCollection(kQETagConnections);
+        for (uint32_t i = 0; i < count; ++i) {
+            QEPersistTag tag{};
+            uint32_t id = 0;
+            uint16_t recordVersion = QERecordArchiveBase::kFirstVersion;
+            archive.readRecord(tag, id, recordVersion);
+            HRESULT hr = E_UNEXPECTED;
+            CQEConnection* connection = nullptr;
+            if (TagsMatch(tag, kQETagConnection))
+                hr = CQEConnection::CreateFromArchive(this, state, archive, recordVersion, id,
+                                                      &connection);
+            else if (TagsMatch(tag, kQETagOmnivarConnection))
+                hr = E_NOTIMPL; // semantic-view connections come later
+            if (SUCCEEDED(hr)) {
+                hr = addConnection(connection);
+                static_cast<IQEConnection*>(connection)->Release();
+            }
+            if (FAILED(hr))
+                return SetQEErrorFromComCall(this, hr, kSourceFile, 0);
+        }
+        archive.endReadCollection();
+        // Summary fields, links and query infos are loaded by their own classes, which come
+        // later: only empty collections load today.
+        readLaterRecords(archive, kQETagSummaryFields);
+        readLaterRecords(archive, kQETagLinks);
+        if (version >= kQueryInfosVersion)
+            readLaterRecords(archive, kQETagQueryInfos);
+        archive.endReadRecord();
+        return S_OK;
+    });
+}

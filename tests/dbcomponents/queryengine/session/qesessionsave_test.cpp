@@ -1,0 +1,363 @@
+// A session with two connections to the SQLite sample database saved through a session saver
+// (in every format, to a file and to a stream, with and without complete table information)
+// and loaded into a fresh session, compared through the engine's interfaces.
+#include "sessionsavetesting.h"
+
+#include "connectionproperties.h"
+#include "iqeexpressionfield.h"
+#include "iqefields.h"
+#include "iqeindex.h"
+#include "iqeindexes.h"
+#include "iqetable.h"
+#include "iqetables.h"
+#include "qeconnection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zxtest::Destination;
+using zxtest::SavedBytes;
+
+constexpr const char16_t* kSecret = u"s3cr3t-Pa55word";
+constexpr uint32_t kAllLayers =
+    QESaveFormat_Tslv | QESaveFormat_CompressData | QESaveFormat_EncryptData |
+    QESaveFormat_Base64Encode;
+
+std::u16string textOf(IUnknown* object, HRESULT (STDMETHODCALLTYPE IQETable::*getter)(BSTR*)) {
+    CComQIPtr<IQETable> table(object);
+    BSTR text = nullptr;
+    EXPECT_TRUE(table && SUCCEEDED((table->*getter)(&text)));
+    return zxtest::takeText(text);
+}
+
+template <class I>
+std::u16string nameOf(I* object) {
+    BSTR text = nullptr;
+    EXPECT_EQ(S_OK, object->get_Name(&text));
+    return zxtest::takeText(text);
+}
+
+template <class Collection>
+std::vector<std::u16string> namesOf(Collection* collection) {
+    std::vector<std::u16string> names;
+    LONG count = 0;
+    EXPECT_EQ(S_OK, collection->get_Count(&count));
+    for (LONG i = 0; i < count; ++i) {
+        const CComVariant index{int32_t(i)};
+        if constexpr (std::is_same_v<Collection, IQEFields>) {
+            CComPtr<IQEField> field;
+            EXPECT_EQ(S_OK, collection->get_Item(index, &field));
+            names.push_back(nameOf(field.p));
+        } else if constexpr (std::is_same_v<Collection, IQETables>) {
+            CComPtr<IQETable> table;
+            EXPECT_EQ(S_OK, collection->get_Item(index, &table));
+            names.push_back(nameOf(table.p));
+        } else {
+            CComPtr<IQEProperty> property;
+            EXPECT_EQ(S_OK, collection->get_Item(index, &property));
+            names.push_back(nameOf(property.p));
+        }
+    }
+    return names;
+}
+
+std::u16string connectionText(IQEConnection* connection,
+                              HRESULT (STDMETHODCALLTYPE IQEConnection::*getter)(BSTR*)) {
+    BSTR text = nullptr;
+    EXPECT_EQ(S_OK, (connection->*getter)(&text));
+    return zxtest::takeText(text);
+}
+
+CComPtr<IQEConnection> connectionAt(IQESession* session, LONG index) {
+    CComPtr<IQEConnections> list;
+    EXPECT_EQ(S_OK, session->get_Connections(&list));
+    CComPtr<IQEConnection> connection;
+    EXPECT_EQ(S_OK, list->get_Item(index, &connection));
+    return connection;
+}
+
+LONG connectionCount(IQESession* session) {
+    CComPtr<IQEConnections> list;
+    EXPECT_EQ(S_OK, session->get_Connections(&list));
+    LONG count = 0;
+    EXPECT_EQ(S_OK, list->get_Count(&count));
+    return count;
+}
+
+struct SaveCase {
+    const char* name;
+    uint32_t format;
+    QESaveOptionEnum options;
+    Destination destination;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// What the saved session holds: two open connections on the sample database, the first with
+// a password, a property that is never saved, a used table (customers, one field used), a table
+// used only by the expression field (orders) and an unused one (products); the second with the
+// index of its orders table.
+class SessionSaveTest : public zxtest::DriverConnectionTest {
+protected:
+    CComPtr<IQEConnection> sampleConnection(IQESession* session) {
+        CComPtr<IQEConnection> connection;
+        EXPECT_EQ(S_OK, session->CreateConnection(&connection));
+        CComBSTR driver(u"zxdb_sqlite.dll");
+        EXPECT_EQ(S_OK, connection->put_DatabaseDLL(driver));
+        // The data file by its full name: a loaded connection has the current folder of the
+        // program that loads it.
+        EXPECT_EQ(S_OK, zxtest::setLogonProperty(connection, session, u"Data File",
+                                                 CComVariant(zxtest::utf16Of(ZXSQLITE_SAMPLE_DB))));
+        return connection;
+    }
+
+    CComPtr<IQETable> tableOf(IQEConnection* connection, const char16_t* name) {
+        CComPtr<IQETables> tables;
+        EXPECT_EQ(S_OK, connection->get_Tables(&tables));
+        CComPtr<IQETable> table;
+        EXPECT_EQ(S_OK, tables->get_Item(CComVariant(name), &table))
+            << zxtest::utf8Of(zxtest::takeRaised().message);
+        return table;
+    }
+
+    CComPtr<IQEField> fieldOf(IQETable* table, const char16_t* name) {
+        CComPtr<IQEFields> fields;
+        EXPECT_EQ(S_OK, table->get_Fields(&fields));
+        CComPtr<IQEField> field;
+        EXPECT_EQ(S_OK, fields->get_Item(CComVariant(name), &field));
+        return field;
+    }
+
+    void build() {
+        first = sampleConnection(session_);
+        second = sampleConnection(session_);
+        CComPtr<IQEProperties> logon;
+        ASSERT_EQ(S_OK, first->get_LogonProperties(&logon));
+        CComPtr<IQEProperty> password;
+        ASSERT_EQ(S_OK, zxtest::addProperty(logon, session_, u"Password", CComVariant(kSecret),
+                                            &password));
+        CComPtr<IQEProperty> transient;
+        ASSERT_EQ(S_OK, zxtest::addProperty(logon, session_, u"Transient",
+                                            CComVariant(u"not kept"), &transient));
+        ASSERT_EQ(S_OK, transient->put_Attributes(QEPropAttribute_DoNotPersist));
+        ASSERT_EQ(S_OK, first->Open(QEOpenConnection_Default))
+            << zxtest::utf8Of(zxtest::takeRaised().message);
+        ASSERT_EQ(S_OK, second->Open(QEOpenConnection_Default));
+
+        customers = tableOf(first, u"customers");
+        orders = tableOf(first, u"orders");
+        products = tableOf(first, u"products");
+        customerName = fieldOf(customers, u"name");
+        ASSERT_EQ(S_OK, first->CreateExpressionField(CComBSTR(u"customers.id + orders.id"),
+                                                     CComBSTR(u"Sum of ids"), QENumberValue, 8,
+                                                     0, 0, &expression));
+        CComPtr<IQETables> expressionTables;
+        ASSERT_EQ(S_OK, expression->get_Tables(&expressionTables));
+        ASSERT_EQ(S_OK, expressionTables->Add(customers));
+        ASSERT_EQ(S_OK, expressionTables->Add(orders));
+
+        secondOrders = tableOf(second, u"orders");
+        CComPtr<IQEIndexes> indexes;
+        ASSERT_EQ(S_OK, secondOrders->get_Indexes(&indexes));
+        ASSERT_EQ(S_OK, indexes->get_Item(CComVariant(u"idx_orders_customer"), &index));
+    }
+
+    CComVariant objectsToSave() {
+        return zxtest::objectArray({first.p, second.p, expression.p, customerName.p, index.p});
+    }
+
+    CComPtr<IQEConnection> first, second;
+    CComPtr<IQETable> customers, orders, products, secondOrders;
+    CComPtr<IQEField> customerName;
+    CComPtr<IQEExpressionField> expression;
+    CComPtr<IQEIndex> index;
+};
+
+class SessionSaveFormatsTest : public SessionSaveTest,
+                               public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SessionSaveFormatsTest, LoadsIntoAFreshSessionWhatWasSaved) {
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(build());
+    CComPtr<IQESessionSaver> saver;
+    const SavedBytes bytes = zxtest::saveObjects(session_, objectsToSave(), c.format, c.options,
+                                                 c.destination, std::addressof(saver));
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_FALSE(zxtest::holdsText(bytes, kSecret)) << "the password is never written";
+    EXPECT_FALSE(zxtest::holdsText(bytes, u"not kept")) << "DoNotPersist";
+    if (c.format == QESaveFormat_Tslv) {
+        const SavedBytes sessionEnd = {0xD8, 0x1E, 0x00, 0x00, 0x00, 0x04,
+                                       0x1E, 0x1E, 0x1E, 0x1E};
+        ASSERT_GE(bytes.size(), sessionEnd.size());
+        EXPECT_TRUE(std::equal(sessionEnd.begin(), sessionEnd.end(),
+                               bytes.end() - ptrdiff_t(sessionEnd.size())));
+    }
+    if (c.format == QESaveFormat_Xml) {
+        EXPECT_FALSE(zxtest::holdsText(bytes, u"SessionEnd"));
+        EXPECT_TRUE(zxtest::holdsText(bytes, u"Connections"));
+    }
+
+    CComPtr<IQESession2> fresh = newSession();
+    ASSERT_EQ(S_OK, zxtest::setSessionProperty(fresh, u"DLL Search Path",
+                                               CComVariant(zxtest::testDriverFolder())));
+    CComPtr<IQESessionLoader> loader =
+        zxtest::loadBytes(fresh, bytes, c.format, c.destination);
+    ASSERT_TRUE(loader);
+    ASSERT_EQ(2, connectionCount(fresh));
+
+    // The connections, in saved order, offline and closed, with what was saved of them.
+    CComPtr<IQEConnection> loadedFirst =
+        zxtest::loadedCounterpart<IQEConnection>(saver, loader, first);
+    CComPtr<IQEConnection> loadedSecond =
+        zxtest::loadedCounterpart<IQEConnection>(saver, loader, second);
+    ASSERT_TRUE(loadedFirst && loadedSecond);
+    EXPECT_TRUE(connectionAt(fresh, 0).IsEqualObject(loadedFirst));
+    EXPECT_TRUE(connectionAt(fresh, 1).IsEqualObject(loadedSecond));
+    EXPECT_TRUE(zxtest::isOffline(loadedFirst));
+    QEConnectionStateEnum state = QEConnectionOpen;
+    EXPECT_EQ(S_OK, loadedFirst->get_State(&state));
+    EXPECT_EQ(QEConnectionClosed, state);
+    struct Compared {
+        const char* name;
+        HRESULT (STDMETHODCALLTYPE IQEConnection::*getter)(BSTR*);
+    };
+    for (const Compared& compared :
+         {Compared{"DatabaseDLL", &IQEConnection::get_DatabaseDLL},
+          Compared{"DatabaseType", &IQEConnection::get_DatabaseType},
+          Compared{"ServerName", &IQEConnection::get_ServerName}}) {
+        EXPECT_EQ(connectionText(first, compared.getter),
+                  connectionText(loadedFirst, compared.getter))
+            << compared.name;
+    }
+    CComPtr<IQEProperties> logon;
+    ASSERT_EQ(S_OK, loadedFirst->get_LogonProperties(&logon));
+    EXPECT_EQ((std::vector<std::u16string>{u"Data File", u"Password"}), namesOf(logon.p));
+    CComPtr<IQEProperty> password;
+    ASSERT_EQ(S_OK, logon->get_Item(CComVariant(u"Password"), &password));
+    CComVariant hidden;
+    EXPECT_EQ(HRESULT(0x80049007), password->get_Value(&hidden)) << "still a password";
+    CComPtr<IQEProperties> savedCapabilities, loadedCapabilities;
+    ASSERT_EQ(S_OK, first->get_Properties(&savedCapabilities));
+    ASSERT_EQ(S_OK, loadedFirst->get_Properties(&loadedCapabilities));
+    std::vector<std::u16string> savedNames = namesOf(savedCapabilities.p);
+    std::vector<std::u16string> loadedNames = namesOf(loadedCapabilities.p);
+    std::sort(savedNames.begin(), savedNames.end());
+    std::sort(loadedNames.begin(), loadedNames.end());
+    EXPECT_EQ(savedNames, loadedNames);
+    EXPECT_EQ(47u, GetConnectionPropertyUInt(loadedFirst, 147, 0));
+
+    // The tables that saved objects use, and only those; their fields by the option.
+    CQEConnection* loadedFirstObject = static_cast<CQEConnection*>(loadedFirst.p);
+    EXPECT_EQ(2u, loadedFirstObject->getTableCount()) << "products is not saved";
+    LONG productsId = 0;
+    EXPECT_EQ(HRESULT(0x80049208), saver->GetSaveIDForObject(products, &productsId));
+    CComPtr<IQETable> loadedCustomers =
+        zxtest::loadedCounterpart<IQETable>(saver, loader, customers);
+    ASSERT_TRUE(loadedCustomers);
+    EXPECT_TRUE(zxtest::isOffline(loadedCustomers));
+    for (auto getter : {&IQETable::get_Name, &IQETable::get_QualifiedName, &IQETable::get_Alias,
+                        &IQETable::get_Description}) {
+        EXPECT_EQ(textOf(customers, getter), textOf(loadedCustomers, getter));
+    }
+    QETableTypeEnum savedType = QETableTypeEnum(0), loadedType = QETableTypeEnum(0);
+    customers->get_Type(&savedType);
+    loadedCustomers->get_Type(&loadedType);
+    EXPECT_EQ(savedType, loadedType);
+    CComPtr<IQEFields> savedFields, loadedFields;
+    ASSERT_EQ(S_OK, customers->get_Fields(&savedFields));
+    ASSERT_EQ(S_OK, loadedCustomers->get_Fields(&loadedFields));
+    if (c.options == QESave_CompleteTableInfo)
+        EXPECT_EQ(namesOf(savedFields.p), namesOf(loadedFields.p));
+    else
+        EXPECT_EQ((std::vector<std::u16string>{u"name"}), namesOf(loadedFields.p));
+    CComPtr<IQEField> loadedName =
+        zxtest::loadedCounterpart<IQEField>(saver, loader, customerName);
+    ASSERT_TRUE(loadedName);
+    EXPECT_TRUE(zxtest::isOffline(loadedName));
+    for (auto getter : {&IQEField::get_DataType}) {
+        QEValueTypeEnum a = QEUnknownValue, b = QEUnknownValue;
+        (customerName->*getter)(&a);
+        (loadedName->*getter)(&b);
+        EXPECT_EQ(a, b);
+    }
+    LONG savedSize = 0, loadedSize = 0;
+    customerName->get_FieldSize(&savedSize);
+    loadedName->get_FieldSize(&loadedSize);
+    EXPECT_EQ(savedSize, loadedSize);
+
+    // The expression field over two tables, and the index with its key column.
+    CComPtr<IQEExpressionField> loadedExpression =
+        zxtest::loadedCounterpart<IQEExpressionField>(saver, loader, expression);
+    ASSERT_TRUE(loadedExpression);
+    BSTR text = nullptr;
+    EXPECT_EQ(S_OK, loadedExpression->get_ExpressionText(&text));
+    EXPECT_EQ(u"customers.id + orders.id", zxtest::takeText(text));
+    CComPtr<IQETables> expressionTables;
+    ASSERT_EQ(S_OK, loadedExpression->get_Tables(&expressionTables));
+    EXPECT_EQ((std::vector<std::u16string>{u"customers", u"orders"}),
+              namesOf(expressionTables.p));
+    CComPtr<IQEIndex> loadedIndex = zxtest::loadedCounterpart<IQEIndex>(saver, loader, index);
+    ASSERT_TRUE(loadedIndex);
+    EXPECT_EQ(u"idx_orders_customer", nameOf(loadedIndex.p));
+    CComPtr<IQEFields> keys;
+    ASSERT_EQ(S_OK, loadedIndex->get_Fields(&keys));
+    EXPECT_EQ((std::vector<std::u16string>{u"customer_id"}), namesOf(keys.p));
+
+    // Every loaded object, in load order: the session first.
+    CComPtr<IQEObjects> persisted;
+    ASSERT_EQ(S_OK, loader->get_PersistedObjects(&persisted));
+    LONG persistedCount = 0;
+    ASSERT_EQ(S_OK, persisted->get_Count(&persistedCount));
+    CComPtr<IQEBase> firstLoaded;
+    ASSERT_EQ(S_OK, persisted->get_Item(0, &firstLoaded));
+    EXPECT_TRUE(CComPtr<IQEBase>(firstLoaded).IsEqualObject(fresh));
+    CComPtr<IQEBase> secondLoaded;
+    ASSERT_EQ(S_OK, persisted->get_Item(1, &secondLoaded));
+    EXPECT_TRUE(CComPtr<IQEBase>(secondLoaded).IsEqualObject(loadedFirst));
+
+    // A connection made afterwards comes after the loaded ones.
+    CComPtr<IQEConnection> later;
+    ASSERT_EQ(S_OK, fresh->CreateConnection(&later));
+    EXPECT_TRUE(connectionAt(fresh, 2).IsEqualObject(later));
+
+    // The loaded connection opens on SQLite; a resynchronisation of its table finds nothing
+    // changed and brings it up to date.
+    ASSERT_EQ(S_OK, loadedSecond->Open(QEOpenConnection_Default))
+        << zxtest::utf8Of(zxtest::takeRaised().message);
+    CComPtr<IQETable> loadedOrders =
+        zxtest::loadedCounterpart<IQETable>(saver, loader, secondOrders);
+    ASSERT_TRUE(loadedOrders);
+    EXPECT_TRUE(zxtest::isOffline(loadedOrders));
+    QEChangeTypeEnum tableChanges = QEChangeTypeEnum(-1), fieldChanges = QEChangeTypeEnum(-1),
+                     parameterChanges = QEChangeTypeEnum(-1), indexChanges = QEChangeTypeEnum(-1);
+    ASSERT_EQ(S_OK, loadedOrders->ResyncEx(nullptr, &tableChanges, &fieldChanges,
+                                           &parameterChanges, &indexChanges,
+                                           QEResyncOptions_Default))
+        << zxtest::utf8Of(zxtest::takeRaised().message);
+    EXPECT_EQ(0, int(tableChanges));
+    EXPECT_FALSE(zxtest::isOffline(loadedOrders));
+    EXPECT_EQ(S_OK, loader->LoadFinished());
+    EXPECT_EQ(S_OK, saver->SaveFinished());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SessionSaveFormatsTest,
+    ::testing::Values(
+        SaveCase{"TslvDefaultFile", QESaveFormat_Tslv, QESave_Default, Destination::File},
+        SaveCase{"TslvCompleteStream", QESaveFormat_Tslv, QESave_CompleteTableInfo,
+                 Destination::Stream},
+        SaveCase{"XmlDefaultStream", QESaveFormat_Xml, QESave_Default, Destination::Stream},
+        SaveCase{"XmlCompleteFile", QESaveFormat_Xml, QESave_CompleteTableInfo,
+                 Destination::File},
+        SaveCase{"LayersDefaultStream", kAllLayers, QESave_Default, Destination::Stream},
+        SaveCase{"LayersCompleteFile", kAllLayers, QESave_CompleteTableInfo, Destination::File}),
+    [](const ::testing::TestParamInfo<SaveCase>& param) { return std::string(param.param.name); });
+
+} // namespace
