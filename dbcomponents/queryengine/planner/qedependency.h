@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-class QEQueryNode;
+class CQEQueryNode;
 
 class QEDependency : public QEBase {
 public:
@@ -52,7 +52,7 @@ public:
     DbLinkTreeNode* const origin;
     CComPtr<IQEJoinNode> joinTree;
     // The query node made for it; not owned.
-    QEQueryNode* queryNode = nullptr;
+    CQEQueryNode* queryNode = nullptr;
     // The condition that joins it to the dependency it depends on, and its join type (0 until
     // one is cut, so that a group not linked to the root stays outer-joined to it).
     CComPtr<IQELinkNode> parentLink;
