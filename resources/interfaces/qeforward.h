@@ -7,7 +7,6 @@
 
 // The engine's type library.
 struct IQEClientBindingInfo;
-struct IQEQueryInfo;
 struct IQESessionLoader;
 struct IQESessionSaver;
 struct IQESummaryField;
