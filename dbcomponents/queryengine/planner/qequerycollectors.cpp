@@ -163,7 +163,7 @@ HRESULT collectTree(IQERangeInfoNode* node, QEFieldList& list, bool includeParam
         CComVariant value;
         if (FAILED(node->get_Value(&value)))
             return S_OK;
-        return collectValue(value, list, includeParameters, depth + 1);
+        return collectValue(value, list, includeParameters, 1);
     }
     default:
         return E_INVALIDARG;
