@@ -4,6 +4,7 @@
 #include "comidentity.h"
 #include "qeenumnumber.h"
 #include "qerangeinfonode.h"
+#include "rangeinfotree.h"
 #include "safearrayiter.h"
 #include "variantaccessors.h"
 
@@ -14,7 +15,6 @@
 #include "iqeparameter.h"
 #include "iqeparametervalue.h"
 #include "iqeparametervalues.h"
-#include "iqerangeinfonodes.h"
 #include "iqejoinnode.h"
 #include "iqerangevalue.h"
 #include "iqesortfield.h"
@@ -142,20 +142,10 @@ HRESULT collectTree(IQERangeInfoNode* node, QEFieldList& list, bool includeParam
         return hr;
     switch (type) {
     case QERange_AndNode:
-    case QERange_OrNode: {
-        CComPtr<IQERangeInfoNodes> children;
-        LONG count = 0;
-        HRESULT hr = node->get_ChildNodes(&children);
-        if (SUCCEEDED(hr) && children)
-            hr = children->get_Count(&count);
-        for (LONG i = 0; SUCCEEDED(hr) && i < count; ++i) {
-            CComPtr<IQERangeInfoNode> child;
-            hr = children->get_Item(i, &child);
-            if (SUCCEEDED(hr))
-                hr = collectTree(child, list, includeParameters, depth + 1);
-        }
-        return hr;
-    }
+    case QERange_OrNode:
+        return ForEachRangeInfoChild(*node, [&](IQERangeInfoNode* child) {
+            return collectTree(child, list, includeParameters, depth + 1);
+        });
     case QERange_FieldRangeNode: {
         CComPtr<IQEField> field;
         if (SUCCEEDED(node->get_Field(&field)))

@@ -234,19 +234,21 @@ HRESULT CQEQueryInfo::put_SelectDistinctRecords(VARIANT_BOOL distinct) {
 
 // ---- Planned work: the opening of queries and their command texts come with the planner ------
 
-HRESULT CQEQueryInfo::OpenRowset(QEOpenRowsetOptionEnum, IQERowset** ppRowset) {
-    if (!ppRowset)
+template <class I>
+HRESULT CQEQueryInfo::notBuiltYet(I** out) const {
+    if (!out)
         return raise(E_POINTER);
-    *ppRowset = nullptr;
+    *out = nullptr;
     return E_NOTIMPL;
+}
+
+HRESULT CQEQueryInfo::OpenRowset(QEOpenRowsetOptionEnum, IQERowset** ppRowset) {
+    return notBuiltYet(ppRowset);
 }
 
 HRESULT CQEQueryInfo::OpenRowsetWithBindingInfo(VARIANT, QEOpenRowsetOptionEnum,
                                                 IQERowset** ppRowset) {
-    if (!ppRowset)
-        return raise(E_POINTER);
-    *ppRowset = nullptr;
-    return E_NOTIMPL;
+    return notBuiltYet(ppRowset);
 }
 
 HRESULT CQEQueryInfo::BuildCommands(VARIANT_BOOL, VARIANT* pCommands) {
@@ -257,16 +259,10 @@ HRESULT CQEQueryInfo::BuildCommands(VARIANT_BOOL, VARIANT* pCommands) {
 }
 
 HRESULT CQEQueryInfo::CalculateUsedTables(IQETables** ppTables) {
-    if (!ppTables)
-        return raise(E_POINTER);
-    *ppTables = nullptr;
-    return E_NOTIMPL;
+    return notBuiltYet(ppTables);
 }
 
 // The fields that row-level filters of a semantic view need come with the views.
 HRESULT CQEQueryInfo::get_HiddenFields(IQEFields** ppFields) {
-    if (!ppFields)
-        return raise(E_POINTER);
-    *ppFields = nullptr;
-    return E_NOTIMPL;
+    return notBuiltYet(ppFields);
 }

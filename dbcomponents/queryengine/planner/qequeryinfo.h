@@ -151,6 +151,9 @@ private:
     template <class I, class Factory>
     HRESULT lazyGet(CComPtr<I>& slot, I** out, Factory&& factory);
     HRESULT lazyFields(CComPtr<IQEFields>& slot, IQEFields** out);
+    // E_NOTIMPL with the out pointer cleared, for the members whose work comes later.
+    template <class I>
+    HRESULT notBuiltYet(I** out) const;
     // The stored tree with a reference for the caller; E_FAIL raised when there is none.
     template <class I>
     HRESULT getTree(const CComPtr<I>& slot, I** out) const;

@@ -22,7 +22,6 @@
 
 #include <array>
 #include <cstring>
-#include <functional>
 #include <string>
 
 namespace {
@@ -211,63 +210,48 @@ TEST_F(QueryInfoObjectTest, EachLazyGetterMakesOneObject) {
     EXPECT_NE(options, other);
 }
 
+// A tree property: unset it reads as E_FAIL raised without a message (the out pointer null);
+// a put is read back with a reference for the caller; a null put clears it.
+template <class I>
+void checkTreeProperty(IQEQueryInfo* query, HRESULT (STDMETHODCALLTYPE IQEQueryInfo::*get)(I**),
+                       HRESULT (STDMETHODCALLTYPE IQEQueryInfo::*put)(I*), I* value) {
+    I* out = value;
+    EXPECT_EQ(E_FAIL, (query->*get)(&out));
+    EXPECT_EQ(nullptr, out);
+    Raised raised = takeRaised();
+    EXPECT_EQ(E_FAIL, raised.code);
+    EXPECT_EQ(u"", raised.message);
+    EXPECT_EQ(E_POINTER, (query->*get)(nullptr));
+    EXPECT_EQ(E_POINTER, takeRaised().code);
+    EXPECT_EQ(S_OK, (query->*put)(value));
+    CComPtr<I> read;
+    EXPECT_EQ(S_OK, (query->*get)(&read));
+    EXPECT_EQ(value, read.p);
+    EXPECT_EQ(S_OK, (query->*put)(nullptr));
+    read = nullptr;
+    EXPECT_EQ(E_FAIL, (query->*get)(&read));
+    takeRaised();
+}
+
 TEST_F(QueryInfoObjectTest, TreePropertiesGetPutAndClear) {
     CComPtr<IQEQueryInfo> query = newQuery();
     CComPtr<IQERangeInfoNode> node;
     ASSERT_EQ(S_OK, session_->CreateRangeInfoNode(&node));
     CComPtr<IQEJoinNode> join(new NiceMock<MockJoinNode>);
-
-    struct Tree {
-        const char* name;
-        std::function<HRESULT(IQEQueryInfo*, IUnknown**)> get;
-        std::function<HRESULT(IQEQueryInfo*, IUnknown*)> put;
-        IUnknown* value;
-    };
-    const Tree trees[] = {
-        {"RangeInfo",
-         [](IQEQueryInfo* q, IUnknown** out) {
-             return q->get_RangeInfo(reinterpret_cast<IQERangeInfoNode**>(out));
-         },
-         [](IQEQueryInfo* q, IUnknown* in) {
-             return q->put_RangeInfo(static_cast<IQERangeInfoNode*>(in));
-         },
-         static_cast<IQERangeInfoNode*>(node)},
-        {"GroupRangeInfo",
-         [](IQEQueryInfo* q, IUnknown** out) {
-             return q->get_GroupRangeInfo(reinterpret_cast<IQERangeInfoNode**>(out));
-         },
-         [](IQEQueryInfo* q, IUnknown* in) {
-             return q->put_GroupRangeInfo(static_cast<IQERangeInfoNode*>(in));
-         },
-         static_cast<IQERangeInfoNode*>(node)},
-        {"JoinInfo",
-         [](IQEQueryInfo* q, IUnknown** out) {
-             return q->get_JoinInfo(reinterpret_cast<IQEJoinNode**>(out));
-         },
-         [](IQEQueryInfo* q, IUnknown* in) { return q->put_JoinInfo(static_cast<IQEJoinNode*>(in)); },
-         static_cast<IQEJoinNode*>(join)},
-    };
-    for (const Tree& tree : trees) {
-        SCOPED_TRACE(tree.name);
-        // Unset: E_FAIL raised without a message, the out pointer null.
-        IUnknown* out = tree.value;
-        EXPECT_EQ(E_FAIL, tree.get(query, &out));
-        EXPECT_EQ(nullptr, out);
-        Raised raised = takeRaised();
-        EXPECT_EQ(E_FAIL, raised.code);
-        EXPECT_EQ(u"", raised.message);
-        // A null out pointer.
-        EXPECT_EQ(E_POINTER, tree.get(query, nullptr));
-        EXPECT_EQ(E_POINTER, takeRaised().code);
-        // Put and get: the same object, with a reference for the caller.
-        EXPECT_EQ(S_OK, tree.put(query, tree.value));
-        EXPECT_EQ(S_OK, tree.get(query, &out));
-        EXPECT_EQ(tree.value, out);
-        out->Release();
-        // A null put clears it.
-        EXPECT_EQ(S_OK, tree.put(query, nullptr));
-        EXPECT_EQ(E_FAIL, tree.get(query, &out));
-        takeRaised();
+    {
+        SCOPED_TRACE("RangeInfo");
+        checkTreeProperty(query, &IQEQueryInfo::get_RangeInfo, &IQEQueryInfo::put_RangeInfo,
+                          node.p);
+    }
+    {
+        SCOPED_TRACE("GroupRangeInfo");
+        checkTreeProperty(query, &IQEQueryInfo::get_GroupRangeInfo,
+                          &IQEQueryInfo::put_GroupRangeInfo, node.p);
+    }
+    {
+        SCOPED_TRACE("JoinInfo");
+        checkTreeProperty(query, &IQEQueryInfo::get_JoinInfo, &IQEQueryInfo::put_JoinInfo,
+                          join.p);
     }
     EXPECT_EQ(S_OK, query->put_RangeInfo(node));
     EXPECT_EQ(node, objectOf(query)->getRangeInfo());
