@@ -5,6 +5,8 @@
 #define ZXQE_DBDLL_DBRECORD_H
 
 #include "zxdb_shared/zxdb_dbapi.h"
+#include "zxdb_shared/zxdb_dbjointree.h"
+#include "zxdb_shared/zxdb_dbvalue.h"
 #include "zxdb_shared/zxdb_propcoll.h"
 
 #include <cstdlib>
@@ -34,7 +36,21 @@ ZXQE_DBDLL_RECORD_TRAITS(DbLogonInfo, CopyDbLogonInfo, FreeDbLogonInfo)
 ZXQE_DBDLL_RECORD_TRAITS(DbServerFunctionList, CopyDbServerFunctionList,
                          FreeDbServerFunctionCategories)
 ZXQE_DBDLL_RECORD_TRAITS(DbPropertyCollection, CopyDbPropertyCollection, ClearDbPropertyCollection)
+ZXQE_DBDLL_RECORD_TRAITS(DbLinkTreeNode, CopyDbLinkTreeNode, FreeDbLinkTreeNode)
+ZXQE_DBDLL_RECORD_TRAITS(DbLinkCondition, CopyDbLinkCondition, FreeDbLinkCondition)
 #undef ZXQE_DBDLL_RECORD_TRAITS
+
+template <>
+struct DbRecordTraits<DbValue> {
+    static DbValue* copy(DbValue* memory, const DbValue* source) {
+        if (InitDbValueCopy(memory, source) != DbErr_NoError) {
+            FreeDbValue(memory);
+            throw std::bad_alloc();
+        }
+        return memory;
+    }
+    static void release(DbValue* record) { FreeDbValue(record); }
+};
 
 template <class T>
 struct DbRecordDeleter {
@@ -49,6 +65,14 @@ using DbRecordPtr = std::unique_ptr<T, DbRecordDeleter<T>>;
 
 template <class T>
 using DbRecordList = std::vector<DbRecordPtr<T>>;
+
+// A new record on the C heap made by its initialiser (InitDb...); null when it cannot be
+// allocated.
+template <class T, class Init>
+DbRecordPtr<T> NewDbRecord(Init&& init) noexcept {
+    void* memory = std::malloc(sizeof(T));
+    return DbRecordPtr<T>(memory ? init(static_cast<T*>(memory)) : nullptr);
+}
 
 // A new deep copy of the record; null when it cannot be allocated.
 template <class T>

@@ -67,6 +67,8 @@ inline constexpr CLSID CLSID_QESortFields = zx::makeGuid("DA458143-1219-49E0-8C1
 inline constexpr CLSID CLSID_QESortField = zx::makeGuid("00C15105-BD58-440D-8C42-096EA799D3BE");
 inline constexpr CLSID CLSID_QETypeMappingItems =
     zx::makeGuid("57AC0BE8-E384-40F9-8310-FE6673262AD2");
+inline constexpr CLSID CLSID_QEJoinNode = zx::makeGuid("D4B41115-11B6-4554-AA3B-C5F0BA31975A");
+inline constexpr CLSID CLSID_QELinkNode = zx::makeGuid("BF6D666F-4889-4815-88B2-319A8B2D5975");
 // Never registered nor created by class id.
 inline constexpr CLSID CLSID_QEExplorer = zx::makeGuid("ED1CF4F2-B35D-409B-9310-298447244378");
 inline constexpr CLSID CLSID_QEExplorerNode = zx::makeGuid("6EE5A559-50AC-4675-8D58-340EA3DB58D2");

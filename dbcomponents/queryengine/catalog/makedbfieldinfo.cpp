@@ -1,5 +1,6 @@
 #include "makedbfieldinfo.h"
 
+#include "fieldtable.h"
 #include "iqedatabasefield.h"
 #include "iqeexpressionfield.h"
 #include "iqesummaryfield.h"
@@ -24,22 +25,6 @@ HRESULT copyText(const CComBSTR& text, DbChar*& out) noexcept {
         return S_OK;
     out = DuplicateWideString(text.m_str);
     return out ? S_OK : E_OUTOFMEMORY;
-}
-
-HRESULT tableOfDatabaseField(IQEField* field, IQETable** table) {
-    if (CComQIPtr<IQEDatabaseField> databaseField{field})
-        databaseField->get_table(table);
-    return S_OK;
-}
-
-HRESULT tableOfExpression(IQEExpressionField& expression, IQETable** table) {
-    CComPtr<IQETables> tables;
-    LONG count = 0;
-    if (FAILED(expression.get_Tables(&tables)) || !tables || FAILED(tables->get_Count(&count)) ||
-        count <= 0)
-        return S_OK;
-    tables->get_Item(CComVariant(int32_t(0)), table);
-    return S_OK;
 }
 
 } // namespace
@@ -90,13 +75,12 @@ HRESULT fillDbFieldInfo(IQEField* field, DbFieldInfo& record, IQETable** table) 
     CComPtr<IQETable> owner;
     switch (kind) {
     case QEFieldKind_Database:
-        tableOfDatabaseField(field, &owner);
+        GetFieldTable(field, &owner);
         break;
     case QEFieldKind_Expression:
-        if (CComQIPtr<IQEExpressionField> expression{field}) {
+        if (CComQIPtr<IQEExpressionField> expression{field})
             expression->get_ExpressionText(&expressionText);
-            tableOfExpression(*expression, &owner);
-        }
+        GetFieldTable(field, &owner);
         break;
     default:
         QE_ASSERT(!"a field of this kind has no driver record");

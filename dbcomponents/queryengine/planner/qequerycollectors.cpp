@@ -3,7 +3,7 @@
 
 #include "comidentity.h"
 #include "qeenumnumber.h"
-#include "qerangeinfonode.h"
+#include "qetreedepth.h"
 #include "rangeinfotree.h"
 #include "safearrayiter.h"
 #include "variantaccessors.h"
@@ -15,7 +15,6 @@
 #include "iqeparameter.h"
 #include "iqeparametervalue.h"
 #include "iqeparametervalues.h"
-#include "iqejoinnode.h"
 #include "iqerangevalue.h"
 #include "iqesortfield.h"
 #include "iqesortfields.h"
@@ -173,10 +172,16 @@ HRESULT addTables(IQETables* tables, QETableList& list) {
 }
 
 // The tables of the JoinInfo tree not listed yet.
-HRESULT addJoinTables(IQEQueryInfo& queryInfo, QETableList&) {
+HRESULT addJoinTables(IQEQueryInfo& queryInfo, QETableList& tables) {
     CComPtr<IQEJoinNode> tree;
     if (FAILED(queryInfo.get_JoinInfo(&tree)) || !tree)
         return S_OK; // an unset tree is no tree
+    QETableList joinTables;
+    const HRESULT hr = GetJoinTreeTables(tree, joinTables, DbLinkTreeNode_bothSides);
+    if (FAILED(hr))
+        return hr;
+    for (const CComPtr<IQETable>& table : joinTables)
+        AddSameObjectOnce(tables, table.p);
     return S_OK;
 }
 

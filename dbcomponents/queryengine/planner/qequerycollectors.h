@@ -4,17 +4,10 @@
 #ifndef ZXQE_PLANNER_QEQUERYCOLLECTORS_H
 #define ZXQE_PLANNER_QEQUERYCOLLECTORS_H
 
-#include "atl/comptr.h"
-#include "iqefield.h"
 #include "iqequeryinfo.h"
 #include "iqerangeinfonode.h"
-#include "iqetable.h"
+#include "qejointree.h"
 #include "win/oaidl.h"
-
-#include <vector>
-
-using QEFieldList = std::vector<CComPtr<IQEField>>;
-using QETableList = std::vector<CComPtr<IQETable>>;
 
 // In this order: the RequiredFields; the field of every sort field (one without a field is passed
 // over); the GroupFields; the fields of the RangeInfo and GroupRangeInfo trees (an unset tree is
@@ -40,8 +33,8 @@ HRESULT CollectFieldTables(IQEField* field, QETableList& tables);
 
 // The tables of the fields CollectQueryFields gives with the detail fields and without
 // parameters, field by field (a field whose tables cannot be read is passed over); with
-// includeJoinTables then the tables of the JoinInfo tree not listed yet, in tree order. A null
-// query info: E_POINTER.
+// includeJoinTables then the tables of the JoinInfo tree not listed yet, in tree order (a tree
+// that contains itself: E_UNEXPECTED). A null query info: E_POINTER.
 HRESULT CollectQueryTables(IQEQueryInfo* queryInfo, QETableList& tables, bool includeJoinTables);
 
 #endif

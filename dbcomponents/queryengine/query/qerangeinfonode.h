@@ -17,10 +17,7 @@
 #include "iqerangeinfonodes.h"
 #include "qebaseimpl.h"
 #include "qepersistimpl.h"
-
-// How deep every walk of a selection tree goes (the root is level 1). A deeper node counts as a
-// bad node: a tree that contains itself ends its walk there.
-inline constexpr int kRangeInfoTreeMaxDepth = 256;
+#include "qetreedepth.h"
 
 class CQERangeInfoNode : public CComObjectRootEx<CComMultiThreadModel>,
                          public CComCoClass<CQERangeInfoNode, &CLSID_QERangeInfoNode>,

@@ -9,7 +9,6 @@
 #include "qeerrors.h"
 #include "qeproperties.h"
 #include "qeproperty.h"
-#include "qequeryinfo.h"
 #include "qerangeinfonode.h"
 #include "qerangevalue.h"
 #include "qesummaryfield.h"
@@ -174,12 +173,6 @@ HRESULT CQESession::CreateSummaryField(IQESummaryField** ppSummaryField) {
     });
 }
 
-HRESULT CQESession::CreateQueryInfo(IQEQueryInfo** ppQueryInfo) {
-    return handOut<CQEQueryInfo>(ppQueryInfo, [this](CQEQueryInfo** made) {
-        return CQEQueryInfo::CreateInstance(made, this);
-    });
-}
-
 HRESULT CQESession::CreateRangeInfoNode(IQERangeInfoNode** ppRangeInfoNode) {
     return handOut<CQERangeInfoNode>(ppRangeInfoNode, [this](CQERangeInfoNode** made) {
         return CQERangeInfoNode::CreateInstance(made, this);
@@ -189,14 +182,6 @@ HRESULT CQESession::CreateRangeInfoNode(IQERangeInfoNode** ppRangeInfoNode) {
 // What later parts of the engine provide answers E_NOTIMPL until then.
 
 HRESULT CQESession::CreateOmnivarConnection(BSTR, IQEConnection**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::CreateJoinNode(IQEJoinNode**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQESession::CreateLinkNode(IQELinkNode**) {
     return E_NOTIMPL;
 }
 

@@ -1,13 +1,16 @@
 // The session's factories of the objects that describe a query: links, parameter values and
-// their collections, parameter collections and TopN settings. Each object is the caller's
-// alone; the session keeps no reference.
+// their collections, parameter collections, TopN settings, and the planner's join and link
+// nodes. Each object is the caller's alone; the session keeps no reference.
 #include "qesession.h"
 
 #include "qeerrorraise.h"
+#include "qejoinnode.h"
 #include "qelink.h"
+#include "qelinknode.h"
 #include "qeparameters.h"
 #include "qeparametervalue.h"
 #include "qeparametervalues.h"
+#include "qequeryinfo.h"
 #include "qetopninfo.h"
 
 namespace {
@@ -61,5 +64,23 @@ HRESULT CQESession::CreateParameters(IQEParameters** ppParameters) {
 HRESULT CQESession::CreateTopNInfo(IQETopNInfo** ppTopNInfo) {
     return makeForClient<CQETopNInfo>(this, ppTopNInfo, [this](CQETopNInfo** made) {
         return CQETopNInfo::CreateInstance(made, this);
+    });
+}
+
+HRESULT CQESession::CreateJoinNode(IQEJoinNode** ppJoinNode) {
+    return makeForClient<CQEJoinNode>(this, ppJoinNode, [this](CQEJoinNode** made) {
+        return CQEJoinNode::CreateInstance(made, this);
+    });
+}
+
+HRESULT CQESession::CreateLinkNode(IQELinkNode** ppLinkNode) {
+    return makeForClient<CQELinkNode>(this, ppLinkNode, [this](CQELinkNode** made) {
+        return CQELinkNode::CreateInstance(made, this);
+    });
+}
+
+HRESULT CQESession::CreateQueryInfo(IQEQueryInfo** ppQueryInfo) {
+    return makeForClient<CQEQueryInfo>(this, ppQueryInfo, [this](CQEQueryInfo** made) {
+        return CQEQueryInfo::CreateInstance(made, this);
     });
 }

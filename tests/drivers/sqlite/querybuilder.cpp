@@ -241,6 +241,11 @@ DbTableInfo* QueryBuilder::table(const std::u16string& name, const std::u16strin
     return table;
 }
 
+DbTableInfo* QueryBuilder::table(DbTableInfo* record) {
+    append(definition_.tables, definition_.nTables, record);
+    return record;
+}
+
 QueryBuilder& QueryBuilder::require(DbFieldInfo* field) {
     append(definition_.requiredFields, definition_.nRequiredFields, field);
     return *this;

@@ -56,6 +56,9 @@ public:
 
     // A table of the definition, by name (or qualified name) and alias.
     DbTableInfo* table(const std::u16string& name, const std::u16string& alias = u"");
+    // Takes over a record the caller filled (on the C heap, InitDbTableInfo) as a table of the
+    // definition.
+    DbTableInfo* table(DbTableInfo* record);
 
     QueryBuilder& require(DbFieldInfo* field);
     QueryBuilder& sortBy(DbFieldInfo* field, bool ascending = true);

@@ -3,11 +3,12 @@
 // order first met, across every part of the query that names fields.
 #include "mockcatalog.h"
 #include "qequerycollectors.h"
-#include "qerangeinfonode.h"
+#include "qetreedepth.h"
 #include "queryinfotesting.h"
 
 #include "atl/combstr.h"
 #include "iqeexpressionfield.h"
+#include "iqejoinnode.h"
 #include "iqeparameter.h"
 #include "iqeparameters.h"
 #include "iqeparametervalues.h"
@@ -87,6 +88,25 @@ protected:
         EXPECT_EQ(S_OK, range->put_StartValue(start));
         EXPECT_EQ(S_OK, range->put_EndValue(end));
         return objectValue(range);
+    }
+    // A join of two sides, each a table or a subtree.
+    CComPtr<IQEJoinNode> join(IQETable* from, IQETable* to, IQEJoinNode* fromTree = nullptr,
+                              IQEJoinNode* toTree = nullptr) {
+        CComPtr<IQEJoinNode> node;
+        EXPECT_EQ(S_OK, session_->CreateJoinNode(&node));
+        if (from) {
+            EXPECT_EQ(S_OK, node->put_FromTable(from));
+        }
+        if (to) {
+            EXPECT_EQ(S_OK, node->put_ToTable(to));
+        }
+        if (fromTree) {
+            EXPECT_EQ(S_OK, node->put_FromSubTree(fromTree));
+        }
+        if (toTree) {
+            EXPECT_EQ(S_OK, node->put_ToSubTree(toTree));
+        }
+        return node;
     }
     static void clearChildren(IQERangeInfoNode* node) {
         CComPtr<IQERangeInfoNodes> children;
@@ -315,6 +335,20 @@ TEST_F(CollectorsTest, QueryTablesAreListedOnce) {
     tables.clear();
     EXPECT_EQ(S_OK, CollectQueryTables(query, tables, true));
     EXPECT_EQ(expected, tableNames(tables));
+
+    // The join tree adds its tables not listed yet, in tree order (from side first, depth
+    // first); only when they are asked for.
+    ASSERT_EQ(S_OK, query->put_JoinInfo(join(
+                        nullptr, nullptr, join(sampleTable(u"customer_totals"), sampleTable(u"orders")),
+                        join(sampleTable(u"odd \"names\""), sampleTable(u"customers")))));
+    tables.clear();
+    EXPECT_EQ(S_OK, CollectQueryTables(query, tables, false));
+    EXPECT_EQ(expected, tableNames(tables));
+    tables.clear();
+    EXPECT_EQ(S_OK, CollectQueryTables(query, tables, true));
+    EXPECT_EQ((std::vector<std::string>{"orders", "customers", "order_lines", "products",
+                                        "customer_totals", "odd \"names\""}),
+              tableNames(tables));
     // A tree of no known type fails the collection.
     CComPtr<IQERangeInfoNode> bad = rangeNode(name, CComVariant(int32_t(1)));
     ASSERT_EQ(S_OK, bad->put_NodeType(QERange_UnspecifiedNode));
@@ -336,6 +370,27 @@ TEST_F(CollectorsTest, SelectionTreesThatContainThemselvesEndTheCollection) {
     QETableList tables;
     EXPECT_EQ(E_UNEXPECTED, CollectQueryTables(query, tables, true));
     clearChildren(self);
+
+    // A join tree that holds itself, directly or through a descendant.
+    ASSERT_EQ(S_OK, query->put_RangeInfo(nullptr));
+    addAll(collection(query, &IQEQueryInfo::get_RequiredFields), {name});
+    CComPtr<IQEJoinNode> loop = join(nullptr, sampleTable(u"orders"));
+    ASSERT_EQ(S_OK, loop->put_FromSubTree(loop));
+    CComPtr<IQEJoinNode> outer = join(sampleTable(u"customers"), nullptr);
+    CComPtr<IQEJoinNode> inner = join(nullptr, sampleTable(u"orders"), outer);
+    ASSERT_EQ(S_OK, outer->put_ToSubTree(inner));
+    for (IQEJoinNode* tree : {loop.p, outer.p}) {
+        ASSERT_EQ(S_OK, query->put_JoinInfo(tree));
+        tables.clear();
+        EXPECT_EQ(E_UNEXPECTED, CollectQueryTables(query, tables, true));
+        tables.clear();
+        EXPECT_EQ(S_OK, CollectQueryTables(query, tables, false));
+        EXPECT_EQ(std::vector<std::string>{"customers"}, tableNames(tables));
+    }
+    takeRaised();
+    // Broken again, or their references would keep them alive.
+    ASSERT_EQ(S_OK, loop->put_FromSubTree(nullptr));
+    ASSERT_EQ(S_OK, outer->put_ToSubTree(nullptr));
 
     // A chain as deep as the bound is walked; one level more is not.
     CComPtr<IQERangeInfoNode> chain = rangeNode(name, CComVariant(int32_t(2)));

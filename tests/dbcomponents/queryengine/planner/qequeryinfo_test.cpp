@@ -70,24 +70,6 @@ public:
     MOCK_METHOD(HRESULT, put_LinkOrderingEnforced, (VARIANT_BOOL), (override));
 };
 
-class MockJoinNode : public ComFake<IQEJoinNode> {
-public:
-    MOCK_METHOD(HRESULT, get_JoinType, (QEJoinTypeEnum*), (override));
-    MOCK_METHOD(HRESULT, put_JoinType, (QEJoinTypeEnum), (override));
-    MOCK_METHOD(HRESULT, get_FromTable, (IQETable**), (override));
-    MOCK_METHOD(HRESULT, put_FromTable, (IQETable*), (override));
-    MOCK_METHOD(HRESULT, get_ToTable, (IQETable**), (override));
-    MOCK_METHOD(HRESULT, put_ToTable, (IQETable*), (override));
-    MOCK_METHOD(HRESULT, get_FromSubTree, (IQEJoinNode**), (override));
-    MOCK_METHOD(HRESULT, put_FromSubTree, (IQEJoinNode*), (override));
-    MOCK_METHOD(HRESULT, get_ToSubTree, (IQEJoinNode**), (override));
-    MOCK_METHOD(HRESULT, put_ToSubTree, (IQEJoinNode*), (override));
-    MOCK_METHOD(HRESULT, get_Links, (IQELinkNode**), (override));
-    MOCK_METHOD(HRESULT, put_Links, (IQELinkNode*), (override));
-    MOCK_METHOD(HRESULT, get_EnforceJoin, (QETableJoinEnforcedEnum*), (override));
-    MOCK_METHOD(HRESULT, put_EnforceJoin, (QETableJoinEnforcedEnum), (override));
-};
-
 class MockQueryModifications : public ComFake<IQEQueryModifications> {
 public:
     MOCK_METHOD(HRESULT, get_FromPrefix, (BSTR*), (override));
@@ -237,7 +219,8 @@ TEST_F(QueryInfoObjectTest, TreePropertiesGetPutAndClear) {
     CComPtr<IQEQueryInfo> query = newQuery();
     CComPtr<IQERangeInfoNode> node;
     ASSERT_EQ(S_OK, session_->CreateRangeInfoNode(&node));
-    CComPtr<IQEJoinNode> join(new NiceMock<MockJoinNode>);
+    CComPtr<IQEJoinNode> join;
+    ASSERT_EQ(S_OK, session_->CreateJoinNode(&join));
     {
         SCOPED_TRACE("RangeInfo");
         checkTreeProperty(query, &IQEQueryInfo::get_RangeInfo, &IQEQueryInfo::put_RangeInfo,
