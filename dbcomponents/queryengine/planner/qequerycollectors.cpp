@@ -38,16 +38,23 @@ void addTreeField(IQEField* field, QEFieldList& list, bool includeParameters) {
         AddSameObjectOnce(list, field);
 }
 
-HRESULT addFields(IQEFields* fields, QEFieldList& list) {
+// Calls visit(item) for each item of a collection indexed by a VARIANT, in order; a null
+// collection has none. The first failure of the walk ends it and is returned.
+template <class Item, class Collection, class Visit>
+HRESULT forEachItem(Collection* collection, Visit&& visit) {
     LONG count = 0;
-    HRESULT hr = fields ? fields->get_Count(&count) : S_OK;
+    HRESULT hr = collection ? collection->get_Count(&count) : S_OK;
     for (LONG i = 0; SUCCEEDED(hr) && i < count; ++i) {
-        CComPtr<IQEField> field;
-        hr = fields->get_Item(CComVariant(int32_t(i)), &field);
-        if (SUCCEEDED(hr))
-            AddSameObjectOnce(list, field.p);
+        CComPtr<Item> item;
+        hr = collection->get_Item(CComVariant(int32_t(i)), &item);
+        if (SUCCEEDED(hr) && item)
+            visit(*item.p);
     }
     return hr;
+}
+
+HRESULT addFields(IQEFields* fields, QEFieldList& list) {
+    return forEachItem<IQEField>(fields, [&](IQEField& field) { AddSameObjectOnce(list, &field); });
 }
 
 // One of the field collections of the query info, read through its getter.
@@ -61,18 +68,14 @@ HRESULT addCollection(IQEQueryInfo& queryInfo,
 
 HRESULT addSortFields(IQEQueryInfo& queryInfo, QEFieldList& list) {
     CComPtr<IQESortFields> sortFields;
-    LONG count = 0;
-    HRESULT hr = queryInfo.get_SortFields(&sortFields);
-    if (SUCCEEDED(hr) && sortFields)
-        hr = sortFields->get_Count(&count);
-    for (LONG i = 0; SUCCEEDED(hr) && i < count; ++i) {
-        CComPtr<IQESortField> sortField;
-        hr = sortFields->get_Item(CComVariant(int32_t(i)), &sortField);
+    const HRESULT hr = queryInfo.get_SortFields(&sortFields);
+    if (FAILED(hr))
+        return hr;
+    return forEachItem<IQESortField>(sortFields.p, [&](IQESortField& sortField) {
         CComPtr<IQEField> field;
-        if (SUCCEEDED(hr) && sortField && SUCCEEDED(sortField->get_Field(&field)))
+        if (SUCCEEDED(sortField.get_Field(&field)))
             AddSameObjectOnce(list, field.p);
-    }
-    return hr;
+    });
 }
 
 HRESULT addTree(IQEQueryInfo& queryInfo,
@@ -86,18 +89,14 @@ HRESULT addTree(IQEQueryInfo& queryInfo,
 
 HRESULT addParameters(IQEQueryInfo& queryInfo, QEFieldList& list) {
     CComPtr<IQEParameterValues> values;
-    LONG count = 0;
-    HRESULT hr = queryInfo.get_ParameterInputValues(&values);
-    if (SUCCEEDED(hr) && values)
-        hr = values->get_Count(&count);
-    for (LONG i = 0; SUCCEEDED(hr) && i < count; ++i) {
-        CComPtr<IQEParameterValue> value;
-        hr = values->get_Item(CComVariant(int32_t(i)), &value);
+    const HRESULT hr = queryInfo.get_ParameterInputValues(&values);
+    if (FAILED(hr))
+        return hr;
+    return forEachItem<IQEParameterValue>(values.p, [&](IQEParameterValue& value) {
         CComPtr<IQEParameter> parameter;
-        if (SUCCEEDED(hr) && value && SUCCEEDED(value->get_Parameter(&parameter)))
+        if (SUCCEEDED(value.get_Parameter(&parameter)))
             AddSameObjectOnce<IQEField>(list, parameter.p);
-    }
-    return hr;
+    });
 }
 
 HRESULT collectValue(const VARIANT& value, QEFieldList& list, bool includeParameters,
@@ -160,15 +159,7 @@ HRESULT collectTree(IQERangeInfoNode* node, QEFieldList& list, bool includeParam
 }
 
 HRESULT addTables(IQETables* tables, QETableList& list) {
-    LONG count = 0;
-    HRESULT hr = tables ? tables->get_Count(&count) : S_OK;
-    for (LONG i = 0; SUCCEEDED(hr) && i < count; ++i) {
-        CComPtr<IQETable> table;
-        hr = tables->get_Item(CComVariant(int32_t(i)), &table);
-        if (SUCCEEDED(hr))
-            AddSameObjectOnce(list, table.p);
-    }
-    return hr;
+    return forEachItem<IQETable>(tables, [&](IQETable& table) { AddSameObjectOnce(list, &table); });
 }
 
 // The tables of the JoinInfo tree not listed yet.

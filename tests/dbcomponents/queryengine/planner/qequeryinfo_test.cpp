@@ -98,6 +98,20 @@ public:
     MOCK_METHOD(HRESULT, Update, (IQEDatabaseField*, QEChangeTypeEnum*), (override));
 };
 
+// A database field (a mock) of the table.
+CComPtr<IQEField> databaseFieldOf(IQETable* table) {
+    auto* field = new NiceMock<MockDatabaseField>;
+    CComPtr<IQEField> held(field);
+    CComPtr<IQETable> heldTable(table);
+    ON_CALL(*field, get_FieldKind(_))
+        .WillByDefault(DoAll(SetArgPointee<0>(QEFieldKind_Database), Return(S_OK)));
+    ON_CALL(*field, get_table(_)).WillByDefault([heldTable](IQETable** out) {
+        *out = CComPtr<IQETable>(heldTable).Detach();
+        return S_OK;
+    });
+    return held;
+}
+
 // Each call of the getter gives the same object; a null out pointer is raised as E_POINTER.
 template <class Face>
 CComPtr<Face> sameEachTime(IQEQueryInfo* query,
@@ -520,14 +534,7 @@ TEST_F(QueryInfoTest, OrdinaryFieldsAnswerTheViewTestFalseForEver) {
     // Decided: a later field that would fail the test changes nothing.
     auto* table = new NiceMock<MockTable>;
     CComPtr<IQETable> heldTable(table);
-    auto* field = new NiceMock<MockDatabaseField>;
-    CComPtr<IQEField> heldField(field);
-    ON_CALL(*field, get_FieldKind(_))
-        .WillByDefault(DoAll(SetArgPointee<0>(QEFieldKind_Database), Return(S_OK)));
-    ON_CALL(*field, get_table(_)).WillByDefault([&](IQETable** out) {
-        *out = CComPtr<IQETable>(heldTable).Detach();
-        return S_OK;
-    });
+    CComPtr<IQEField> heldField = databaseFieldOf(heldTable);
     EXPECT_EQ(E_FAIL, object->isOmnivarField(heldField, isOmnivar));
     EXPECT_EQ(E_FAIL, takeRaised().code);
     EXPECT_EQ(S_OK, required->Add(heldField));
@@ -554,14 +561,7 @@ TEST_F(QueryInfoTest, PropertiesComeFromTheFirstDatabaseFieldsConnection) {
     CComPtr<IQEConnection> heldConnection(connection);
     auto* table = new NiceMock<MockTable>;
     CComPtr<IQETable> heldTable(table);
-    auto* field = new NiceMock<MockDatabaseField>;
-    CComPtr<IQEField> heldField(field);
-    ON_CALL(*field, get_FieldKind(_))
-        .WillByDefault(DoAll(SetArgPointee<0>(QEFieldKind_Database), Return(S_OK)));
-    ON_CALL(*field, get_table(_)).WillByDefault([&](IQETable** out) {
-        *out = CComPtr<IQETable>(heldTable).Detach();
-        return S_OK;
-    });
+    CComPtr<IQEField> heldField = databaseFieldOf(heldTable);
     ON_CALL(*table, get_Connection(_)).WillByDefault([&](IQEConnection** out) {
         *out = CComPtr<IQEConnection>(heldConnection).Detach();
         return S_OK;
