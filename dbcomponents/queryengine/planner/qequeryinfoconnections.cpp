@@ -6,7 +6,6 @@
 #include "isomnivarconnection.h"
 #include "qeconnection.h"
 #include "qeenumnumber.h"
-#include "qeerrorraise.h"
 #include "qesession.h"
 
 #include "atl/comvariant.h"
@@ -14,8 +13,6 @@
 #include "iqetable.h"
 
 namespace {
-
-constexpr const char* kSourceFile = "QEQueryInfo";
 
 bool isDatabaseField(IQEField* field) {
     int32_t kind = QEFieldKind_Unknown;
