@@ -8,6 +8,7 @@
 #include "qeerrorraise.h"
 #include "qefields.h"
 #include "qeindexes.h"
+#include "qeparameters.h"
 #include "qemessage.h"
 #include "qeproperties.h"
 #include "qerowsetbase.h"
@@ -41,6 +42,8 @@ VARIANT_BOOL toVariantBool(bool value) noexcept {
 CQETable::~CQETable() {
     if (CQEIndexes* held = std::exchange(indexes, nullptr))
         static_cast<IQEIndexes*>(held)->Release();
+    if (CQEParameters* held = std::exchange(parameters, nullptr))
+        static_cast<IQEParameters*>(held)->Release();
     if (CQEFields* held = std::exchange(fields, nullptr))
         static_cast<IQEFields*>(held)->Release();
     if (CQEProperties* held = std::exchange(tableProperties, nullptr))
@@ -175,14 +178,10 @@ HRESULT CQETable::initForRowset(CQESession* session, CQEConnection* owner, IQERo
     isFlat = false;
     isLinkable = false;
     commandText = text;
-    if (fieldInfos) {
-        // A failure here leaves the fields made so far: the table is still made.
-        fieldsFromDriverInfo(*fieldInfos);
-    } else {
-        const HRESULT hr = fieldsFromRowset(rowset);
-        if (FAILED(hr))
-            return hr;
-    }
+    // A table whose fields cannot be made is not made.
+    const HRESULT hr = fieldInfos ? fieldsFromDriverInfo(*fieldInfos) : fieldsFromRowset(rowset);
+    if (FAILED(hr))
+        return hr;
     return connection ? connection->addTable(this) : S_OK;
 }
 
@@ -191,6 +190,8 @@ void CQETable::prepareForDeletion() {
     // them.
     if (indexes)
         indexes->clear();
+    if (parameters)
+        parameters->clear();
     if (fields)
         fields->clear();
     if (connection)
@@ -218,13 +219,6 @@ HRESULT CQETable::getRowset(const VARIANT& parameterValueInfo, const VARIANT& cl
     }
     return openRowset(parameterValueInfo, clientBindingInfo, ppRowset, dataRequested,
                       isFromQueryOrZolvane);
-}
-
-HRESULT CQETable::openRowset(const VARIANT&, const VARIANT&, IQERowset**, bool, bool) {
-    if (commandText.isEmpty() || !connection)
-        return raise(E_FAIL);
-    // Opening a rowset through the connection comes with the connection's rowsets.
-    return E_NOTIMPL;
 }
 
 HRESULT CQETable::rowsetOut(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
@@ -404,36 +398,4 @@ HRESULT CQETable::get_Properties(IQEProperties** ppProperties) {
     return S_OK;
 }
 
-// What later parts of the catalog provide answers E_NOTIMPL until then: parameters,
-// resynchronisation, child tables and the fields a caller gives in place of the table's.
 
-HRESULT CQETable::get_Parameters(IQEParameters**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::Resync(IQEParameterValues*, QEChangeTypeEnum*, QEChangeTypeEnum*,
-                         QEChangeTypeEnum*, QEChangeTypeEnum*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::MakeParameter(BSTR, BSTR, QEParameterDirectionEnum, QEValueTypeEnum, LONG, LONG,
-                                VARIANT_BOOL, VARIANT_BOOL, VARIANT_BOOL, VARIANT, IQEParameter**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::ResyncParameters(QEChangeTypeEnum*, QEChangeTypeEnum*) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::ResyncEx(IQEParameterValues*, QEChangeTypeEnum*, QEChangeTypeEnum*,
-                           QEChangeTypeEnum*, QEChangeTypeEnum*, QEResyncOptionEnum) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::get_ChildTables(IQETables**) {
-    return E_NOTIMPL;
-}
-
-HRESULT CQETable::UpdateFields(IQEFields*, QEChangeTypeEnum*) {
-    return E_NOTIMPL;
-}

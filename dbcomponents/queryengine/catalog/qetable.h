@@ -19,6 +19,7 @@
 #include "qebaseimpl.h"
 #include "qeconnectedobject.h"
 #include "qepersistimpl.h"
+#include "dbrecord.h"
 #include "zxdb_shared/zxdb_types.h"
 
 #include <cstdint>
@@ -27,10 +28,13 @@
 #include <vector>
 
 class CQEConnection;
+class DbDll;
 class CQEDatabaseField;
 class CQEFields;
 class CQEIndex;
 class CQEIndexes;
+class CQEParameter;
+class CQEParameters;
 class CQEProperties;
 
 // Driver field records that a table's fields are made from, in field order.
@@ -62,8 +66,10 @@ public:
 
     // A table (QETableType_RowsetTable) that presents the rowset: named by the rowset's Name
     // ("Table1" when it has none), with the command text, its fields made from the driver
-    // records when there are any and else from the rowset's columns, and registered with the
-    // connection when there is one. No reference is held for the caller: the caller registers
+    // records when there are any and else from the rowset's columns (a field that cannot be
+    // made fails the creation), and registered with the connection when there is one. The
+    // table holds no reference on the rowset: the rowset tells it when it goes
+    // (detachRowset). No reference is held for the caller: the caller registers
     // the table as its connected child.
     static HRESULT CreateForRowset(CQETable** ppTable, CQESession* session,
                                    CQEConnection* connection, IQERowset* rowset,
@@ -122,6 +128,34 @@ public:
     // leaves the collection empty. No connection or no driver: E_UNEXPECTED (raised); no
     // driver connection 0x80049014 (message 124, raised).
     HRESULT fetchIndexes();
+    // The parameter collection, made empty when there is none; it holds its parameters
+    // without references (they are the table's children).
+    HRESULT ensureParameters() noexcept;
+    // Fetches the parameters from the driver into a new collection unless one exists; a driver
+    // without the entry point gives none, another driver failure is raised and leaves the
+    // table without a collection. No connection or no driver: E_UNEXPECTED; no driver
+    // connection 0x80049014 (message 124) (raised).
+    HRESULT fetchParameters();
+    // The steps of a resynchronisation, each ORing its change flags into the value: the
+    // table's own information (removed when the driver says there is no such table), its
+    // fields, parameters and indexes, and the fields of a rowset table from a rowset opened
+    // for its schema.
+    HRESULT resyncTableInfo(uint32_t& changes);
+    HRESULT resyncFields(IQEParameterValues* parameterValues, uint32_t& changes);
+    HRESULT resyncParameters(uint32_t& changes);
+    HRESULT resyncIndexes(uint32_t& changes);
+    HRESULT resyncRowsetTable(IQEParameterValues* parameterValues, uint32_t& changes);
+    // Compares the new fields with the table's (an old field of the same name is updated in
+    // place from the new one) and, with build, makes the table's field collection the old
+    // fields that are still there and the new fields taken over, in the new order. A field of
+    // another kind than a database field on either side: E_UNEXPECTED (raised), nothing
+    // changed.
+    HRESULT mergeFields(IQEFields* newFields, uint32_t& changes, bool build);
+    // The parameters once made; null before. No reference is added.
+    CQEParameters* peekParameters() const noexcept { return parameters; }
+    // The rowset a rowset table stands for goes: the table forgets it, and from then on opens
+    // its rowset through the connection like a table made without one.
+    void detachRowset(IQERowset* rowset) noexcept;
     // The rowset a rowset table stands for, with one reference; otherwise a new rowset opened
     // through the connection.
     HRESULT getRowset(const VARIANT& parameterValueInfo, const VARIANT& clientBindingInfo,
@@ -219,6 +253,25 @@ private:
     HRESULT copyIndexes(CQETable& source);
     // Makes the index a child of the table and appends it.
     HRESULT adoptIndex(CQEIndex* index);
+    // The driver's parameter records of the table (none for a semantic view's table or a
+    // driver without them), unnamed ones named; failures as fetchParameters'.
+    HRESULT fetchDriverParameters(DbRecordList<DbParameter>& records);
+    // A driver call about the table with its driver record: S_OK after the driver's success,
+    // S_FALSE when the driver does not have the entry point or the table is a semantic
+    // view's (no call); no connection or driver E_UNEXPECTED, no driver connection 0x80049014
+    // (message 124), a driver failure with its chain (all raised).
+    using DriverTableCall = std::function<DbResult(DbDll&, DbConnectionHandle, const DbTableInfo*,
+                                                   DbErrorInfo**)>;
+    HRESULT callDriverWithRecord(const DriverTableCall& call);
+    // The driver's index records of the table (none for a semantic view's table or a driver
+    // without them); failures as fetchIndexes'.
+    HRESULT fetchDriverIndexes(DbRecordList<DbIndexInfo>& records);
+    // Whether the field is in the table's field collection.
+    bool inFields(IQEField* field) const noexcept;
+    // Makes the parameter a child of the table and appends it.
+    HRESULT adoptParameter(CQEParameter* parameter);
+    // A copy of each parameter of the source, owned by this table.
+    HRESULT copyParameters(CQETable& source);
     HRESULT fieldsFromDriverInfo(const QEFieldInfoList& fieldInfos);
     HRESULT fieldsFromRowset(IQERowset* rowset);
     // Appends a new field as the table's child.
@@ -252,9 +305,9 @@ private:
     NQLib500::SWCharString alias;
     bool isFlat = false;
     bool isLinkable = false;
-    // One reference each, made on first use; the parameter collection joins here with the
-    // parameters.
+    // One reference each, made on first use.
     CQEFields* fields = nullptr;
+    CQEParameters* parameters = nullptr;
     CQEIndexes* indexes = nullptr;
     IQERowset* attachedRowset = nullptr;
     NQLib500::SWCharString commandText;
@@ -269,5 +322,10 @@ private:
     // One reference, made on first use.
     CQEProperties* tableProperties = nullptr;
 };
+
+// The default values of the table's parameters as parameter values for opening its rowset:
+// one as VT_UNKNOWN, several as a VT_ARRAY|VT_UNKNOWN in order, none leaving the VARIANT as it
+// was. A null table: E_POINTER (raised).
+HRESULT MakeDefaultParameterValues(IQETable* table, VARIANT* values, CQESession* session);
 
 #endif

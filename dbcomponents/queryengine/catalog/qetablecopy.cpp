@@ -58,7 +58,11 @@ HRESULT CQETable::initCopy(CQETable& source) {
         if (FAILED(hr))
             return hr;
     }
-    // The parameters are copied once tables have them.
+    if (source.parameters) {
+        const HRESULT hr = copyParameters(source);
+        if (FAILED(hr))
+            return hr;
+    }
     HRESULT hr = connection ? connection->addTable(this) : S_OK;
     if (SUCCEEDED(hr) && source.tableProperties)
         hr = source.tableProperties->copy(getQESession(), &tableProperties);

@@ -18,12 +18,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-constexpr const char* kSourceFile = "QETable";
-
-} // namespace
-
 HRESULT CQETable::ensureIndexes() noexcept {
     if (indexes)
         return S_OK;
@@ -61,6 +55,17 @@ void CQETable::dropIndexes() noexcept {
     }
 }
 
+HRESULT CQETable::fetchDriverIndexes(DbRecordList<DbIndexInfo>& records) {
+    records.clear();
+    const HRESULT hr = callDriverWithRecord(
+        [&](DbDll& dll, DbConnectionHandle handle, const DbTableInfo* record, DbErrorInfo** chain) {
+            return dll.fetchTableIndexes(handle, record, records, chain);
+        });
+    if (hr != S_OK)
+        records.clear();
+    return FAILED(hr) ? hr : S_OK;
+}
+
 HRESULT CQETable::fetchIndexes() {
     if (indexes)
         return S_OK;
@@ -71,34 +76,17 @@ HRESULT CQETable::fetchIndexes() {
     HRESULT hr = fields ? S_OK : fetchFields(nullptr);
     if (FAILED(hr))
         return hr;
-    DbRecordPtr<DbTableInfo> record = CopyDbRecord<DbTableInfo>(nullptr);
-    if (!record)
-        return raise(E_OUTOFMEMORY);
-    hr = MakeDbTableInfo(this, record.get());
-    if (FAILED(hr))
-        return hr;
+    // The empty collection stays when the driver fails.
     hr = ensureIndexes();
     if (FAILED(hr))
         return hr;
-    // A semantic view's tables have no indexes of a driver.
-    if (IsOmnivarConnection(connection))
-        return S_OK;
-    DbDll* dll = connection->getDbDll();
-    if (!dll)
-        return raise(E_UNEXPECTED);
-    // A driver is never handed a connection it did not give.
-    if (!connection->getDllServerHandle())
-        return raise(kQEConnectionClosed, kQEClosedConnectionMessage);
     DbRecordList<DbIndexInfo> records;
-    DbErrorInfo* chain = nullptr;
-    const DbResult result =
-        dll->fetchTableIndexes(connection->getDllServerHandle(), record.get(), records, &chain);
-    if (result == DbErr_NotImplemented)
-        records.clear();
-    else if (result != DbErr_NoError)
-        return SetQEDbError(kSourceFile, 0, getQESession(), result, chain, true);
-    ReleaseDbErrorInfo(chain);
+    hr = fetchDriverIndexes(records);
+    if (FAILED(hr))
+        return hr;
     for (DbRecordPtr<DbIndexInfo>& indexRecord : records) {
+        if (!indexRecord)
+            continue;
         CQEIndex* index = nullptr;
         hr = CQEIndex::CreateFromDriverInfo(&index, getQESession(), this, indexRecord.get());
         if (SUCCEEDED(hr))

@@ -135,6 +135,7 @@ public:
     bool isEOF() override { return CQERowsetBase::isEOF() || !collIter || !collIter->current(); }
 
     void prepareForDeletion() override {
+        detachRowsetTable();
         CQERowsetBase::prepareForDeletion();
         collIter.reset();
         releaseCollection();

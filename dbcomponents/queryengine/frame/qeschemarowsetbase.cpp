@@ -69,6 +69,11 @@ void CQESchemaRowsetBase::bind(CQESession* session, CQEConnection* owner) noexce
     connection = owner;
 }
 
+void CQESchemaRowsetBase::detachRowsetTable() noexcept {
+    if (rowsetTable)
+        rowsetTable->detachRowset(rowsetFace());
+}
+
 void CQESchemaRowsetBase::releaseConnectionAndColumns() noexcept {
     if (CQEConnection* owner = connection) {
         connection = nullptr;

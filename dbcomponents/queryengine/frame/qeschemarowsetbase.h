@@ -92,6 +92,8 @@ protected:
     // Each column's position in the schema (from 1; a name given twice maps to its later
     // position) into its binding handle.
     HRESULT mapColumnsToSchema(const std::vector<NQLib500::SWCharString>& fieldNames);
+    // The rowset table forgets the rowset, which is going.
+    void detachRowsetTable() noexcept;
     // What every schema rowset releases when it is prepared for deletion.
     void releaseConnectionAndColumns() noexcept;
     // Deletes a rowset whose initialisation failed, with the children made so far, so that

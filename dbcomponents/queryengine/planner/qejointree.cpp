@@ -13,15 +13,6 @@ namespace {
 
 constexpr const char* kSourceFile = "QEJoinNode";
 
-// The object a getter gives, or null: callers of these walks test the object, not the result.
-template <class Node, class Part>
-CComPtr<Part> partOf(Node& node, HRESULT (STDMETHODCALLTYPE Node::*getter)(Part**)) {
-    CComPtr<Part> part;
-    if (FAILED((node.*getter)(&part)))
-        part.Release();
-    return part;
-}
-
 int32_t operandTypeOf(IQELinkNode& node, bool fromSide) {
     int32_t type = QELinkUnknownOperand;
     GetEnumNumber(node,
@@ -35,7 +26,7 @@ int32_t operandTypeOf(IQELinkNode& node, bool fromSide) {
 CComPtr<IQELinkNode> subtreeOf(IQELinkNode& node, bool fromSide) {
     if (operandTypeOf(node, fromSide) != QELinkSubtreeOperand)
         return {};
-    return partOf(node, fromSide ? &IQELinkNode::get_FromSubTree : &IQELinkNode::get_ToSubTree);
+    return NodePart(node, fromSide ? &IQELinkNode::get_FromSubTree : &IQELinkNode::get_ToSubTree);
 }
 
 bool equal(IQEJoinNode* a, IQEJoinNode* b, int depth) {
@@ -48,13 +39,13 @@ bool equal(IQEJoinNode* a, IQEJoinNode* b, int depth) {
     GetEnumNumber(*b, &IQEJoinNode::get_EnforceJoin, enforceB);
     GetEnumNumber(*a, &IQEJoinNode::get_JoinType, typeA);
     GetEnumNumber(*b, &IQEJoinNode::get_JoinType, typeB);
-    return partOf(*a, &IQEJoinNode::get_FromTable) == partOf(*b, &IQEJoinNode::get_FromTable) &&
-           partOf(*a, &IQEJoinNode::get_ToTable) == partOf(*b, &IQEJoinNode::get_ToTable) &&
+    return NodePart(*a, &IQEJoinNode::get_FromTable) == NodePart(*b, &IQEJoinNode::get_FromTable) &&
+           NodePart(*a, &IQEJoinNode::get_ToTable) == NodePart(*b, &IQEJoinNode::get_ToTable) &&
            enforceA == enforceB && typeA == typeB &&
-           equal(partOf(*a, &IQEJoinNode::get_FromSubTree),
-                 partOf(*b, &IQEJoinNode::get_FromSubTree), depth + 1) &&
-           equal(partOf(*a, &IQEJoinNode::get_ToSubTree), partOf(*b, &IQEJoinNode::get_ToSubTree),
-                 depth + 1);
+           equal(NodePart(*a, &IQEJoinNode::get_FromSubTree),
+                 NodePart(*b, &IQEJoinNode::get_FromSubTree), depth + 1) &&
+           equal(NodePart(*a, &IQEJoinNode::get_ToSubTree),
+                 NodePart(*b, &IQEJoinNode::get_ToSubTree), depth + 1);
 }
 
 HRESULT copyLinks(CQESession* session, IQELinkNode* source, IQELinkNode** copy, int depth) {
@@ -96,13 +87,13 @@ HRESULT copyLinks(CQESession* session, IQELinkNode* source, IQELinkNode** copy, 
     for (const SideParts& side : sides) {
         if (side.type != QELinkFieldOperand)
             continue;
-        if (CComPtr<IQEField> field = partOf(*source, side.getField))
+        if (CComPtr<IQEField> field = NodePart(*source, side.getField))
             ((*made).*side.putField)(field);
     }
     for (const SideParts& side : sides) {
         if (side.type != QELinkSubtreeOperand)
             continue;
-        CComPtr<IQELinkNode> subtree = partOf(*source, side.getSubTree);
+        CComPtr<IQELinkNode> subtree = NodePart(*source, side.getSubTree);
         if (!subtree)
             continue;
         CComPtr<IQELinkNode> copied;
@@ -126,13 +117,13 @@ HRESULT copyJoins(CQESession* session, IQEJoinNode* source, IQEJoinNode** copy, 
     GetEnumNumber(*source, &IQEJoinNode::get_JoinType, type);
     made->put_EnforceJoin(QETableJoinEnforcedEnum(enforce));
     made->put_JoinType(QEJoinTypeEnum(type));
-    if (CComPtr<IQETable> table = partOf(*source, &IQEJoinNode::get_FromTable))
+    if (CComPtr<IQETable> table = NodePart(*source, &IQEJoinNode::get_FromTable))
         made->put_FromTable(table);
-    if (CComPtr<IQETable> table = partOf(*source, &IQEJoinNode::get_ToTable))
+    if (CComPtr<IQETable> table = NodePart(*source, &IQEJoinNode::get_ToTable))
         made->put_ToTable(table);
     for (auto [get, put] : {std::pair{&IQEJoinNode::get_FromSubTree, &IQEJoinNode::put_FromSubTree},
                             std::pair{&IQEJoinNode::get_ToSubTree, &IQEJoinNode::put_ToSubTree}}) {
-        CComPtr<IQEJoinNode> subtree = partOf(*source, get);
+        CComPtr<IQEJoinNode> subtree = NodePart(*source, get);
         if (!subtree)
             continue;
         CComPtr<IQEJoinNode> copied;
@@ -140,7 +131,7 @@ HRESULT copyJoins(CQESession* session, IQEJoinNode* source, IQEJoinNode** copy, 
             return hr;
         ((*made).*put)(copied);
     }
-    if (CComPtr<IQELinkNode> links = partOf(*source, &IQEJoinNode::get_Links)) {
+    if (CComPtr<IQELinkNode> links = NodePart(*source, &IQEJoinNode::get_Links)) {
         CComPtr<IQELinkNode> copied;
         const HRESULT hr = copyLinks(session, links, &copied, 1);
         QE_ASSERT(SUCCEEDED(hr));
@@ -199,7 +190,7 @@ HRESULT simplifyLinks(IQELinkNode* node, CComPtr<IQELinkNode>& replacement, int 
 HRESULT simplifyJoins(IQEJoinNode* node, int depth) {
     if (!node || depth > kRangeInfoTreeMaxDepth)
         return E_UNEXPECTED;
-    if (CComPtr<IQELinkNode> links = partOf(*node, &IQEJoinNode::get_Links)) {
+    if (CComPtr<IQELinkNode> links = NodePart(*node, &IQEJoinNode::get_Links)) {
         CComPtr<IQELinkNode> replacement;
         const HRESULT hr = simplifyLinks(links, replacement, 1);
         if (FAILED(hr))
@@ -209,16 +200,16 @@ HRESULT simplifyJoins(IQEJoinNode* node, int depth) {
     }
     for (const bool fromSide : {true, false}) {
         CComPtr<IQEJoinNode> subtree =
-            partOf(*node, fromSide ? &IQEJoinNode::get_FromSubTree : &IQEJoinNode::get_ToSubTree);
+            NodePart(*node, fromSide ? &IQEJoinNode::get_FromSubTree : &IQEJoinNode::get_ToSubTree);
         if (!subtree)
             continue;
-        if (partOf(*subtree, &IQEJoinNode::get_Links)) {
+        if (NodePart(*subtree, &IQEJoinNode::get_Links)) {
             if (HRESULT hr = simplifyJoins(subtree, depth + 1); FAILED(hr))
                 return hr;
             continue;
         }
         // A subtree without a condition stands for its one table.
-        CComPtr<IQETable> table = partOf(*subtree, &IQEJoinNode::get_FromTable);
+        CComPtr<IQETable> table = NodePart(*subtree, &IQEJoinNode::get_FromTable);
         QE_ASSERT(table != nullptr);
         if (!table)
             continue;
@@ -250,8 +241,8 @@ HRESULT joinTables(IQEJoinNode* node, QETableList& tables, int side, int depth) 
     for (const SideParts& parts : kSides) {
         if (side != DbLinkTreeNode_bothSides && side != parts.side)
             continue;
-        CComPtr<IQETable> table = partOf(*node, parts.getTable);
-        CComPtr<IQEJoinNode> subtree = partOf(*node, parts.getSubTree);
+        CComPtr<IQETable> table = NodePart(*node, parts.getTable);
+        CComPtr<IQEJoinNode> subtree = NodePart(*node, parts.getSubTree);
         QE_ASSERT(!(table && subtree));
         if (table && subtree)
             return S_OK;

@@ -24,6 +24,16 @@
 using QETableList = std::vector<CComPtr<IQETable>>;
 using QEFieldList = std::vector<CComPtr<IQEField>>;
 
+// The object a getter of a node gives, or null: callers of the walks test the object, not the
+// result.
+template <class Node, class Part>
+CComPtr<Part> NodePart(Node& node, HRESULT (STDMETHODCALLTYPE Node::*getter)(Part**)) {
+    CComPtr<Part> part;
+    if (FAILED((node.*getter)(&part)))
+        part.Release();
+    return part;
+}
+
 // The same node, or both null: equal; one null: not. Otherwise equal when the from tables and
 // the to tables are the same objects, the enforcement and the join type are equal and both
 // subtrees are equal by this function. The link trees are not compared.

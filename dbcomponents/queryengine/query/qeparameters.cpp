@@ -1,6 +1,7 @@
 #include "qeparameters.h"
 
 #include "bstrtext.h"
+#include "createparameterfromarguments.h"
 #include "iqetable.h"
 #include "qeassert.h"
 #include "qecollectioncreate.h"
@@ -51,24 +52,6 @@ HRESULT CQEParameters::CreateInstance(CQEParameters** ppParameters, CQESession* 
     });
 }
 
-namespace {
-
-// A driver parameter record on the stack, freed with what it holds.
-struct ScopedDbParameter {
-    ScopedDbParameter() { InitDbParameter(&record); }
-    ~ScopedDbParameter() { FreeDbParameter(&record); }
-    ScopedDbParameter(const ScopedDbParameter&) = delete;
-    ScopedDbParameter& operator=(const ScopedDbParameter&) = delete;
-
-    DbParameter record;
-};
-
-DbFlag flagOf(VARIANT_BOOL value) noexcept {
-    return value != VARIANT_FALSE ? 1 : 0;
-}
-
-} // namespace
-
 HRESULT CQEParameters::MakeParameterWithId(IQETable* table, BSTR pId, BSTR pName, BSTR pDesc,
                                            QEParameterDirectionEnum direction,
                                            QEValueTypeEnum pDataType, LONG size, LONG attributes_,
@@ -78,36 +61,11 @@ HRESULT CQEParameters::MakeParameterWithId(IQETable* table, BSTR pId, BSTR pName
     if (!ppParam)
         return SetQEError(kSourceFile, 0, E_POINTER, 0, getQESession());
     *ppParam = nullptr;
-    // The parameter is made as a driver would describe it.
-    ScopedDbParameter made;
-    DbParameter& record = made.record;
-    record.parameterName = DuplicateWideString(pName ? pName : u"");
-    record.description = DuplicateWideString(pDesc ? pDesc : u"");
-    if (!record.parameterName || !record.description)
-        return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, getQESession());
-    record.direction = uint32_t(direction);
-    record.valueType = uint32_t(pDataType);
-    record.fieldSize = uint32_t(size);
-    record.attributes = uint32_t(attributes_);
-    record.isNullable = flagOf(nullable);
-    record.allowsMultipleValues = flagOf(multipleVals);
-    record.allowsRanges = flagOf(ranges);
-    if (defValue.vt != VT_EMPTY) {
-        record.defaultValue = static_cast<DbValue*>(std::malloc(sizeof(DbValue)));
-        if (!record.defaultValue)
-            return SetQEError(kSourceFile, 0, E_OUTOFMEMORY, 0, getQESession());
-        InitDbValue(record.defaultValue, QEUnknownValue);
-        // A default that does not convert is left out.
-        if (FAILED(ConvertQEValueToDbValue(defValue, *record.defaultValue, getQESession(), nullptr,
-                                           nullptr))) {
-            FreeDbValue(record.defaultValue);
-            std::free(record.defaultValue);
-            record.defaultValue = nullptr;
-        }
-    }
-
+    const QEParameterArguments arguments(pName, pDesc, direction, pDataType, size, attributes_,
+                                         nullable, multipleVals, ranges, &defValue);
     CQEParameter* parameter = nullptr;
-    HRESULT hr = CQEParameter::CreateInstance(&parameter, getQESession(), table, &record);
+    HRESULT hr =
+        MakeParameterFromArguments(getQESession(), table, arguments, kSourceFile, &parameter);
     QE_ASSERT(SUCCEEDED(hr));
     if (FAILED(hr))
         return hr;

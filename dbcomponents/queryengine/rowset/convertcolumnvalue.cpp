@@ -1,5 +1,6 @@
 #include "convertcolumnvalue.h"
 
+#include "qeassert.h"
 #include "qesession.h"
 #include "qevaluetypes.h"
 #include "variantbytes.h"
@@ -8,9 +9,10 @@
 #include "win/variant.h"
 
 #include <cmath>
-#include <cwctype>
 
 namespace {
+
+constexpr HRESULT kConversionFailed = ZX_HR(0x80049004u);
 
 // 7 significant decimal digits: what a single-precision number holds, without the binary noise
 // of its widening (0.1f gives 0.1, not 0.100000001490116).
@@ -29,10 +31,33 @@ bool hasVarType(QEValueTypeEnum type) noexcept {
     return type != QEUnknownValue && type != QESameAsInputValue;
 }
 
+// The white space that trimming removes: Unicode white space without the no-break spaces,
+// fixed so that no locale of the host changes what a value holds.
+bool isTrimmedSpace(char16_t c) noexcept {
+    if ((c >= 0x0009 && c <= 0x000D) || c == 0x0020)
+        return true;
+    if (c < 0x1680)
+        return false;
+    return c == 0x1680 || (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
+}
+
+// The OLE type change in place; a value it refuses stays as it was. A failure inside it
+// leaves no value.
+HRESULT changeType(VARIANT& value, VARTYPE target) noexcept {
+    try {
+        VariantChangeType(&value, &value, 0, target);
+        return S_OK;
+    } catch (...) {
+        VariantClear(&value);
+        return kConversionFailed;
+    }
+}
+
 HRESULT trimTrailingWhiteSpace(VARIANT& value) noexcept {
     const UINT length = SysStringLen(value.bstrVal);
     UINT kept = length;
-    while (kept > 0 && std::iswspace(wint_t(value.bstrVal[kept - 1])))
+    while (kept > 0 && isTrimmedSpace(value.bstrVal[kept - 1]))
         --kept;
     if (kept == length)
         return S_OK;
@@ -66,12 +91,16 @@ HRESULT ConvertColumnValue(VARIANT* value, QEValueTypeEnum type) noexcept {
             if (FAILED(hr))
                 VariantClear(value);
         } else {
-            // A value the type change refuses stays as it was.
-            VariantChangeType(value, value, 0, target);
+            const HRESULT hr = changeType(*value, target);
+            if (FAILED(hr))
+                return hr;
         }
     }
-    if (value->vt == VT_BSTR && SysStringLen(value->bstrVal) > 0 &&
-        CQESession::getTrimTrailingSpace())
+    if (value->vt != VT_BSTR) {
+        QE_ASSERT(value->vt != VT_LPWSTR && value->vt != VT_LPSTR);
+        return S_OK;
+    }
+    if (SysStringLen(value->bstrVal) > 0 && CQESession::getTrimTrailingSpace())
         return trimTrailingWhiteSpace(*value);
     return S_OK;
 }

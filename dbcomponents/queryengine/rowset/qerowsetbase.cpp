@@ -1,6 +1,8 @@
 #include "qerowsetbase.h"
 
 #include "comidentity.h"
+#include "configkeys.h"
+#include "configregistry.h"
 #include "qeerrorraise.h"
 #include "qeparametervalues.h"
 #include "qerowsets.h"
@@ -8,6 +10,7 @@
 #include "atl/atlexception.h"
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
+#include "nqlib/swcharstringconv.h"
 #include "win/oleauto.h"
 
 #include <new>
@@ -22,6 +25,23 @@ VARIANT_BOOL toVariantBool(bool value) noexcept {
     return value ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
+// "NumberRowsetRecordsToCache": a decimal number of at most 429496729 in at most 20
+// characters; anything else is ignored.
+constexpr uint32_t kRecordsToCacheChars = 20;
+constexpr uint64_t kMaxRecordsToCacheSetting = 429496729;
+
+bool configuredRecordsToCache(uint32_t& records) {
+    char16_t text[kRecordsToCacheChars + 1] = {};
+    if (!ReadConfigString(kDatabaseKey, nullptr, u"NumberRowsetRecordsToCache", text,
+                          kRecordsToCacheChars + 1))
+        return false;
+    uint64_t number = 0;
+    if (!NQLib500::SWCharStringConv::toUInt64(text, number, kMaxRecordsToCacheSetting))
+        return false;
+    records = uint32_t(number);
+    return true;
+}
+
 } // namespace
 
 CQERowsetBase::~CQERowsetBase() {
@@ -33,10 +53,21 @@ HRESULT CQERowsetBase::raise(HRESULT hr, uint32_t messageId, int32_t line) const
 }
 
 void CQERowsetBase::releaseChildRowsets() noexcept {
-    if (CQERowsets* children = childRowsets) {
-        childRowsets = nullptr;
-        static_cast<IQERowsets*>(children)->Release();
+    CQERowsets* children = childRowsets;
+    if (!children)
+        return;
+    childRowsets = nullptr;
+    // A child that a client still holds must not reach this rowset once it is gone.
+    for (size_t i = 0; i < children->size(); ++i) {
+        IQERowset* child = children->at(i);
+        if (auto* engineChild = dynamic_cast<CQERowsetBase*>(child)) {
+            if (engineChild->parentRowset == rowsetFace())
+                engineChild->parentRowset = nullptr;
+        } else if (CComQIPtr<IQERowsetHierarchy> hierarchy{child}) {
+            hierarchy->put_ParentRowset(nullptr);
+        }
     }
+    static_cast<IQERowsets*>(children)->Release();
 }
 
 // ---- Internal operations ----------------------------------------------------------------
@@ -111,18 +142,42 @@ HRESULT CQERowsetBase::getColumnValues(IQERowsetColumn* column, VARIANT*) {
     return S_OK;
 }
 
-bool CQERowsetBase::hasMoreLookupBatches(int32_t nBatches) {
-    return getBatchLookupSize() * uint32_t(nBatches) < uint32_t(numRecordsCached);
+bool CQERowsetBase::hasMoreLookupBatches(int64_t nBatches) {
+    // size x batches < cached, without forming the product.
+    const uint64_t size = getBatchLookupSize();
+    const uint64_t cached = numRecordsCached > 0 ? uint64_t(numRecordsCached) : 0;
+    if (nBatches <= 0 || size == 0)
+        return cached > 0;
+    return uint64_t(nBatches) < (cached + size - 1) / size;
+}
+
+HRESULT CQERowsetBase::refreshLookupRangeInfo() {
+    return E_NOTIMPL;
+}
+
+HRESULT CQERowsetBase::recordMatchesRangeInfo(IQERangeInfoNode*, bool& matches) {
+    matches = false;
+    return E_NOTIMPL;
 }
 
 // ---- Moves ------------------------------------------------------------------------------
 
 HRESULT CQERowsetBase::move(QEMoveTypeEnum moveType) {
-    // A child that looks its rows up by its parent's current row rebuilds its lookup before
-    // each move; child lookups are not there yet.
-    if (parentRowsetLinkTree)
-        return E_NOTIMPL;
+    // A child whose lookup selection was dropped rebuilds it from its parent's current row; a
+    // null link value means no rows at all.
+    bool linkValueNull = false;
+    if (!parentRowsetLinkTree != !parentLinkRangeInfo) {
+        const HRESULT refreshed = refreshLookupRangeInfo();
+        if (refreshed == kLinkValueNull) {
+            linkValueNull = true;
+            lookupFoundNoRows = true;
+            position = ROW_POS_PAST_END;
+        } else if (FAILED(refreshed)) {
+            return refreshed;
+        }
+    }
     fireWillMove(moveType);
+    const bool forward = moveType == QEMoveFirst || moveType == QEMoveNext;
     HRESULT hr = E_INVALIDARG;
     try {
         switch (moveType) {
@@ -141,11 +196,28 @@ HRESULT CQERowsetBase::move(QEMoveTypeEnum moveType) {
         case QEMoveToBookmark:
             break;
         }
+        // Pass over the records that do not match the parent's link values; a read that found
+        // no record, or failed, leaves nothing to test.
+        if (hr == S_OK) {
+            while (parentLinkRangeInfo) {
+                bool matches = false;
+                hr = recordMatchesRangeInfo(parentLinkRangeInfo, matches);
+                if (FAILED(hr) || matches)
+                    break;
+                if (forward ? isEOF() : isBOF()) {
+                    hr = S_FALSE;
+                    break;
+                }
+                hr = readNextRecord(forward);
+                if (hr != S_OK)
+                    break;
+            }
+        }
     } catch (const std::bad_alloc&) {
         hr = E_OUTOFMEMORY;
     }
     if (hr == S_FALSE && (moveType == QEMoveFirst || moveType == QEMoveLast))
-        hr = raise(kRowsetEmpty, kRowsetEmptyMessage, __LINE__);
+        hr = raise(linkValueNull ? kLinkValueNull : kRowsetEmpty, kRowsetEmptyMessage, __LINE__);
     fireMoveComplete(moveType, SUCCEEDED(hr));
     return hr;
 }
@@ -326,7 +398,9 @@ HRESULT CQERowsetBase::get_Xml(QERowsetXmlOptionEnum, LONG, BSTR* pXml) {
     return E_NOTIMPL;
 }
 
-HRESULT CQERowsetBase::WriteXml(BSTR, VARIANT_BOOL, QERowsetXmlOptionEnum, LONG) {
+HRESULT CQERowsetBase::WriteXml(BSTR xmlFileName, VARIANT_BOOL, QERowsetXmlOptionEnum, LONG) {
+    if (SysStringLen(xmlFileName) == 0)
+        return raise(E_INVALIDARG, 0, __LINE__);
     return E_NOTIMPL;
 }
 
@@ -361,12 +435,15 @@ HRESULT CQERowsetBase::SetupClientBindingInfo(VARIANT clientBindingInfoArray) {
 
 HRESULT CQERowsetBase::put_ParentRowset(IQERowset* pParentRowset) {
     parentRowset = pParentRowset;
-    if (!usesLookupCache())
+    // A rowset that loses its parent keeps its cache size.
+    if (!pParentRowset || !usesLookupCache())
         return S_OK;
-    // The configured number of records to cache is read here with child lookups.
-    maxRecordsToCache = 5000;
+    maxRecordsToCache = kDefaultRecordsToCache;
+    uint32_t configured = 0;
+    if (configuredRecordsToCache(configured))
+        maxRecordsToCache = configured;
     if (useJoinedTableCache())
-        maxRecordsToCache = 0xFFFFFFFFu;
+        maxRecordsToCache = kCacheAllRecords;
     return S_OK;
 }
 
@@ -376,12 +453,13 @@ HRESULT CQERowsetBase::get_ParentRowsetLinks(IQELinkNode** ppLinkNode) {
     *ppLinkNode = nullptr;
     if (!parentRowsetLinkTree)
         return E_FAIL;
-    // Handing the link tree out comes with the link nodes.
-    return E_NOTIMPL;
+    return parentRowsetLinkTree.CopyTo(ppLinkNode);
 }
 
 HRESULT CQERowsetBase::put_ParentRowsetLinks(IQELinkNode* pLinkNode) {
     parentRowsetLinkTree = pLinkNode;
+    // Rebuilt from the new tree by the next move.
+    parentLinkRangeInfo.Release();
     return S_OK;
 }
 
@@ -389,6 +467,7 @@ HRESULT CQERowsetBase::Invalidate() {
     lookupFoundNoRows = false;
     position = ROW_POS_INVALID;
     CQERowsetBase::invalidateRecord();
+    parentLinkRangeInfo.Release();
     return S_OK;
 }
 

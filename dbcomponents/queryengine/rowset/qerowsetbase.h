@@ -12,7 +12,11 @@
 #ifndef ZXQE_ROWSET_QEROWSETBASE_H
 #define ZXQE_ROWSET_QEROWSETBASE_H
 
+#include "atl/comptr.h"
+#include "atl/comvariant.h"
 #include "atl/isupporterrorinfoimpl.h"
+#include "iqelinknode.h"
+#include "iqerangeinfonode.h"
 #include "iqerowset.h"
 #include "iqerowsetcolumn.h"
 #include "iqerowsethierarchy.h"
@@ -24,6 +28,12 @@
 
 class CQERowsetColumn;
 class CQERowsets;
+
+// The order of the link values a batch lookup has already sent; it comes with the batch
+// lookups.
+struct LookupValueOrder {
+    bool operator()(const CComVariant& a, const CComVariant& b) const;
+};
 
 class CQERowsetBase : public ISupportErrorInfoImpl<&IID_IQERowset>,
                       public QEBaseImpl<IQERowset>,
@@ -43,6 +53,11 @@ public:
     static constexpr uint32_t kPastEndMessage = 129;
     static constexpr uint32_t kClosedRowsetMessage = 213;
     static constexpr uint32_t kCannotMoveBackwardMessage = 255;
+
+    // How many records a lookup child caches unless the configuration says otherwise, and
+    // the size that means all of them.
+    static constexpr uint32_t kDefaultRecordsToCache = 5000;
+    static constexpr uint32_t kCacheAllRecords = 0xFFFFFFFFu;
 
     // ---- Internal operations: what each rowset class supplies ------------------------------
 
@@ -75,7 +90,9 @@ public:
     virtual bool useJoinedTableCache() { return false; }
     // Releases the column reference it receives.
     virtual HRESULT getColumnValues(IQERowsetColumn* column, VARIANT* value);
-    virtual bool hasMoreLookupBatches(int32_t nBatches);
+    // Whether nBatches lookup batches of getBatchLookupSize() records leave records of the
+    // cache unserved; counted in 64 bits, so that no product wraps.
+    virtual bool hasMoreLookupBatches(int64_t nBatches);
     virtual void traceState() {}
     virtual bool usesBatchLookup() { return false; }
     virtual uint32_t getBatchLookupSize() { return 0; }
@@ -95,7 +112,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_ParentRowset(IQERowset** ppParentRowset) override;
     HRESULT STDMETHODCALLTYPE get_ChildRowsets(IQERowsets** ppChildRowsets) override;
     HRESULT STDMETHODCALLTYPE get_RowCount(LONG* pRowCount) override;
-    // Saving comes with the rowset data: E_NOTIMPL until then.
+    // Saving comes with the rowset data: E_NOTIMPL after the arguments are checked.
     HRESULT STDMETHODCALLTYPE get_Xml(QERowsetXmlOptionEnum xmlOptions, LONG nRows,
                                       BSTR* pXml) override;
     HRESULT STDMETHODCALLTYPE WriteXml(BSTR xmlFileName, VARIANT_BOOL overwriteExistingFile,
@@ -129,9 +146,15 @@ public:
     // The rowset's IQERowset face (its COM identity); no reference is added.
     IQERowset* rowsetFace() noexcept { return this; }
 
-    // The common body of the four moves: WillMove, the read, the error of an empty rowset for
-    // a first or last move, MoveComplete.
+    // The common body of the four moves: the lookup trees of a child rebuilt, WillMove, the
+    // read, the records that do not match the parent's link values passed over, the error of an
+    // empty rowset for a first or last move, MoveComplete.
     HRESULT move(QEMoveTypeEnum moveType);
+    uint32_t getMaxRecordsToCache() const noexcept { return maxRecordsToCache; }
+    // The link tree to the parent and the selection built from the parent's link values; no
+    // reference is added.
+    IQELinkNode* getParentRowsetLinkTree() const noexcept { return parentRowsetLinkTree; }
+    IQERangeInfoNode* getParentLinkRangeInfo() const noexcept { return parentLinkRangeInfo; }
     // The child-rowset collection, made on first use.
     HRESULT ensureChildRowsets();
     void invalidateChildRowsets();
@@ -149,14 +172,26 @@ protected:
     // Raised with this class's source name and the rowset's session.
     HRESULT raise(HRESULT hr, uint32_t messageId, int32_t line) const noexcept;
 
+    // Rebuilds the selections of a child from its parent's current link values; they come with
+    // the child lookups (E_NOTIMPL until then).
+    HRESULT refreshLookupRangeInfo();
+    // Whether the current record matches the selection; comes with the local filtering
+    // (E_NOTIMPL until then).
+    HRESULT recordMatchesRangeInfo(IQERangeInfoNode* node, bool& matches);
+
     IQERowset* parentRowset = nullptr;
     CQERowsets* childRowsets = nullptr;
     std::map<IUnknown*, IQERowsetColumn*> fieldToColumnMap;
     // A QEChildLookupOrderEnum, stored unchecked.
     int32_t ChildLookupOrder = QEChildLookup_AllCombinations;
     bool DoOuterJoinWithParent = true;
-    // No reference is held.
-    IQELinkNode* parentRowsetLinkTree = nullptr;
+    // One reference is held: the planner's tree would otherwise live only as long as the
+    // client's query info.
+    CComPtr<IQELinkNode> parentRowsetLinkTree;
+    // The selection built from the parent's current link values, and the exact match of the
+    // current parent row while batch lookups are used; both rebuilt by the next move.
+    CComPtr<IQERangeInfoNode> parentLinkRangeInfo;
+    CComPtr<IQERangeInfoNode> batchLinkRangeInfo;
     int32_t position = ROW_POS_INVALID;
     bool lookupFoundNoRows = false;
     bool useNullRecord = false;
@@ -167,9 +202,12 @@ protected:
     int32_t startCachingPosition = 1;
     bool preparingBatchLookupValues = false;
     bool cachingLookupBatches = true;
-    int32_t nBatchesCompleted = 0;
+    int64_t nBatchesCompleted = 0;
+    // Link values already sent in an earlier batch.
+    std::map<CComVariant, CComVariant, LookupValueOrder> lookupValuesSeen;
 
 private:
+    // Tells every child that this rowset is no longer its parent, then releases them.
     void releaseChildRowsets() noexcept;
 };
 

@@ -1,10 +1,12 @@
 #include "qerowsetcolumn.h"
 
 #include "convertcolumnvalue.h"
+#include "copyvaluetoclientbuffer.h"
 #include "qeassert.h"
 #include "qeerrorraise.h"
 #include "qerowsetbase.h"
 #include "qestringreaders.h"
+#include "vtconvert.h"
 
 #include "win/oleauto.h"
 #include "win/variant.h"
@@ -18,6 +20,20 @@ namespace {
 constexpr const char* kSourceFile = "QERowsetColumn";
 
 } // namespace
+
+ValueByPosition& ValueByPosition::operator=(ValueByPosition&& other) noexcept {
+    if (this != &other) {
+        VariantClear(&value);
+        value = other.value;
+        isNull = other.isNull;
+        VariantInit(&other.value);
+    }
+    return *this;
+}
+
+ValueByPosition::~ValueByPosition() {
+    VariantClear(&value);
+}
 
 CQERowsetColumn::CQERowsetColumn() noexcept {
     VariantInit(&currentValue);
@@ -141,10 +157,7 @@ HRESULT CQERowsetColumn::readValue() {
         // A rowset that reads its values with each record has read this one while it moved.
         if (valueRead)
             return S_OK;
-        HRESULT hr = rowset->fetchColumnValue(this, &currentValue);
-        if (FAILED(hr))
-            return hr;
-        hr = ConvertColumnValue(&currentValue, valueType);
+        const HRESULT hr = fetchConverted();
         if (FAILED(hr))
             return hr;
     }
@@ -152,8 +165,109 @@ HRESULT CQERowsetColumn::readValue() {
     return S_OK;
 }
 
+HRESULT CQERowsetColumn::fetchConverted() {
+    const HRESULT hr = rowset->fetchColumnValue(this, &currentValue);
+    return FAILED(hr) ? hr : ConvertColumnValue(&currentValue, valueType);
+}
+
 HRESULT CQERowsetColumn::readClientBufferValue() {
-    return E_NOTIMPL;
+    VariantClear(&currentValue);
+    if (!nullFlag && clientBuffer && clientBufferType != QEUnknownValue) {
+        // The buffer's layout gives numbers times 100; the conversion divides them back.
+        DbResult result = DbErr_NoError;
+        try {
+            result = ConvertBoundBufferToVariant(clientBuffer, uint32_t(clientBufferType),
+                                                 currentValue);
+        } catch (const std::bad_alloc&) {
+            result = DbErr_OutOfMemory;
+        }
+        if (result != DbErr_NoError)
+            return SetQEDbError(kSourceFile, 272, getQESession(), result, nullptr, false);
+        const HRESULT hr = ConvertColumnValue(&currentValue, valueType);
+        if (FAILED(hr))
+            return hr;
+    }
+    valueRead = true;
+    return S_OK;
+}
+
+HRESULT CQERowsetColumn::keepAtPosition(uint32_t position, const VARIANT& value, bool isNull,
+                                        int32_t missingLine, int32_t outOfMemoryLine) noexcept {
+    VARIANT copy;
+    VariantInit(&copy);
+    HRESULT hr = VariantCopy(&copy, &value);
+    if (FAILED(hr))
+        return hr;
+    if (position <= valuesByPosition.size()) {
+        ValueByPosition* entry = valueAtPosition(position);
+        if (!entry) {
+            VariantClear(&copy);
+            return raise(E_UNEXPECTED, missingLine);
+        }
+        VariantClear(&entry->value);
+        entry->value = copy;
+        entry->isNull = isNull;
+        return S_OK;
+    }
+    try {
+        valuesByPosition.emplace_back();
+    } catch (const std::bad_alloc&) {
+        VariantClear(&copy);
+        return raise(E_OUTOFMEMORY, outOfMemoryLine);
+    }
+    valuesByPosition.back().value = copy;
+    valuesByPosition.back().isNull = isNull;
+    return S_OK;
+}
+
+HRESULT CQERowsetColumn::storeValueAtPosition(uint32_t position) {
+    QE_ASSERT(position != 0);
+    HRESULT result = S_OK;
+    if (!usesClientBuffer) {
+        VariantClear(&currentValue);
+        const HRESULT hr = fetchConverted();
+        if (FAILED(hr))
+            return hr;
+        valueRead = true;
+    } else {
+        result = readClientBufferValue();
+    }
+    const HRESULT hr = keepAtPosition(position, currentValue, nullFlag, 233, 223);
+    return FAILED(hr) ? hr : result;
+}
+
+HRESULT CQERowsetColumn::setValueAtPosition(uint32_t position, VARIANT* value) {
+    QE_ASSERT(position != 0);
+    // The record pool hands the converted value on: the caller's VARIANT is converted.
+    HRESULT hr = ConvertColumnValue(value, valueType);
+    if (FAILED(hr))
+        return hr;
+    if (value != &currentValue) {
+        VariantClear(&currentValue);
+        hr = VariantCopy(&currentValue, value);
+        if (FAILED(hr))
+            return hr;
+    }
+    valueRead = true;
+    return keepAtPosition(position, *value, value->vt == VT_EMPTY, 176, 163);
+}
+
+ValueByPosition* CQERowsetColumn::valueAtPosition(uint32_t position) noexcept {
+    const bool present = position >= 1 && position <= valuesByPosition.size();
+    QE_ASSERT(present);
+    return present ? &valuesByPosition[position - 1] : nullptr;
+}
+
+HRESULT CQERowsetColumn::copyToClientBuffer(ValueByPosition* entry) noexcept {
+    if (!clientBuffer || !entry)
+        return S_OK;
+    // One type for writing and reading back: the driver's, else the field's.
+    if (clientBufferType == QEUnknownValue)
+        clientBufferType = valueType;
+    const HRESULT hr = CopyValueToClientBuffer(&entry->value, clientBuffer, clientBufferType,
+                                               clientBufferSize, entry->isNull);
+    nullFlag = entry->isNull;
+    return hr;
 }
 
 void CQERowsetColumn::clearCachedValue() noexcept {

@@ -15,10 +15,28 @@
 #include "proxy_iqerowsetcolumnevents.h"
 #include "qebaseimpl.h"
 #include "qeconnectedobject.h"
+#include "win/variant.h"
 
 #include <cstdint>
+#include <vector>
 
 class CQERowsetBase;
+
+// The value a column had at one record position of a lookup child's record cache.
+struct ValueByPosition {
+    VARIANT value;
+    bool isNull = false;
+
+    ValueByPosition() noexcept { VariantInit(&value); }
+    // Moved entries take the value over without copying it.
+    ValueByPosition(ValueByPosition&& other) noexcept : value(other.value), isNull(other.isNull) {
+        VariantInit(&other.value);
+    }
+    ValueByPosition& operator=(ValueByPosition&& other) noexcept;
+    ValueByPosition(const ValueByPosition&) = delete;
+    ValueByPosition& operator=(const ValueByPosition&) = delete;
+    ~ValueByPosition();
+};
 
 class CQERowsetColumn
     : public CComObjectRootEx<CComMultiThreadModel>,
@@ -56,8 +74,25 @@ public:
     // Reads the current record's value from the rowset (positioning a rowset that has not
     // moved yet on its first record) and converts it to the field's type.
     HRESULT readValue();
-    // Values delivered into a client's buffer come with the binding of client buffers.
+    // Reads the current record's value from the client's buffer (nothing when the value is
+    // null, there is no buffer or no type of the value in it) and converts it to the field's
+    // type.
     HRESULT readClientBufferValue();
+    // Reads the value of the record the rowset has just read (from the rowset, or from the
+    // client's buffer when it uses one) and keeps it for the position, counted from 1: an
+    // entry already there is overwritten, a later position appends one (positions come in
+    // order).
+    HRESULT storeValueAtPosition(uint32_t position);
+    // Converts the caller's value in place to the field's type, makes it the current value and
+    // keeps it for the position as storeValueAtPosition does; null only when it is empty.
+    HRESULT setValueAtPosition(uint32_t position, VARIANT* value);
+    // The entry of the position counted from 1, or null; valid until the next entry is added.
+    ValueByPosition* valueAtPosition(uint32_t position) noexcept;
+    // Writes the entry's value into the client's buffer, if there is one, in the type the
+    // driver reported for the buffer; without one in the field's type, which becomes the
+    // buffer's. The entry's and the column's null flags tell whether the buffer holds a value.
+    HRESULT copyToClientBuffer(ValueByPosition* entry) noexcept;
+    void clearValuesByPosition() noexcept { valuesByPosition.clear(); }
     // Forgets the value of the current record.
     void clearCachedValue() noexcept;
     // The rowset's value of this column for its current record.
@@ -78,6 +113,21 @@ public:
     uintptr_t getBindingHandle() const noexcept { return bindingHandle; }
     void setBindingHandle(uintptr_t handle) noexcept { bindingHandle = handle; }
 
+    // The client's buffer, as the binding of client buffers sets it up.
+    bool usesClientBufferValue() const noexcept { return usesClientBuffer; }
+    void setUsesClientBuffer(bool uses) noexcept { usesClientBuffer = uses; }
+    bool isNullValue() const noexcept { return nullFlag; }
+    void setNullFlag(bool isNull) noexcept { nullFlag = isNull; }
+    BYTE* getClientBuffer() const noexcept { return clientBuffer; }
+    uint32_t getClientBufferSize() const noexcept { return clientBufferSize; }
+    void setClientBuffer(BYTE* buffer, uint32_t size) noexcept {
+        clientBuffer = buffer;
+        clientBufferSize = size;
+    }
+    QEValueTypeEnum getClientBufferType() const noexcept { return clientBufferType; }
+    void setClientBufferType(QEValueTypeEnum type) noexcept { clientBufferType = type; }
+    size_t valuesByPositionCount() const noexcept { return valuesByPosition.size(); }
+
 protected:
     CQERowsetColumn() noexcept;
     ~CQERowsetColumn() override;
@@ -85,6 +135,11 @@ protected:
 private:
     HRESULT init(CQESession* session, CQERowsetBase* owner, IQEField* columnField) noexcept;
     HRESULT raise(HRESULT hr, int32_t line) const noexcept;
+    // The rowset's value of the current record into currentValue (empty), converted.
+    HRESULT fetchConverted();
+    // Keeps a copy of the value with its null flag for the position.
+    HRESULT keepAtPosition(uint32_t position, const VARIANT& value, bool isNull,
+                           int32_t missingLine, int32_t outOfMemoryLine) noexcept;
 
     CQERowsetBase* rowset = nullptr;
     IQEField* field = nullptr;
@@ -94,9 +149,17 @@ private:
     int32_t fieldSize = 0;
     bool valueRequested = false;
     uintptr_t bindingHandle = 0;
-    // The client's buffer, its size and type join here with the binding of client buffers.
     bool usesClientBuffer = false;
+    // The current value is null: the driver's null indicator for a client buffer, the flag of
+    // a cached entry, or set for every column when the rows end.
     bool nullFlag = false;
+    // Not owned.
+    BYTE* clientBuffer = nullptr;
+    uint32_t clientBufferSize = 0;
+    // The type the driver reported for the value now in the buffer.
+    QEValueTypeEnum clientBufferType = QEUnknownValue;
+    // Entry i belongs to record position i + 1.
+    std::vector<ValueByPosition> valuesByPosition;
 };
 
 #endif

@@ -93,17 +93,20 @@ public:
     // driver does not check, with the characters the built-in rules refuse replaced by '_'. A
     // driver that answers without a record leaves the record null. Without a driver
     // 0x80049005 (message 125), without a driver connection 0x80049014 (message 124), raised.
+    // The driver's own result goes to driverResult when it is given (0 when no call was made).
     virtual HRESULT fetchTableInfo(const NQLib500::SWCharString& tableName,
                                    const DbTableInfoOptions& options,
-                                   DbRecordPtr<DbTableInfo>& table);
+                                   DbRecordPtr<DbTableInfo>& table,
+                                   DbResult* driverResult = nullptr);
     // The driver records of every table (DbFetchTableList with the default request, no
     // qualifier, every table below it); failures as fetchTableInfo's.
     virtual HRESULT fetchTableList(DbRecordList<DbTableInfo>& records);
     // The table's fields (DbFetchTableFields), their names fixed up (unnamed fields named, names
     // made unique), made into new fields of the table appended to the collection; a field that
     // cannot be made ends the fetch with the fields made so far. Without a driver E_UNEXPECTED,
-    // without a driver connection 0x80049014 (message 124), raised. Parameter values are for
-    // the tables that take parameters; until tables have parameters they answer E_NOTIMPL.
+    // without a driver connection 0x80049014 (message 124), raised. The driver is given the
+    // values for the table's parameters (and, for the drivers that want them, every parameter
+    // of the table and the report server's user and token).
     virtual HRESULT fetchTableFields(CQETable* table, IQEParameterValues* parameterValues,
                                      CQEFields* fields);
     // Completes the arrays handed to the driver with every connection parameter for the drivers
@@ -269,6 +272,55 @@ public:
     uint32_t getBatchLookupSize();
     bool fetchValuesSequentially();
     bool canHandleParameterizedCommand();
+
+    // ---- Connection parameters ------------------------------------------------------------
+
+    // The parameter collection, made empty when there is none, with the parameters of the list
+    // (not used when the collection exists).
+    HRESULT createConnectionParameters(const std::vector<IQEParameter*>* list = nullptr);
+    // The parameter records of DbGetConnectionParameters (none from a driver without it),
+    // unnamed ones named. Without a driver or a driver connection E_UNEXPECTED; a driver
+    // failure with its chain (both raised).
+    HRESULT fetchDriverConnectionParameters(DbRecordList<DbParameter>& records);
+    // The collection once made; null before. No reference is added.
+    CQEParameters* peekConnectionParameters() const noexcept { return conParameters; }
+
+    // ---- Parameterised command text -------------------------------------------------------
+
+    // The text written for a placeholder, and whether it is a quoted text literal (which loses
+    // its own quotes where the placeholder stands between quotes already).
+    struct CommandText {
+        NQLib500::SWCharString text;
+        bool literal = false;
+    };
+    // Replaces each "{?name}" of the command text: by the text of the value given for that
+    // name (IQEParameterValue objects; names compared without case, the first value for a name
+    // counts), else by the next bare value in order, else kept. An unclosed placeholder keeps
+    // the rest of the text; substituted text is not scanned again. Empty text: E_INVALIDARG
+    // (raised); a named value that does not coerce, or an array element that cannot be
+    // written, ends the substitution with its failure and leaves the text unchanged.
+    HRESULT substituteParameters(NQLib500::SWCharString& commandText,
+                                 const VARIANT& parameterValueInfo);
+    // The text of a named value, coerced to its parameter's type (to its own type when the
+    // parameter has none). A parameter that allows ranges: E_INVALIDARG (raised).
+    HRESULT formatParameterValue(IQEParameter* parameter, const VARIANT& value,
+                                 CommandText& text);
+    // The text of a bare value, by its own type; an array as a list.
+    HRESULT formatBareValue(const VARIANT& value, CommandText& text);
+    // One value, or with multipleValues "(" the values joined by ", " ")" (the driver's list
+    // when it converts one). A single value that cannot be written gives an empty text.
+    HRESULT formatParameterText(QEValueTypeEnum type, int32_t attributes, bool nullable,
+                                bool multipleValues, const VARIANT& value, CommandText& text);
+    // One value: the driver's text when it converts values, else the engine's: "NULL" for an
+    // empty nullable value, "0"/"1", ODBC date and time escapes, numbers in the invariant
+    // forms, and (with quote) every text value as a literal with its quotes doubled.
+    HRESULT formatValue(const VARIANT& value, QEValueTypeEnum type, int32_t attributes,
+                        bool quote, bool nullable, CommandText& text);
+    // DbConvertValueToString of the value: S_OK with the driver's text; S_FALSE without a
+    // driver; a driver failure raised with its chain (the caller then writes the value).
+    HRESULT convertValueThroughDriver(const VARIANT& value, bool quote, bool list,
+                                      QEValueTypeEnum type, int32_t attributes,
+                                      NQLib500::SWCharString& text);
 
     // ---- Table objects --------------------------------------------------------------------
 

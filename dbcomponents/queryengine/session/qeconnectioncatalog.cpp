@@ -12,6 +12,7 @@
 #include "qeconnectionerrors.h"
 #include "qedatabasefield.h"
 #include "qefields.h"
+#include "qeparametervalues.h"
 #include "qetable.h"
 #include "qetables.h"
 #include "tablealias.h"
@@ -33,8 +34,10 @@ HRESULT CQEConnection::fetchTableInfoById(const SWCharString&, QETableTypeEnum,
 
 HRESULT CQEConnection::fetchTableInfo(const SWCharString& tableName,
                                       const DbTableInfoOptions& options,
-                                      DbRecordPtr<DbTableInfo>& table) {
+                                      DbRecordPtr<DbTableInfo>& table, DbResult* driverResult) {
     table.reset();
+    if (driverResult)
+        *driverResult = DbErr_NoError;
     if (!dbDll)
         return raise(kQEConnectionNoDriver, kQENoDriverMessage);
     // A driver is never handed a connection it did not give.
@@ -42,6 +45,8 @@ HRESULT CQEConnection::fetchTableInfo(const SWCharString& tableName,
         return raise(kQEConnectionClosed, kQEClosedConnectionMessage);
     DbErrorInfo* chain = nullptr;
     DbResult result = dbDll->fetchTableInfo(dllServerHandle, tableName, &options, table, &chain);
+    if (driverResult)
+        *driverResult = result;
     if (result != DbErr_NoError)
         return raiseDriverError(result, chain);
     ReleaseDbErrorInfo(chain);
@@ -87,24 +92,52 @@ HRESULT CQEConnection::fetchTableFields(CQETable* table, IQEParameterValues* par
                                         CQEFields* fields) {
     if (!table || !fields)
         return raise(E_POINTER);
-    // The parameter arrays a driver is given come with the tables' parameters.
-    if (parameterValues)
-        return E_NOTIMPL;
     DbRecordList<DbFieldInfo> records;
+    uint32_t count = 0;
+    DbParameter** parameterRecords = nullptr;
+    DbValue** values = nullptr;
+    // The arrays go with their entries on every path.
+    struct FreeArrays {
+        uint32_t& count;
+        DbParameter**& parameters;
+        DbValue**& values;
+        ~FreeArrays() { FreeDbParameterAndValueArrays(count, &parameters, &values); }
+    } freeArrays{count, parameterRecords, values};
     try {
+        HRESULT hr = S_OK;
+        if (parameterValues) {
+            auto* given = dynamic_cast<CQEParameterValues*>(parameterValues);
+            if (!given)
+                return raise(E_INVALIDARG);
+            hr = given->getDbParameterValues(count, parameterRecords, values);
+            if (FAILED(hr))
+                return hr;
+        }
         DbRecordPtr<DbTableInfo> record = CopyDbRecord<DbTableInfo>(nullptr);
         if (!record)
             return raise(E_OUTOFMEMORY);
-        const HRESULT hr = MakeDbTableInfo(table, record.get());
+        hr = MakeDbTableInfo(table, record.get());
         if (FAILED(hr))
             return hr;
         if (!dbDll)
             return raise(E_UNEXPECTED);
         if (!dllServerHandle)
             return raise(kQEConnectionClosed, kQEClosedConnectionMessage);
+        IQEParameters* tableParameters = nullptr;
+        hr = table->get_Parameters(&tableParameters);
+        if (FAILED(hr))
+            return hr;
+        // The reference on the table's parameters is handed over.
+        hr = addConnectionParametersForDriver(tableParameters, count, parameterRecords, values);
+        if (FAILED(hr))
+            return hr;
+        hr = setOrbitaneLogonParameterValues(count, parameterRecords, values);
+        if (FAILED(hr))
+            return hr;
         DbErrorInfo* chain = nullptr;
-        const DbResult result = dbDll->fetchTableFields(dllServerHandle, record.get(), 0, nullptr,
-                                                        nullptr, records, &chain);
+        const DbResult result = dbDll->fetchTableFields(dllServerHandle, record.get(), count,
+                                                        parameterRecords, values, records, &chain);
+        FreeDbParameterAndValueArrays(count, &parameterRecords, &values);
         if (result != DbErr_NoError)
             return raiseDriverError(result, chain);
         ReleaseDbErrorInfo(chain);

@@ -14,6 +14,7 @@
 #include "qepropertyitems.h"
 #include "qesession.h"
 #include "qestringreaders.h"
+#include "secretbstr.h"
 #include "qevalueconversion.h"
 
 #include "atl/combstr.h"
@@ -23,8 +24,6 @@
 #include "zxdb_shared/zxdb_dbdllcommon.h"
 #include "zxdb_shared/zxdb_dbvalue.h"
 #include "zxdb_shared/zxdb_propcoll.h"
-
-#include <openssl/crypto.h>
 
 #include <cstdlib>
 #include <new>
@@ -90,17 +89,6 @@ constexpr char16_t kStoredUserName[] = u"DBUSER";
 constexpr char16_t kStoredPasswordName[] = u"DBPASS";
 constexpr char16_t kDriverUserName[] = u"UserID";
 constexpr char16_t kDriverPasswordName[] = u"Password";
-
-// A BSTR that may hold a secret: wiped before it is freed.
-struct SecretBstr {
-    BSTR text = nullptr;
-    ~SecretBstr() {
-        if (text)
-            OPENSSL_cleanse(text, SysStringByteLen(text));
-        SysFreeString(text);
-    }
-    std::u16string_view view() const noexcept { return BstrView(text); }
-};
 
 // Whether the logon property "UseSSO" turns single sign-on off: its value read as a boolean by
 // the usual coercion is false. A value that gives no boolean leaves it on.

@@ -4,6 +4,7 @@
 #include "dbdllinstancemap.h"
 #include "dbdllmodulemap.h"
 #include "qeassert.h"
+#include "qeclientbindinginfo.h"
 #include "qeconnection.h"
 #include "qeerrorraise.h"
 #include "qeerrors.h"
@@ -179,6 +180,13 @@ HRESULT CQESession::CreateRangeInfoNode(IQERangeInfoNode** ppRangeInfoNode) {
     });
 }
 
+HRESULT CQESession::CreateClientBindingInfo(BYTE* pBuffer, LONG bufferSize, BSTR fieldName,
+                                            IQEClientBindingInfo** ppBindingInfo) {
+    return handOut<CQEClientBindingInfo>(ppBindingInfo, [&](CQEClientBindingInfo** made) {
+        return CQEClientBindingInfo::CreateInstance(made, this, pBuffer, bufferSize, fieldName);
+    });
+}
+
 // What later parts of the engine provide answers E_NOTIMPL until then.
 
 HRESULT CQESession::CreateOmnivarConnection(BSTR, IQEConnection**) {
@@ -193,9 +201,6 @@ HRESULT CQESession::CreateSessionLoader(IQESessionLoader**) {
     return E_NOTIMPL;
 }
 
-HRESULT CQESession::CreateClientBindingInfo(BYTE*, LONG, BSTR, IQEClientBindingInfo**) {
-    return E_NOTIMPL;
-}
 
 HRESULT CQESession::LoadRowset(VARIANT, QESaveFormatEnum, IQERowset**) {
     return E_NOTIMPL;

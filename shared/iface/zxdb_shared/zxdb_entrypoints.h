@@ -22,6 +22,10 @@
 #include "zxdb_shared/zxdb_values.h"
 
 /* Notes on particular arguments:
+   - DbFetchTableInfo(Ex) answers DbErr_InvalidArgument (12), or success without a record, for a
+     table that does not exist (any more): the engine takes only these two answers as the table
+     being gone (a resynchronisation then reports it removed); any other failure is an error
+     and the table stays.
    - DbCancelQuery takes the rowset (the driver finds its connection from it) and option 0.
      The engine calls it on the caller's thread, also for a module that is not thread-safe and
      while another call (the read it is to stop) runs on the connection on another thread: a

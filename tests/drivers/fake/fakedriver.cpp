@@ -12,6 +12,9 @@ FakeDriver::FakeDriver(void* module)
       setInfo_(find<decltype(setInfo_)>(module, "ZxFakeSetInfo")),
       setConnectionParameters_(
           find<decltype(setConnectionParameters_)>(module, "ZxFakeSetConnectionParameters")),
+      replaceTable_(find<decltype(replaceTable_)>(module, "ZxFakeReplaceTable")),
+      removeTable_(find<decltype(removeTable_)>(module, "ZxFakeRemoveTable")),
+      setChildTables_(find<decltype(setChildTables_)>(module, "ZxFakeSetChildTables")),
       setOutputValue_(find<decltype(setOutputValue_)>(module, "ZxFakeSetOutputValue")),
       release_(find<decltype(release_)>(module, "ZxFakeRelease")),
       waitBlocked_(find<decltype(waitBlocked_)>(module, "ZxFakeWaitBlocked")),

@@ -42,6 +42,14 @@ public:
         setThreadSafety_(isThreadSafe, canMakeThreadSafe);
     }
     void setInfo(uint32_t infoId, uint32_t value) const { setInfo_(infoId, value); }
+    bool replaceTable(const ZxFakeTable& table) const { return replaceTable_(&table) == 0; }
+    bool removeTable(const char16_t* qualifiedName) const {
+        return removeTable_(qualifiedName) == 0;
+    }
+    void setChildTables(const char16_t* qualifiedName,
+                        const std::vector<ZxFakeTable>& children) const {
+        setChildTables_(qualifiedName, uint32_t(children.size()), children.data());
+    }
     void setConnectionParameters(const std::vector<ZxFakeParameter>& parameters) const {
         setConnectionParameters_(uint32_t(parameters.size()), parameters.data());
     }
@@ -75,6 +83,9 @@ private:
     decltype(&ZxFakeSetThreadSafety) setThreadSafety_;
     decltype(&ZxFakeSetInfo) setInfo_;
     decltype(&ZxFakeSetConnectionParameters) setConnectionParameters_;
+    decltype(&ZxFakeReplaceTable) replaceTable_;
+    decltype(&ZxFakeRemoveTable) removeTable_;
+    decltype(&ZxFakeSetChildTables) setChildTables_;
     decltype(&ZxFakeSetOutputValue) setOutputValue_;
     decltype(&ZxFakeRelease) release_;
     decltype(&ZxFakeWaitBlocked) waitBlocked_;

@@ -193,7 +193,10 @@ enum { ZxFakeOutcome_Returned = 0, ZxFakeOutcome_Threw = 1, ZxFakeOutcome_Inside
    id; query type and binding count; direction; value type and length; event code and LCID; the
    two locale ids of the "2" variants; threadSafeMode and runtimeLocation of DbInitialize;
    binding kind and ordinal; option words; counts. The text (ZxFakeGetCallText) holds the name
-   or command text given, the logon properties (passwords hidden), the context and (after
+   or command text given (for DbFetchTableFields the table, then, when it is given parameters,
+   " | " and the parameter arrays), the parameter arrays of DbSetConnectionParameterValues (each entry
+   "name:direction:type=value", "=-" for no value, joined by "; "), the logon properties
+   (passwords hidden), the context and (after
    " | ") the properties of DbHandleUIPropertyRequest, the canonical form of a
    query definition or selection, or the search path and (after a line break) the temporary
    folder of DbInitialize. DbGetInfo and DbLogoffServer also take a connection whose logon is
@@ -276,6 +279,18 @@ ZXFAKE_API int32_t ZxFakeSetTableQualifiers(const DbChar* qualifiedName, uint32_
 ZXFAKE_API void ZxFakeSetThreadSafety(int32_t isThreadSafe, uint16_t canMakeThreadSafe);
 /* DbGetInfo answers value for the id; ids not set answer DbErr_NotImplemented. */
 ZXFAKE_API void ZxFakeSetInfo(uint32_t infoId, uint32_t value);
+/* Replaces the scripted table of the same qualified name (without regard to case) in place,
+   keeping its qualifiers: its fields, rows and parameters change between two calls, as a
+   database changes under a report. 0, or -1 when no table has that name. */
+ZXFAKE_API int32_t ZxFakeReplaceTable(const ZxFakeTable* table);
+/* Forgets the scripted table of the qualified name: DbFetchTableInfo(Ex) then answers 12 for
+   it. 0, or -1 when no table has that name. */
+ZXFAKE_API int32_t ZxFakeRemoveTable(const DbChar* qualifiedName);
+/* The child tables DbFetchChildTableAndFieldList answers for the table of the qualified name
+   (each with its fields; their rows and parameters are not used); none scripted: no child
+   tables. Replaces what was set for that table before. */
+ZXFAKE_API void ZxFakeSetChildTables(const DbChar* qualifiedName, uint32_t count,
+                                     const ZxFakeTable* children);
 /* Answered by DbGetConnectionParameters (13 while there are none). */
 ZXFAKE_API void ZxFakeSetConnectionParameters(uint32_t count, const ZxFakeParameter* parameters);
 /* Written into outParamValues[index] by a successful DbExecuteQuery(Ex) whose definition has

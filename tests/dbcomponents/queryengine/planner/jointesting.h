@@ -17,10 +17,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstddef>
 #include <string>
 
 namespace zxtest {
+
+// The letters and digits of a case's description, as the name of a parameterised test.
+inline std::string caseNameOf(const char* description) {
+    std::string name;
+    for (const char* p = description; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+    return name;
+}
 
 // A side of a join node: a table or a subtree.
 struct JoinSide {

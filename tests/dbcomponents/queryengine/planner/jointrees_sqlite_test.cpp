@@ -188,11 +188,7 @@ TEST_P(JoinTreesSqliteTest, GivesTheRowsOfTheHandWrittenQuery) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, JoinTreesSqliteTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<JoinCase>& param) {
-                             std::string name;
-                             for (const char* p = param.param.sharedCase; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
+                             return zxtest::caseNameOf(param.param.sharedCase);
                          });
 
 } // namespace

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -143,6 +145,41 @@ TEST_P(ConvertColumnValueCases, Convert) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertColumnValueCases, ::testing::ValuesIn(kCases));
 
+// The white space that trimming removes, and the spaces it keeps, whatever the locale says.
+const char16_t kTrimmed[] = {0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x1680,
+                             0x2000, 0x2003, 0x2006, 0x2008, 0x200A, 0x2028, 0x2029,
+                             0x205F, 0x3000};
+const char16_t kKept[] = {0x00A0, 0x2007, 0x202F, 0x0085, 0x200B, 0xFEFF, 0x001F, 0x180E};
+
+TEST(ConvertColumnValue, TrimmingRemovesAFixedSetOfWhiteSpace) {
+    zxtest::EngineModule module;
+    ASSERT_TRUE(module.attached());
+    CComPtr<IQESession2> session;
+    ASSERT_EQ(S_OK, CQESession::CreateInstance(&session));
+    ASSERT_TRUE(CQESession::getTrimTrailingSpace());
+    // A locale that calls more characters white space changes nothing.
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    std::setlocale(LC_ALL, "C.UTF-8");
+    for (char16_t c : kTrimmed) {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << int(c));
+        CComVariant value((std::u16string(u"ab") + c + c).c_str());
+        EXPECT_EQ(S_OK, ConvertColumnValue(&value, QEStringValue));
+        EXPECT_EQ(u"ab", std::u16string(value.bstrVal, SysStringLen(value.bstrVal)));
+    }
+    for (char16_t c : kKept) {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << int(c));
+        const std::u16string text = std::u16string(u"ab") + c;
+        CComVariant value(text.c_str());
+        EXPECT_EQ(S_OK, ConvertColumnValue(&value, QEStringValue));
+        EXPECT_EQ(text, std::u16string(value.bstrVal, SysStringLen(value.bstrVal)));
+    }
+    CComVariant mixed(u"a b\u3000\u00A0 \t");
+    EXPECT_EQ(S_OK, ConvertColumnValue(&mixed, QEStringValue));
+    EXPECT_EQ(u"a b\u3000\u00A0", std::u16string(mixed.bstrVal)) << "up to the first kept one";
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
 // With the option off, text keeps its trailing white space.
 ZX_TEST_CHILD(withoutTrimming) {
     zxtest::ChildChecks checks;
@@ -150,7 +187,7 @@ ZX_TEST_CHILD(withoutTrimming) {
     CComPtr<IQESession2> session;
     ZX_CHILD_CHECK(checks, CQESession::CreateInstance(&session) == S_OK);
     ZX_CHILD_CHECK(checks, !CQESession::getTrimTrailingSpace());
-    for (const char16_t* text : {u"abc  ", u"   "}) {
+    for (const char16_t* text : {u"abc  ", u"   ", u"abc\u3000\t", u"abc\u2028"}) {
         CComVariant value(text);
         ZX_CHILD_CHECK(checks, ConvertColumnValue(&value, QEStringValue) == S_OK);
         ZX_CHILD_CHECK(checks, value.vt == VT_BSTR && std::u16string(value.bstrVal) == text);

@@ -1,11 +1,14 @@
 // The rowset base: the position model, the moves with their events and refusals, BOF and EOF,
 // bookmarks, closing, the null-record mode, and the parent and child links of a hierarchy.
+#include "configkeys.h"
 #include "enginemodule.h"
 #include "iqeparametervalues.h"
 #include "iqerowsets.h"
 #include "raisedtesting.h"
+#include "registryvalues.h"
 #include "rowsettesting.h"
 
+#include "atl/combstr.h"
 #include "atl/comvariant.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 
 namespace {
 
+using zxtest::LinkNodeFake;
 using zxtest::TestRowset;
 using zxtest::TestRowsetPtr;
 
@@ -306,13 +310,130 @@ TEST_F(RowsetBaseTest, TheRestOfTheRowset) {
     EXPECT_EQ(S_OK, r->SetupClientBindingInfo(CComVariant()));
     BSTR xml = nullptr;
     EXPECT_EQ(E_NOTIMPL, r->get_Xml(QERowsetXml_IncludeData, 0, &xml));
-    EXPECT_EQ(E_NOTIMPL, r->WriteXml(nullptr, VARIANT_TRUE, QERowsetXml_IncludeData, 0));
+    EXPECT_EQ(E_POINTER, r->get_Xml(QERowsetXml_IncludeData, 0, nullptr));
+    expectRaised(E_INVALIDARG, r->WriteXml(nullptr, VARIANT_TRUE, QERowsetXml_IncludeData, 0),
+                 u"");
+    CComBSTR empty(u"");
+    expectRaised(E_INVALIDARG, r->WriteXml(empty, VARIANT_TRUE, QERowsetXml_IncludeData, 0), u"");
+    CComBSTR file(u"rows.xml");
+    EXPECT_EQ(E_NOTIMPL, r->WriteXml(file, VARIANT_TRUE, QERowsetXml_IncludeData, 0));
     EXPECT_EQ(E_NOTIMPL, r->Encapsulate(CComVariant(), QESaveFormat_Default, 0,
                                         QEEncapsulateRowset_IncludeData, nullptr));
 
     CComQIPtr<ISupportErrorInfo> support(static_cast<IQERowset*>(r.p));
     EXPECT_EQ(S_OK, support->InterfaceSupportsErrorInfo(IID_IQERowset));
     EXPECT_EQ(S_FALSE, support->InterfaceSupportsErrorInfo(IID_IQERowsetHierarchy));
+}
+
+} // namespace
+
+namespace {
+
+// The link tree of a child: held with a reference of its own and handed out with one more.
+TEST_F(RowsetBaseTest, TheLinkTreeIsHeldAndHandedOutWithAReference) {
+    TestRowsetPtr parent = rowset(2);
+    TestRowsetPtr child = rowset(2);
+    CComPtr<LinkNodeFake> link(new LinkNodeFake);
+    ASSERT_EQ(1u, link->refCount());
+    CComQIPtr<IQERowsetHierarchy> parentHierarchy(static_cast<IQERowset*>(parent.p));
+    ASSERT_EQ(S_OK, parentHierarchy->AttachChildRowset(child, link));
+    EXPECT_EQ(2u, link->refCount()) << "the child holds the tree";
+    EXPECT_EQ(static_cast<IQELinkNode*>(link.p), child->getParentRowsetLinkTree());
+
+    CComQIPtr<IQERowsetHierarchy> childHierarchy(static_cast<IQERowset*>(child.p));
+    IQELinkNode* handedOut = nullptr;
+    ASSERT_EQ(S_OK, childHierarchy->get_ParentRowsetLinks(&handedOut));
+    EXPECT_EQ(static_cast<IQELinkNode*>(link.p), handedOut);
+    EXPECT_EQ(3u, link->refCount()) << "one more for the caller";
+    handedOut->Release();
+
+    CComPtr<LinkNodeFake> other(new LinkNodeFake);
+    ASSERT_EQ(S_OK, childHierarchy->put_ParentRowsetLinks(other));
+    EXPECT_EQ(1u, link->refCount()) << "the old tree is released";
+    EXPECT_EQ(2u, other->refCount());
+    ASSERT_EQ(S_OK, childHierarchy->put_ParentRowsetLinks(nullptr));
+    EXPECT_EQ(1u, other->refCount());
+    EXPECT_EQ(E_FAIL, childHierarchy->get_ParentRowsetLinks(&handedOut));
+    EXPECT_EQ(nullptr, handedOut);
+}
+
+// A client may keep a child after releasing its parent and the query's link tree.
+TEST_F(RowsetBaseTest, AChildOutlivesItsParentAndItsLinkTree) {
+    TestRowsetPtr parent = rowset(2);
+    TestRowsetPtr child = rowset(2);
+    {
+        CComPtr<LinkNodeFake> link(new LinkNodeFake);
+        CComQIPtr<IQERowsetHierarchy> hierarchy(static_cast<IQERowset*>(parent.p));
+        ASSERT_EQ(S_OK, hierarchy->AttachChildRowset(child, link));
+    }
+    parent = nullptr;
+
+    CComPtr<IQERowset> noParent;
+    expectRaised(E_FAIL, child->get_ParentRowset(&noParent), u"");
+    EXPECT_EQ(nullptr, noParent.p) << "the parent is forgotten, not left dangling";
+    CComQIPtr<IQERowsetHierarchy> hierarchy(static_cast<IQERowset*>(child.p));
+    CComPtr<IQELinkNode> link;
+    ASSERT_EQ(S_OK, hierarchy->get_ParentRowsetLinks(&link));
+    EXPECT_EQ(2u, static_cast<LinkNodeFake*>(link.p)->refCount());
+    EXPECT_EQ(E_NOTIMPL, child->MoveFirst()) << "child lookups are not there yet";
+    EXPECT_TRUE(child->events.empty()) << "the move stops before it starts";
+    EXPECT_EQ(S_OK, hierarchy->Invalidate());
+}
+
+// How many records a lookup child caches, fixed when its parent is set.
+TEST_F(RowsetBaseTest, TheCacheSizeIsFixedWithTheParent) {
+    const struct {
+        const char* name;
+        bool lookupCache;
+        const char16_t* setting; // null: no registry value
+        bool joinedTableCache;
+        uint32_t expected;
+    } cases[] = {
+        {"no lookup cache", false, u"12", false, 0},
+        {"the default", true, nullptr, false, 5000},
+        {"the configured number", true, u"12", false, 12},
+        {"the largest configured number", true, u"429496729", false, 429496729},
+        {"a number too large", true, u"429496730", false, 5000},
+        {"garbage", true, u"12 records", false, 5000},
+        {"a negative number", true, u"-3", false, 5000},
+        {"20 characters", true, u"00000000000000000012", false, 12},
+        {"more than 20 characters", true, u"000000000000000000012", false, 5000},
+        {"the joined table cache", true, u"12", true, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setting)
+            zxtest::setRegistryText(HKEY_CURRENT_USER, kDatabaseKey, u"NumberRowsetRecordsToCache",
+                                    c.setting);
+        else
+            zxtest::deleteRegistryValue(HKEY_CURRENT_USER, kDatabaseKey,
+                                        u"NumberRowsetRecordsToCache");
+        TestRowsetPtr parent = rowset(1);
+        TestRowsetPtr child = rowset(1);
+        child->lookupCache = c.lookupCache;
+        child->joinedTableCache = c.joinedTableCache;
+        CComQIPtr<IQERowsetHierarchy> hierarchy(static_cast<IQERowset*>(parent.p));
+        ASSERT_EQ(S_OK, hierarchy->AttachChildRowset(child, nullptr));
+        EXPECT_EQ(c.expected, child->getMaxRecordsToCache());
+    }
+}
+
+TEST_F(RowsetBaseTest, LookupBatchesAreCountedWithoutWrapping) {
+    TestRowsetPtr r = rowset(1);
+    r->batchLookupSize = 0x10000;
+    r->setRecordsCached(0x7FFFFFFF);
+    EXPECT_TRUE(r->hasMoreLookupBatches(0));
+    EXPECT_TRUE(r->hasMoreLookupBatches(0x7FFF));
+    EXPECT_FALSE(r->hasMoreLookupBatches(0x8000)) << "0x80000000 records served";
+    EXPECT_FALSE(r->hasMoreLookupBatches(0x10000)) << "2^32 would wrap to 0 in 32 bits";
+    EXPECT_FALSE(r->hasMoreLookupBatches(int64_t(1) << 40));
+
+    r->batchLookupSize = 100;
+    r->setRecordsCached(250);
+    EXPECT_TRUE(r->hasMoreLookupBatches(2));
+    EXPECT_FALSE(r->hasMoreLookupBatches(3));
+    r->setRecordsCached(0);
+    EXPECT_FALSE(r->hasMoreLookupBatches(0));
 }
 
 } // namespace

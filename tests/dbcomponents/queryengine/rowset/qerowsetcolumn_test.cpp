@@ -1,6 +1,7 @@
 // A rowset column: its value read from the rowset once per record and converted to its field's
 // type, a rowset that has not moved positioned on its first record, the null-record mode, the
 // FetchValue event, and its getters.
+#include "convertcolumnvalue.h"
 #include "enginemodule.h"
 #include "iqerowsetcolumnevents.h"
 #include "raisedtesting.h"
@@ -8,6 +9,7 @@
 
 #include "atl/comvariant.h"
 #include "win/ocidl.h"
+#include "win/varcmp.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,187 @@ TEST_F(RowsetColumnTest, AColumnNeedsARowsetAndAField) {
     EXPECT_EQ(E_POINTER, zxtest::takeRaised().code);
     EXPECT_EQ(E_POINTER, CQERowsetColumn::CreateInstance(&created, owner_, nullptr, field_));
     EXPECT_EQ(nullptr, created);
+}
+
+} // namespace
+
+namespace {
+
+CComVariant typed(VARTYPE vt, std::function<void(VARIANT&)> fill) {
+    CComVariant v;
+    // A DECIMAL covers the VARTYPE too: the type goes in last.
+    fill(v);
+    v.vt = vt;
+    return v;
+}
+
+CComVariant single(float value) {
+    return typed(VT_R4, [&](VARIANT& v) { v.fltVal = value; });
+}
+
+TEST_F(RowsetColumnTest, ValuesAreKeptByRecordPosition) {
+    ColumnPtr c = column(4);
+    ASSERT_EQ(S_OK, rowset_->MoveFirst());
+    EXPECT_EQ(S_OK, c->storeValueAtPosition(1));
+    ASSERT_EQ(S_OK, rowset_->MoveNext());
+    EXPECT_EQ(S_OK, c->storeValueAtPosition(2));
+    EXPECT_TRUE(c->isValueRead());
+    ASSERT_EQ(2u, c->valuesByPositionCount()) << "appended in order";
+    EXPECT_EQ(14, c->valueAtPosition(1)->value.lVal);
+    EXPECT_EQ(24, c->valueAtPosition(2)->value.lVal);
+    EXPECT_FALSE(c->valueAtPosition(2)->isNull);
+
+    ASSERT_EQ(S_OK, rowset_->MoveNext());
+    c->setNullFlag(true);
+    EXPECT_EQ(S_OK, c->storeValueAtPosition(1)) << "overwrites the entry there";
+    ASSERT_EQ(2u, c->valuesByPositionCount());
+    EXPECT_EQ(34, c->valueAtPosition(1)->value.lVal);
+    EXPECT_TRUE(c->valueAtPosition(1)->isNull) << "with the column's null flag";
+
+    EXPECT_EQ(nullptr, c->valueAtPosition(0));
+    EXPECT_EQ(nullptr, c->valueAtPosition(3));
+    EXPECT_EQ(E_UNEXPECTED, c->storeValueAtPosition(0)) << "position 0 has no entry";
+    EXPECT_EQ(E_UNEXPECTED, zxtest::takeRaised().code);
+    CComVariant value(int32_t(5));
+    EXPECT_EQ(E_UNEXPECTED, c->setValueAtPosition(0, &value));
+    EXPECT_EQ(E_UNEXPECTED, zxtest::takeRaised().code);
+
+    c->clearValuesByPosition();
+    EXPECT_EQ(0u, c->valuesByPositionCount());
+}
+
+TEST_F(RowsetColumnTest, ASetValueIsConvertedInPlaceAndKept) {
+    field_ = zxtest::makeField(u"Rate", u"Orders.Rate", QENumberValue);
+    ColumnPtr c = column();
+    CComVariant value = single(0.1f);
+    EXPECT_EQ(S_OK, c->setValueAtPosition(1, &value));
+    ASSERT_EQ(VT_R8, value.vt) << "the caller's value is converted";
+    EXPECT_EQ(0.1, value.dblVal) << "to the digits of the single";
+    ASSERT_EQ(1u, c->valuesByPositionCount());
+    EXPECT_EQ(VT_R8, c->valueAtPosition(1)->value.vt);
+    EXPECT_EQ(0.1, c->valueAtPosition(1)->value.dblVal);
+    EXPECT_FALSE(c->valueAtPosition(1)->isNull);
+    EXPECT_TRUE(c->isValueRead());
+    const CComVariant current = valueOf(c);
+    EXPECT_EQ(VT_R8, current.vt);
+    EXPECT_EQ(0.1, current.dblVal);
+    EXPECT_EQ(0, rowset_->fetches) << "the value set is the current one";
+
+    CComVariant empty;
+    EXPECT_EQ(S_OK, c->setValueAtPosition(2, &empty));
+    EXPECT_TRUE(c->valueAtPosition(2)->isNull);
+    CComVariant null = typed(VT_NULL, [](VARIANT&) {});
+    EXPECT_EQ(S_OK, c->setValueAtPosition(2, &null));
+    EXPECT_FALSE(c->valueAtPosition(2)->isNull) << "null only for an empty value";
+    EXPECT_EQ(VT_NULL, c->valueAtPosition(2)->value.vt);
+}
+
+// Each buffer type: the value written from a cached entry into the client's buffer reads back
+// as the value it was.
+TEST_F(RowsetColumnTest, AClientBufferGivesBackTheValueWrittenIntoIt) {
+    const struct {
+        QEValueTypeEnum type;
+        CComVariant value;
+    } cases[] = {
+        {QEInt8sValue, typed(VT_I1, [](VARIANT& v) { v.cVal = -5; })},
+        {QEInt8uValue, typed(VT_UI1, [](VARIANT& v) { v.bVal = 200; })},
+        {QEInt16sValue, typed(VT_I2, [](VARIANT& v) { v.iVal = -300; })},
+        {QEInt16uValue, typed(VT_UI2, [](VARIANT& v) { v.uiVal = 60000; })},
+        {QEInt32sValue, CComVariant(int32_t(-70000))},
+        {QEInt32uValue, typed(VT_UI4, [](VARIANT& v) { v.ulVal = 4000000000u; })},
+        {QENumberValue, CComVariant(12.5)},
+        {QECurrencyValue, typed(VT_CY, [](VARIANT& v) { v.cyVal.int64 = 123400; })},
+        {QEBooleanValue, typed(VT_BOOL, [](VARIANT& v) { v.boolVal = VARIANT_TRUE; })},
+        {QEDateValue, typed(VT_DATE, [](VARIANT& v) { v.date = 36526.0; })},
+        {QETimeValue, typed(VT_DATE, [](VARIANT& v) { v.date = -656600.5; })},
+        {QEDatetimeValue, typed(VT_DATE, [](VARIANT& v) { v.date = 36526.5; })},
+        {QEStringValue, CComVariant(u"abc")},
+        {QEDecimalValue, typed(VT_DECIMAL,
+                               [](VARIANT& v) {
+                                   v.decVal = DECIMAL{};
+                                   v.decVal.Lo64 = 125;
+                                   v.decVal.scale = 1;
+                               })},
+        {QEInt64sValue, typed(VT_DECIMAL,
+                              [](VARIANT& v) {
+                                  v.decVal = DECIMAL{};
+                                  v.decVal.Lo64 = 7;
+                                  v.decVal.sign = DECIMAL_NEG;
+                              })},
+        {QEInt64uValue, typed(VT_DECIMAL,
+                              [](VARIANT& v) {
+                                  v.decVal = DECIMAL{};
+                                  v.decVal.Lo64 = 9;
+                              })},
+    };
+    for (const auto& c : cases) {
+        for (const bool driverReportedType : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << (driverReportedType ? ", reported" : ""));
+            field_ = zxtest::makeField(u"Value", u"Orders.Value", c.type);
+            ColumnPtr col = column();
+            BYTE buffer[32] = {};
+            col->setClientBuffer(buffer, sizeof buffer);
+            col->setUsesClientBuffer(true);
+            if (driverReportedType)
+                col->setClientBufferType(c.type);
+            CComVariant entryValue = c.value;
+            ASSERT_EQ(S_OK, col->setValueAtPosition(1, &entryValue));
+            ASSERT_EQ(S_OK, col->copyToClientBuffer(col->valueAtPosition(1)));
+            EXPECT_EQ(c.type, col->getClientBufferType()) << "the buffer's type is known now";
+            EXPECT_FALSE(col->isNullValue());
+            col->clearCachedValue();
+            CComVariant back;
+            ASSERT_EQ(S_OK, col->get_Value(&back));
+            CComVariant expected = c.value;
+            ASSERT_EQ(S_OK, ConvertColumnValue(&expected, c.type));
+            EXPECT_EQ(expected.vt, back.vt);
+            EXPECT_EQ(VARCMP_EQ, VarCmp(&expected, &back, 0, 0));
+            EXPECT_EQ(0, rowset_->fetches) << "nothing is read from the rowset";
+        }
+    }
+}
+
+TEST_F(RowsetColumnTest, AClientBufferWithoutAValueReadsEmpty) {
+    ColumnPtr c = column();
+    int32_t buffer = 77;
+    c->setClientBuffer(reinterpret_cast<BYTE*>(&buffer), sizeof buffer);
+    c->setUsesClientBuffer(true);
+    CComVariant empty;
+    ASSERT_EQ(S_OK, c->setValueAtPosition(1, &empty));
+    EXPECT_EQ(S_OK, c->copyToClientBuffer(c->valueAtPosition(1)));
+    EXPECT_EQ(77, buffer) << "nothing written for a null value";
+    EXPECT_TRUE(c->isNullValue());
+    c->clearCachedValue();
+    EXPECT_EQ(VT_EMPTY, valueOf(c).vt);
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, c->get_IsCurrentValueNull(&flag));
+    EXPECT_EQ(VARIANT_TRUE, flag);
+    EXPECT_EQ(S_OK, c->get_UsingClientBindingInfo(&flag));
+    EXPECT_EQ(VARIANT_TRUE, flag);
+
+    // A value the buffer's type cannot hold leaves the buffer as it was and reads as null.
+    CComVariant text(u"not a number");
+    c->setClientBufferType(QEInt32sValue);
+    ASSERT_EQ(S_OK, c->setValueAtPosition(1, &text));
+    EXPECT_TRUE(FAILED(c->copyToClientBuffer(c->valueAtPosition(1))));
+    EXPECT_EQ(77, buffer);
+    EXPECT_TRUE(c->isNullValue());
+    EXPECT_TRUE(c->valueAtPosition(1)->isNull);
+
+    ColumnPtr unbound = column();
+    EXPECT_EQ(S_OK, unbound->copyToClientBuffer(nullptr)) << "no buffer, nothing to do";
+}
+
+TEST_F(RowsetColumnTest, ABufferTheDriverWroteIsReadInItsType) {
+    field_ = zxtest::makeField(u"Code", u"Orders.Code", QEStringValue);
+    ColumnPtr c = column();
+    double hundredTimes = 1234.0;
+    c->setClientBuffer(reinterpret_cast<BYTE*>(&hundredTimes), sizeof hundredTimes);
+    c->setUsesClientBuffer(true);
+    c->setClientBufferType(QECurrencyValue);
+    const CComVariant v = valueOf(c);
+    ASSERT_EQ(VT_BSTR, v.vt) << "converted to the field's type";
+    EXPECT_EQ(u"12.34", std::u16string(v.bstrVal)) << "divided by 100 once";
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // A rowset over a number of records in memory, for the tests of the rowset base and its
 // columns, and fields to make columns of. Record n gives every column the value n * 10 plus
-// the column's binding handle. The rowset moves backward and has bookmarks when asked, can
-// fail its reads, and records its moves and events.
+// the column's binding handle (or the value set for the test). The rowset moves backward, has
+// bookmarks, uses a lookup cache, the joined table cache and batch lookups when asked, can
+// fail its reads, and records its moves and events. A link node that answers nothing stands
+// for the planner's link tree.
 #ifndef ZX_TESTS_ROWSET_ROWSETTESTING_H
 #define ZX_TESTS_ROWSET_ROWSETTESTING_H
 
+#include "comfake.h"
+#include "iqelinknode.h"
 #include "mockcatalog.h"
 #include "qerowsetbase.h"
 #include "qerowsetcolumn.h"
@@ -13,6 +17,7 @@
 #include "atl/comobject.h"
 #include "atl/comobjectrootex.h"
 #include "atl/comptr.h"
+#include "atl/comvariant.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +54,8 @@ public:
 
     HRESULT fetchColumnValue(CQERowsetColumn* column, VARIANT* value) override {
         ++fetches;
+        if (fixedValue.vt != VT_EMPTY)
+            return VariantCopy(value, &fixedValue);
         value->vt = VT_I4;
         value->lVal = position * 10 + LONG(column->getBindingHandle());
         return S_OK;
@@ -118,6 +125,10 @@ public:
                          (succeeded ? " ok" : " failed"));
         return S_OK;
     }
+    bool usesLookupCache() override { return lookupCache; }
+    bool useJoinedTableCache() override { return joinedTableCache; }
+    uint32_t getBatchLookupSize() override { return batchLookupSize; }
+    void setRecordsCached(int32_t count) { numRecordsCached = count; }
 
     HRESULT STDMETHODCALLTYPE Cancel() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_State(QERowsetStateEnum* pState) override {
@@ -142,8 +153,45 @@ public:
     HRESULT readFailure = S_OK;
     HRESULT closeResult = S_OK;
     int fetches = 0;
+    bool lookupCache = false;
+    bool joinedTableCache = false;
+    uint32_t batchLookupSize = 0;
+    // What every column reads when it is not empty.
+    CComVariant fixedValue;
     std::u16string name;
     std::vector<std::string> events;
+};
+
+// A link-condition node that answers nothing: the rowsets only hold and hand out their link
+// tree.
+class LinkNodeFake : public ComFake<IQELinkNode> {
+public:
+    HRESULT STDMETHODCALLTYPE get_LinkOperator(QELinkOperatorEnum*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_LinkOperator(QELinkOperatorEnum) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_FromOperandType(QELinkOperandTypeEnum*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE put_FromOperandType(QELinkOperandTypeEnum) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_ToOperandType(QELinkOperandTypeEnum*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE put_ToOperandType(QELinkOperandTypeEnum) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_FromField(IQEField**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_FromField(IQEField*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ToField(IQEField**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_ToField(IQEField*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_FromValue(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_FromValue(VARIANT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ToValue(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_ToValue(VARIANT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_FromSubTree(IQELinkNode**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_FromSubTree(IQELinkNode*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ToSubTree(IQELinkNode**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_ToSubTree(IQELinkNode*) override { return E_NOTIMPL; }
 };
 
 // A field that answers its names, its type and its kind.

@@ -190,10 +190,14 @@ TEST_F(ConnectionTest, TheConnectionOffersItsEvents) {
     EXPECT_NE(nullptr, point.p);
 }
 
-TEST_F(ConnectionTest, WhatComesLaterAnswersNotImplemented) {
+TEST_F(ConnectionTest, TheParametersOfAClosedConnectionAreEmpty) {
     CComPtr<IQEConnection> connection = connect();
     CComPtr<IQEParameters> parameters;
-    EXPECT_EQ(E_NOTIMPL, connection->get_ConnectionParameters(&parameters));
+    EXPECT_EQ(S_OK, connection->get_ConnectionParameters(&parameters));
+    LONG count = -1;
+    ASSERT_TRUE(parameters);
+    EXPECT_EQ(S_OK, parameters->get_Count(&count));
+    EXPECT_EQ(0, count);
 }
 
 } // namespace

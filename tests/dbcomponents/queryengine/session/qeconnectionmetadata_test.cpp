@@ -9,6 +9,7 @@
 
 #include "iqefields.h"
 #include "iqeindexes.h"
+#include "iqeparameters.h"
 #include "iqetable.h"
 #include "iqetables.h"
 
@@ -202,12 +203,51 @@ TEST_F(MetadataCommandTest, UnknownNamesGiveEmptyRowsets) {
     EXPECT_EQ(4u, run(connection, "server_function_categories").rows.size());
 }
 
-TEST_F(MetadataCommandTest, ParametersOfEveryTableAreSkippedUntilTablesHaveThem) {
+TEST_F(MetadataCommandTest, ParametersOfEveryTableAreTheirParameters) {
+    // The SQLite driver gives tables no parameters.
     CComPtr<IQEConnection> connection = openSqlite();
     const SchemaRows read = run(connection, "table_parameters");
     EXPECT_EQ(15u, read.columns.size());
     EXPECT_TRUE(read.rows.empty());
-    EXPECT_EQ(E_NOTIMPL, refused(connection, "table_parameters(orders)"));
+    EXPECT_TRUE(run(connection, "table_parameters(orders)").rows.empty());
+}
+
+// On the fake, whose tables have parameters: the rows are each table's Parameters, in the order
+// of Tables, and a named table's alone.
+TEST_F(MetadataCommandTest, ParametersOfTheFakesTablesAreTheirParameters) {
+    const ZxFakeField field{u"A", QEStringValue, 0, 0, 0};
+    const ZxFakeParameter first[] = {{u"p", QEInputParameter, QEStringValue, 10},
+                                     {u"q", QEInputParameter, QEInt32sValue, 0}};
+    const ZxFakeParameter second[] = {{u"r", QEInputParameter, QENumberValue, 0}};
+    const struct {
+        const char16_t* name;
+        const ZxFakeParameter* parameters;
+        uint32_t count;
+    } scripted[] = {{u"P1", first, 2}, {u"None", nullptr, 0}, {u"P2", second, 1}};
+    for (const auto& table : scripted) {
+        ZxFakeTable made{};
+        made.name = table.name;
+        made.nFields = 1;
+        made.fields = &field;
+        made.nParameters = table.count;
+        made.parameters = table.parameters;
+        ASSERT_TRUE(fake_.addTable(made));
+    }
+    CComPtr<IQEConnection> connection = connect();
+    ASSERT_EQ(S_OK, connection->Open(QEOpenConnection_Default));
+    std::vector<std::vector<std::string>> all;
+    for (const auto& scriptedTable : scripted) {
+        CComPtr<IQEParameters> parameters;
+        ASSERT_EQ(S_OK, table(connection, scriptedTable.name)->get_Parameters(&parameters));
+        const SchemaRows rows = zxtest::readSchema(parameters.p, connection.p);
+        EXPECT_EQ(size_t(scriptedTable.count), rows.rows.size());
+        EXPECT_EQ(rows.rows,
+                  run(connection, ("table_parameters(" + utf8Of(scriptedTable.name) + ")").c_str())
+                      .rows);
+        all.insert(all.end(), rows.rows.begin(), rows.rows.end());
+    }
+    EXPECT_EQ(3u, all.size());
+    EXPECT_EQ(all, run(connection, "table_parameters").rows);
 }
 
 TEST_F(MetadataCommandTest, TextsRefused) {

@@ -31,17 +31,22 @@ std::u16string textOf(I* object, HRESULT (STDMETHODCALLTYPE I::*getter)(BSTR*)) 
     return takeText(text);
 }
 
-// The Name of each item of a field collection, in order.
-inline std::vector<std::u16string> fieldNames(IQEFields* fields) {
+// The Name of each item of a collection (fields, parameters ...), in order.
+template <class Item, class Collection>
+std::vector<std::u16string> itemNames(Collection* collection) {
     std::vector<std::u16string> names;
     LONG count = 0;
-    EXPECT_EQ(S_OK, fields->get_Count(&count));
+    EXPECT_EQ(S_OK, collection->get_Count(&count));
     for (LONG i = 0; i < count; ++i) {
-        CComPtr<IQEField> field;
-        EXPECT_EQ(S_OK, fields->get_Item(CComVariant(int32_t(i)), &field));
-        names.push_back(field ? textOf<IQEField>(field, &IQEField::get_Name) : u"");
+        CComPtr<Item> item;
+        EXPECT_EQ(S_OK, collection->get_Item(CComVariant(int32_t(i)), &item));
+        names.push_back(item ? textOf<Item>(item, &Item::get_Name) : u"");
     }
     return names;
+}
+
+inline std::vector<std::u16string> fieldNames(IQEFields* fields) {
+    return itemNames<IQEField>(fields);
 }
 
 // One field of a scripted table of the fake.

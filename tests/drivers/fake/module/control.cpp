@@ -49,6 +49,62 @@ ZXFAKE_API int32_t ZxFakeAddTable(const ZxFakeTable* table) {
     return 0;
 }
 
+namespace {
+
+std::u16string childKey(std::u16string_view name) {
+    std::u16string key(name);
+    for (char16_t& c : key) {
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+    }
+    return key;
+}
+
+} // namespace
+
+ZXFAKE_API int32_t ZxFakeReplaceTable(const ZxFakeTable* table) {
+    if (!table || !table->name)
+        return -1;
+    auto copy = std::make_shared<FakeTable>(*table);
+    auto lock = lockState();
+    for (auto& held : FakeState::instance().tables) {
+        if (held->isNamed(copy->qualifiedName)) {
+            copy->qualifiers = held->qualifiers;
+            copy->qualifierDescriptions = held->qualifierDescriptions;
+            held = std::move(copy);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+ZXFAKE_API int32_t ZxFakeRemoveTable(const DbChar* qualifiedName) {
+    if (!qualifiedName)
+        return -1;
+    auto lock = lockState();
+    auto& tables = FakeState::instance().tables;
+    for (auto it = tables.begin(); it != tables.end(); ++it) {
+        if ((*it)->isNamed(qualifiedName)) {
+            tables.erase(it);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+ZXFAKE_API void ZxFakeSetChildTables(const DbChar* qualifiedName, uint32_t count,
+                                     const ZxFakeTable* children) {
+    if (!qualifiedName)
+        return;
+    std::vector<std::shared_ptr<const FakeTable>> copies;
+    for (uint32_t i = 0; children && i < count; ++i) {
+        if (children[i].name)
+            copies.push_back(std::make_shared<const FakeTable>(children[i]));
+    }
+    auto lock = lockState();
+    FakeState::instance().childTables[childKey(qualifiedName)] = std::move(copies);
+}
+
 ZXFAKE_API int32_t ZxFakeAddQualifier(const ZxFakeQualifier* qualifier) {
     if (!qualifier || !qualifier->name)
         return -1;

@@ -2,6 +2,7 @@
 #include "entrypointsupport.h"
 
 #include <algorithm>
+#include <cstdint>
 
 using namespace zxfake;
 
@@ -249,15 +250,58 @@ ZXDB_EXPORT DbResult DbFetchChildTableAndFieldList(DbConnectionHandle connection
                                                    uint32_t* outTableCount,
                                                    DbFieldInfo**** outFieldLists,
                                                    uint32_t** outFieldCounts, DbErrorInfo** err) {
-    DbResult result = emptyList(EntryPoint::DbFetchChildTableAndFieldList, connection, table,
-                                outTableCount, outTables, err);
-    if (result == DbErr_NoError) {
-        if (outFieldLists)
-            *outFieldLists = nullptr;
-        if (outFieldCounts)
-            *outFieldCounts = nullptr;
+    FakeCall call(EntryPoint::DbFetchChildTableAndFieldList, err,
+                  {.handle = connection, .text = tableKey(table)});
+    std::u16string key(tableKey(table));
+    for (char16_t& c : key) {
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
     }
-    return result;
+    // A table with child tables scripted gets them; otherwise the fake acts as a driver that
+    // derives none.
+    bool scripted = false;
+    {
+        auto lock = call.lock();
+        scripted = call.state().childTables.contains(key);
+    }
+    DbResult result = call.start(scripted ? DbErr_NoError : DbErr_NotImplemented);
+    {
+        auto lock = call.lock();
+        FakeState& state = call.state();
+        state.checkSize(call.entryPoint(), "DbTableInfo", table, sizeof(DbTableInfo));
+        if (result == DbErr_NoError &&
+            (!outTables || !outTableCount || !outFieldLists || !outFieldCounts ||
+             !state.connection(connection, call.entryPoint())))
+            result = DbErr_InvalidArgument;
+        if (result == DbErr_NoError) {
+            const auto found = state.childTables.find(key);
+            const std::vector<std::shared_ptr<const FakeTable>> none;
+            const auto& children = found != state.childTables.end() ? found->second : none;
+            DriverRecords records(state.memory);
+            const uint32_t size = call.recordSize(sizeof(DbTableInfo), kOldestTableInfo);
+            DbTableInfo** tables = records.array<DbTableInfo>(
+                children.size(), call.nullEntry(),
+                [&](size_t i) { return records.tableInfo(*children[i], size); });
+            DbFieldInfo*** lists = nullptr;
+            uint32_t* counts = nullptr;
+            if (!children.empty()) {
+                lists = state.memory.allocateArray<DbFieldInfo**>(children.size());
+                counts = state.memory.allocateArray<uint32_t>(children.size());
+                for (size_t i = 0; i < children.size(); ++i) {
+                    const FakeTable& child = *children[i];
+                    counts[i] = uint32_t(child.fields.size());
+                    lists[i] = records.array<DbFieldInfo>(child.fields.size(), SIZE_MAX, [&](size_t f) {
+                        return records.fieldInfo(child.fields[f], nullptr, sizeof(DbFieldInfo));
+                    });
+                }
+            }
+            *outFieldLists = lists;
+            *outFieldCounts = counts;
+            handOutArray(call, ZxFakeKind_ChildTables, tables, uint32_t(children.size()),
+                         outTables, outTableCount);
+        }
+    }
+    return call.finish(result);
 }
 
 ZXDB_EXPORT DbResult DbFetchTableFields(DbConnectionHandle connection,
@@ -265,10 +309,12 @@ ZXDB_EXPORT DbResult DbFetchTableFields(DbConnectionHandle connection,
                                         DbParameter** parameters, DbValue** values,
                                         uint32_t* outCount, DbFieldInfo*** outArray,
                                         DbErrorInfo** err) {
-    (void)parameters;
-    (void)values;
     FakeCall call(EntryPoint::DbFetchTableFields, err,
-                  {.handle = connection, .arg1 = nParameters, .text = tableKey(tableRecord)});
+                  {.handle = connection,
+                   .arg1 = nParameters,
+                   .text = nParameters ? std::u16string(tableKey(tableRecord)) + u" | " +
+                                             parameterArrayText(nParameters, parameters, values)
+                                       : std::u16string(tableKey(tableRecord))});
     DbResult result = call.start(DbErr_NoError);
     if (result == DbErr_NoError) {
         auto lock = call.lock();

@@ -304,10 +304,10 @@ ZXDB_EXPORT DbResult DbGetConnectionParameters(DbConnectionHandle connection,
 ZXDB_EXPORT DbResult DbSetConnectionParameterValues(DbConnectionHandle connection, uint32_t count,
                                                     DbParameter** parameters, DbValue** values,
                                                     DbErrorInfo** err) {
-    (void)parameters;
-    (void)values;
     FakeCall call(EntryPoint::DbSetConnectionParameterValues, err,
-                  {.handle = connection, .arg1 = count});
+                  {.handle = connection,
+                   .arg1 = count,
+                   .text = parameterArrayText(count, parameters, values)});
     DbResult result = call.start(DbErr_NoError);
     if (result == DbErr_NoError) {
         auto lock = call.lock();

@@ -96,12 +96,23 @@ ZXDB_EXPORT DbResult DbFreeChildTableAndFieldList(DbTableInfo*** tables, uint32_
                                                   DbFieldInfo**** fieldLists,
                                                   uint32_t** fieldCounts, DbErrorInfo** err) {
     (void)err;
-    // The module hands out only empty child lists: nothing but null pointers can come back.
-    DbResult result = release(EntryPoint::DbFreeChildTableAndFieldList, tables ? *tables : nullptr,
-                              ZxFakeKind_ChildTables, tableCount ? *tableCount : 0, true,
-                              [&](DriverRecords& records, uint32_t) {
-                                  records.freeArray(*tables, 0, [](DbTableInfo*) {});
-                              });
+    // The field lists go with the tables, one per table.
+    DbFieldInfo*** lists = fieldLists ? *fieldLists : nullptr;
+    uint32_t* counts = fieldCounts ? *fieldCounts : nullptr;
+    DbResult result = release(
+        EntryPoint::DbFreeChildTableAndFieldList, tables ? *tables : nullptr,
+        ZxFakeKind_ChildTables, tableCount ? *tableCount : 0, true,
+        [&](DriverRecords& records, uint32_t handedOut) {
+            for (uint32_t i = 0; lists && counts && i < handedOut; ++i)
+                records.freeArray(lists[i], counts[i],
+                                  [&](DbFieldInfo* field) { records.freeFieldInfo(field); });
+            if (lists)
+                records.freeBlock(lists);
+            if (counts)
+                records.freeBlock(counts);
+            records.freeArray(*tables, handedOut,
+                              [&](DbTableInfo* table) { records.freeTableInfo(table); });
+        });
     if (tables)
         *tables = nullptr;
     if (tableCount)

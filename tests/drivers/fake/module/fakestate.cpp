@@ -163,6 +163,7 @@ void FakeState::reset() {
     qualifiers.clear();
     info.clear();
     connectionParameters.clear();
+    childTables.clear();
     outputValues.clear();
     isThreadSafe = 0;
     canMakeThreadSafe = 0;

@@ -67,6 +67,8 @@ public:
     std::vector<FakeQualifier> qualifiers;
     std::map<uint32_t, uint32_t> info;
     std::vector<FakeParameter> connectionParameters;
+    // Child tables by the lower-cased qualified name of their parent.
+    std::map<std::u16string, std::vector<std::shared_ptr<const FakeTable>>> childTables;
     std::map<uint32_t, FakeCell> outputValues;
     int32_t isThreadSafe = 0;
     uint16_t canMakeThreadSafe = 0;

@@ -214,4 +214,28 @@ std::u16string fieldText(const DbFieldInfo* field) {
     return text;
 }
 
+std::u16string parameterArrayText(uint32_t count, DbParameter* const* parameters,
+                                  DbValue* const* values) {
+    std::u16string text;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i)
+            text += u"; ";
+        const DbParameter* parameter = parameters ? parameters[i] : nullptr;
+        if (!parameter) {
+            text += u"null";
+            continue;
+        }
+        if (parameter->parameterName)
+            text += parameter->parameterName;
+        text += asciiText(":" + std::to_string(parameter->direction) + ":" +
+                          std::to_string(parameter->valueType) + "=");
+        std::u16string value;
+        if (values && values[i] && valueText(values[i], true, value))
+            text += value;
+        else
+            text += u"-";
+    }
+    return text;
+}
+
 } // namespace zxfake

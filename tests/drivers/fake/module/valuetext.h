@@ -22,6 +22,10 @@ bool valueText(const DbValue* value, bool quote, std::u16string& out);
 // "SUM(alias.name)"; parameter fields as "?name".
 std::u16string fieldText(const DbFieldInfo* field);
 std::u16string tableText(const DbTableInfo* table);
+// The parallel parameter and value arrays a call receives: "name:direction:type=value" per
+// entry (value as valueText with quotes, "-" for none), joined by "; ".
+std::u16string parameterArrayText(uint32_t count, DbParameter* const* parameters,
+                                  DbValue* const* values);
 
 } // namespace zxfake
 
