@@ -1,14 +1,8 @@
 // Interfaces that the declared interfaces name before their own declaration: those of the
-// engine's type library that come with later subsystems, and those of the objects outside the
-// engine (the report model's data-definition objects). The interfaces that have a header of
+// objects outside the engine (the report model's data-definition objects). The interfaces that have a header of
 // their own are named in qeguids.h with their ids.
 #ifndef ZXQE_QEFORWARD_H
 #define ZXQE_QEFORWARD_H
-
-// The engine's type library.
-struct IQEClientBindingInfo;
-struct IQEQueryInfo;
-struct IQESummaryField;
 
 // The data-definition objects of the report model.
 struct IKZXTable;

@@ -61,20 +61,10 @@ HRESULT scan(IQERangeInfoNode* node, bool& hasOrNode, bool& hasIsNullTest, int d
     case QERange_OrNode:
         hasOrNode = true;
         [[fallthrough]];
-    case QERange_AndNode: {
-        CComPtr<IQERangeInfoNodes> children;
-        LONG count = 0;
-        HRESULT hr = node->get_ChildNodes(&children);
-        if (SUCCEEDED(hr) && children)
-            hr = children->get_Count(&count);
-        for (LONG i = 0; SUCCEEDED(hr) && i < count; ++i) {
-            CComPtr<IQERangeInfoNode> child;
-            hr = children->get_Item(i, &child);
-            if (SUCCEEDED(hr))
-                hr = scan(child, hasOrNode, hasIsNullTest, depth + 1);
-        }
-        return hr;
-    }
+    case QERange_AndNode:
+        return ForEachRangeInfoChild(*node, [&](IQERangeInfoNode* child) {
+            return scan(child, hasOrNode, hasIsNullTest, depth + 1);
+        });
     case QERange_FieldRangeNode: {
         int32_t op = QESelectIfEqual;
         if (HRESULT hr = GetEnumNumber(*node, &IQERangeInfoNode::get_Operator, op); FAILED(hr))

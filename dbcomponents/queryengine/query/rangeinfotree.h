@@ -7,12 +7,33 @@
 
 #include "iqeparametervalues.h"
 #include "iqerangeinfonode.h"
+#include "iqerangeinfonodes.h"
 #include "qefieldmapper.h"
 #include "qetabletodbtablemap.h"
 #include "win/oaidl.h"
 #include "zxdb_shared/zxdb_query.h"
 
+#include "atl/comptr.h"
+
 class CQESession;
+
+// Calls visit(child) for each child of an And or Or node, in order; the first failure (of the
+// walk or of a visit) ends it and is returned. A node without a child collection has none.
+template <class Visit>
+HRESULT ForEachRangeInfoChild(IQERangeInfoNode& node, Visit&& visit) {
+    CComPtr<IQERangeInfoNodes> children;
+    LONG count = 0;
+    HRESULT hr = node.get_ChildNodes(&children);
+    if (SUCCEEDED(hr) && children)
+        hr = children->get_Count(&count);
+    for (LONG i = 0; SUCCEEDED(hr) && i < count; ++i) {
+        CComPtr<IQERangeInfoNode> child;
+        hr = children->get_Item(i, &child);
+        if (SUCCEEDED(hr))
+            hr = visit(child.p);
+    }
+    return hr;
+}
 
 // Sets hasOrNode when the tree has an Or node and hasIsNullTest when a field range tests
 // IsNull or NotIsNull; a null node sets nothing. A node of another type (or too deep):

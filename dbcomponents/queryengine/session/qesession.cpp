@@ -195,10 +195,6 @@ HRESULT CQESession::CreateOmnivarConnection(BSTR, IQEConnection**) {
     return E_NOTIMPL;
 }
 
-HRESULT CQESession::CreateQueryInfo(IQEQueryInfo**) {
-    return E_NOTIMPL;
-}
-
 HRESULT CQESession::CreateSessionSaver(IQESessionSaver** ppSaver) {
     return handOut<CQESessionSaver>(
         ppSaver, [&](CQESessionSaver** made) { return CQESessionSaver::Create(made, this); });
@@ -208,7 +204,6 @@ HRESULT CQESession::CreateSessionLoader(IQESessionLoader** ppLoader) {
     return handOut<CQESessionLoader>(
         ppLoader, [&](CQESessionLoader** made) { return CQESessionLoader::Create(made, this); });
 }
-
 
 HRESULT CQESession::LoadRowset(VARIANT, QESaveFormatEnum, IQERowset**) {
     return E_NOTIMPL;

@@ -10,6 +10,7 @@
 #include "qeparameters.h"
 #include "qeparametervalue.h"
 #include "qeparametervalues.h"
+#include "qequeryinfo.h"
 #include "qetopninfo.h"
 
 namespace {
@@ -75,5 +76,11 @@ HRESULT CQESession::CreateJoinNode(IQEJoinNode** ppJoinNode) {
 HRESULT CQESession::CreateLinkNode(IQELinkNode** ppLinkNode) {
     return makeForClient<CQELinkNode>(this, ppLinkNode, [this](CQELinkNode** made) {
         return CQELinkNode::CreateInstance(made, this);
+    });
+}
+
+HRESULT CQESession::CreateQueryInfo(IQEQueryInfo** ppQueryInfo) {
+    return makeForClient<CQEQueryInfo>(this, ppQueryInfo, [this](CQEQueryInfo** made) {
+        return CQEQueryInfo::CreateInstance(made, this);
     });
 }
