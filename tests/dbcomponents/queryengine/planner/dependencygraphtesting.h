@@ -104,8 +104,10 @@ protected:
         for (const auto& d : g.getDependencies()) {
             std::string text = std::to_string(d->id) + ":" + namesOf(d->allTables) + "/" +
                                namesOf(d->ownTables) + "/" + namesOf(d->foreignTables);
-            for (size_t i = 0; i < d->dependsOn.size(); ++i)
-                text += (i ? "," : ">") + std::to_string(d->dependsOn[i]);
+            for (size_t i = 0; i < d->dependsOn.size(); ++i) {
+                text += i ? "," : ">";
+                text += std::to_string(d->dependsOn[i]);
+            }
             all.push_back(text);
         }
         return all;

@@ -227,8 +227,12 @@ std::u16string parameterArrayText(uint32_t count, DbParameter* const* parameters
         }
         if (parameter->parameterName)
             text += parameter->parameterName;
-        text += asciiText(":" + std::to_string(parameter->direction) + ":" +
-                          std::to_string(parameter->valueType) + "=");
+        std::string typeText = ":";
+        typeText += std::to_string(parameter->direction);
+        typeText += ":";
+        typeText += std::to_string(parameter->valueType);
+        typeText += "=";
+        text += asciiText(typeText);
         std::u16string value;
         if (values && values[i] && valueText(values[i], true, value))
             text += value;
