@@ -78,6 +78,12 @@ public:
     // passes to another dependency, moving the cut conditions into the parent links (cross-data
     // mode). No root dependency: 11.
     DbResult Finish(const QETableRecordSet& S, DbErrorInfo*& chain) noexcept;
+    // Makes one query node per dependency that needs tables and links the nodes by the
+    // dependencies' parents. The first node made becomes the root when there is none; a later
+    // top-level node becomes a child of the root. A dependency with two parents: 0x80049025
+    // territory, code 801 with message 246.
+    DbResult BuildQueryNodes(CQEQueryNode*& root, const QETableRecordSet& S,
+                             DbErrorInfo*& chain) noexcept;
 
     const std::vector<std::unique_ptr<QEDependency>>& getDependencies() const noexcept {
         return dependencies;

@@ -32,10 +32,13 @@
 #include "qeconnectedobject.h"
 #include "qefieldmapper.h"
 #include "qepersistimpl.h"
+#include "qetabletodbtablemap.h"
 #include "zxdb_shared/zxdb_query.h"
 
 #include <cstdint>
 #include <vector>
+
+class CQEQueryNode;
 
 class CQEQueryInfo : public CComObjectRootEx<CComMultiThreadModel>,
                      public CComCoClass<CQEQueryInfo, &CLSID_QEQueryInfo>,
@@ -69,6 +72,24 @@ public:
     // Refreshes the options block from the QueryOptions object and returns it; with
     // withModifications, the SQL modifications record is made once, the first time.
     const DbQueryOptions& getDbQueryOptions(bool withModifications);
+    // A node of a plan with several nodes reads every record: its options block carries no
+    // record limit whatever the QueryOptions object says.
+    void setNoRecordLimit(bool on) noexcept { noRecordLimit = on; }
+
+    // Fills a new driver query definition from this query (tables in join order, required,
+    // sort and group fields, the selection when includeSelection, the group selection,
+    // parameters, distinct, TopN). The table map must be empty; it receives the table records,
+    // which live as long as the map's owner keeps them. On failure *definition stays null.
+    HRESULT buildQueryDefinition(DbQueryDefinition** definition, QETableToDbTableMap& tableMap,
+                                 bool includeSelection);
+    // Appends the command texts of the node and its subtree, node first, to the list.
+    HRESULT buildNodeCommand(CQEQueryNode* node, bool displayFlag, bool withModifications,
+                             std::vector<NQLib500::SWCharString>& texts, CQESession* session,
+                             bool displayForm);
+    // The display form of one node's command: its server (when the plan has several nodes),
+    // the text, and the conditions that join it to its parent.
+    static NQLib500::SWCharString formatExternalJoin(const CQEQueryNode& node,
+                                                     const NQLib500::SWCharString& text);
 
     uint32_t getQueryType() const noexcept { return queryType; }
     void setQueryType(uint32_t type) noexcept { queryType = type; }
@@ -185,6 +206,7 @@ private:
     bool selectDistinctRecords = false;
     bool evaluateSelectionLocally = true;
     bool caseSensitive = false;
+    bool noRecordLimit = false;
     // -1 not decided yet, then 0 or 1.
     int32_t usesOmnivarState = -1;
     CComPtr<IQEProperties> propertiesCache;

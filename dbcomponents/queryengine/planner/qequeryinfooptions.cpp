@@ -69,6 +69,8 @@ const DbQueryOptions& CQEQueryInfo::getDbQueryOptions(bool withModifications) {
     ULONG maxRecords = 0;
     if (SUCCEEDED(options.get_MaxRecordsToRead(&maxRecords)))
         dbQueryOptions.maxRecordsToRead = maxRecords;
+    if (noRecordLimit)
+        dbQueryOptions.maxRecordsToRead = 0;
     readFlag(options, &IQEQueryOptions::get_UseRobustPlan, dbQueryOptions.useRobustPlan);
     readFlag(options, &IQEQueryOptions::get_MaintainPre9Behaviour,
              dbQueryOptions.maintainPre9Behaviour);

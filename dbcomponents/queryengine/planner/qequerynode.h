@@ -7,8 +7,15 @@
 
 #include "atl/comptr.h"
 #include "iqeconnection.h"
+#include "iqefield.h"
+#include "iqejoinnode.h"
 #include "iqelinknode.h"
+#include "iqeparameter.h"
+#include "iqequeryoptions.h"
+#include "iqerangeinfonode.h"
+#include "iqerowset.h"
 #include "iqetable.h"
+#include "iqetopninfo.h"
 #include "nqlib/swcharstring.h"
 #include "qebase.h"
 #include "qetypelibenums.h"
@@ -18,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+class CQEQueryInfo;
 class CSimpleQETables;
 
 class CQEQueryNode : public QEBase {
@@ -27,8 +35,10 @@ public:
     CQEQueryNode(const CQEQueryNode&) = delete;
     CQEQueryNode& operator=(const CQEQueryNode&) = delete;
 
-    // Binds the node to the session (held with a reference).
+    // Binds the node to the session (held with a reference) and makes its query info.
     HRESULT init(CQESession* session) noexcept;
+    // The node's own query info (no reference added); null before init.
+    CQEQueryInfo* getQueryInfo() const noexcept { return queryInfo; }
 
     // Tree building. A table already present (same pointer) is not added again; a null table or
     // child raises E_POINTER. The child is owned from then on.
@@ -45,6 +55,51 @@ public:
     // The link conditions that join this node to its parent (held).
     void setParentLink(IQELinkNode* link) noexcept { parentLink = link; }
     CComPtr<IQELinkNode> getParentLink() const noexcept { return parentLink; }
+
+    // Handing the query to the node: each goes to the node's query info. Without one, those
+    // that return an HRESULT raise E_UNEXPECTED; a null field or parameter raises E_POINTER.
+    // A field whose table another node holds goes up to that node (see addFields).
+    HRESULT addFields(IQEField* field);
+    HRESULT addDetailField(IQEField* field);
+    HRESULT addGroupField(IQEField* field);
+    HRESULT addSortField(IQEField* field, bool ascending);
+    HRESULT setTopNInfos(IQETopNInfo* topNInfo);
+    HRESULT addParameterValue(IQEParameter* parameter, const VARIANT& value);
+    CComPtr<IQERangeInfoNode> getRangeInfo() const noexcept;
+    HRESULT setRangeInfo(IQERangeInfoNode* tree);
+    HRESULT setGroupRangeInfo(IQERangeInfoNode* tree);
+    HRESULT setJoinInfo(IQEJoinNode* tree);
+    HRESULT getJoinInfo(IQEJoinNode** tree);
+    void setQueryOptions(IQEQueryOptions* options) noexcept;
+    void setScrollable(bool on) noexcept;
+    void setUseBookmarks(bool on) noexcept;
+    void setAsynchronous(bool on) noexcept;
+    void setCaseSensitive(bool on) noexcept;
+    void setQueryType(uint32_t type) noexcept;
+    void setQueryTypeFromTables() noexcept;
+    // The query info's query type; 0 without one.
+    uint32_t getQueryType() const noexcept;
+
+    // Whether the driver can take the node's record selection: always without one; else when
+    // it pushes selections at all, the node's tables make a command, and Or nodes and null
+    // tests are pushed where the tree has them. A failing capability read counts as no.
+    bool canPushDownSelection();
+    // Never with children: the grouping of a joined result is made locally.
+    bool canPushDownGrouping();
+    // From the root: marks each node's selection local where it cannot be pushed, and makes
+    // the node read the fields a local selection tests.
+    HRESULT applySelection();
+    // From the root: every node reads the fields of the links to its children and to its parent.
+    HRESULT addLinks();
+    // From the root: the parameters of every table with their default values.
+    HRESULT addTableParameters();
+    // The settings of the client's query to the node and, with recurse, to its subtree, each
+    // child synchronous. When the node has children, no node of the tree limits the records it
+    // reads; the client's options object is left as it is.
+    HRESULT propagateQueryOptions(IQEQueryOptions* options, bool distinct, bool caseSensitive,
+                                  bool scrollable, bool bookmarks, bool recurse);
+    // The rowset of the node's rowset table, with the node's parameter values.
+    HRESULT openRowsetTableRowset(IQERowset** rowset, const VARIANT& clientBindingInfo);
 
     // Whether the node's driver query can be a command over its tables.
     bool commandsSupported() const noexcept;
@@ -81,10 +136,17 @@ public:
 private:
     friend void AddLinkConditionText(CQEQueryNode& node, const NQLib500::SWCharString& text);
     HRESULT raise(HRESULT hr) const noexcept;
+    HRESULT addToFields(HRESULT (STDMETHODCALLTYPE CQEQueryInfo::*getter)(IQEFields**),
+                        IQEField* field);
+    HRESULT propagateQueryOptions(IQEQueryOptions* options, bool distinct, bool caseSensitive,
+                                  bool scrollable, bool bookmarks, bool recurse, bool severalNodes);
+    void releaseQueryInfo() noexcept;
 
     // Not held: the tables belong to the query the plan is made for.
     std::vector<IQETable*> tables;
     CComPtr<IQEConnection> connection;
+    // One reference, released with the node.
+    CQEQueryInfo* queryInfo = nullptr;
     QEChildLookupOrderEnum childLookupOrder = QEChildLookup_AllCombinations;
     uint8_t doOuterJoinWithParent = 1;
     std::vector<std::unique_ptr<CQEQueryNode>> children;
