@@ -1,5 +1,6 @@
-// The report model's data-definition stand-ins: a connection information (the second interface
-// only while it has a value "StoredPassword") and a property bag.
+// The report model's data-definition stand-ins: a connection information (made with an empty
+// attributes bag; the second interface only while it has a value "StoredPassword") and a
+// property bag.
 #include "standinbase.h"
 
 #include "idatadefpropertybag.h"
@@ -12,7 +13,10 @@ namespace {
 class ConnectionInfo : public StandIn<IKZXConnectionInfo, IKZXConnectionInfo2> {
 public:
     ZX_STANDIN_NO_LATE_BINDING
-    ConnectionInfo() : StandIn(u"KZXConnectionInfo") {}
+    // Made with an empty attributes bag, as the report model makes one.
+    ConnectionInfo() : StandIn(u"KZXConnectionInfo") {
+        keep(u"Attributes", CComVariant(CreatePropertyBag()));
+    }
 
     // The second interface only while a value "StoredPassword" is set.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {

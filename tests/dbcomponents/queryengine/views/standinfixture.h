@@ -5,15 +5,17 @@
 #define ZX_TESTS_VIEWS_STANDINFIXTURE_H
 
 #include "comidentity.h"
+#include "catalogtesting.h"
 #include "connectiontesting.h"
 #include "standintesting.h"
 
 namespace zxtest {
 
-class StandInTest : public DriverConnectionTest {
+template <class Base>
+class WithStandIns : public Base {
 protected:
     void SetUp() override {
-        DriverConnectionTest::SetUp();
+        Base::SetUp();
         registerStandIns();
         resetStandIns();
         module = standInModule();
@@ -21,7 +23,8 @@ protected:
     }
     void TearDown() override {
         resetStandIns();
-        DriverConnectionTest::TearDown();
+        module = nullptr;
+        Base::TearDown();
     }
 
     // Scripts every object of the kind: "Kind.member" answers the result.
@@ -35,6 +38,8 @@ protected:
 
     CComPtr<IZxStandIn> module;
 };
+
+using StandInTest = WithStandIns<DriverConnectionTest>;
 
 } // namespace zxtest
 
