@@ -30,8 +30,8 @@ int32_t fieldKindOf(IQEField& field) noexcept {
 CQECompositeQueryInfo::CQECompositeQueryInfo(bool scrollableOption, bool bookmarksOption,
                                              bool caseSensitiveOption,
                                              bool asynchronousOption) noexcept
-    : scrollable(scrollableOption), bookmarks(bookmarksOption),
-      caseSensitive(caseSensitiveOption), asynchronous(asynchronousOption) {}
+    : scrollable(scrollableOption), bookmarks(bookmarksOption), caseSensitive(caseSensitiveOption),
+      asynchronous(asynchronousOption) {}
 
 // The records go with their maps; the node tree goes children first.
 CQECompositeQueryInfo::~CQECompositeQueryInfo() = default;
