@@ -59,8 +59,9 @@ HRESULT createByClassId(REFCLSID clsid, CComPtr<I>& made) {
                             reinterpret_cast<void**>(&made));
 }
 
-// The engine's own session object behind the interface; null for any other object.
-CQESession* engineSession(IUnknown* session) noexcept {
+} // namespace
+
+CQESession* EngineSessionOf(IUnknown* session) noexcept {
     IQESession* face = nullptr;
     if (!session ||
         FAILED(session->QueryInterface(IID_IQESession, reinterpret_cast<void**>(&face))) || !face)
@@ -69,6 +70,8 @@ CQESession* engineSession(IUnknown* session) noexcept {
     face->Release();
     return object;
 }
+
+namespace {
 
 bool failedWith(HRESULT hr, HRESULT& result) {
     result = hr;
@@ -398,7 +401,7 @@ HRESULT CQEUtil::ConvertIKZXConnectionInfoToIQEConnection(IQESession* pQESEssion
                                                           IKZXConnectionInfo* pKZXConnectionInfo,
                                                           VARIANT_BOOL vbConvertPassword,
                                                           IQEConnection** ppQEConnection) {
-    CQESession* session = engineSession(pQESEssion);
+    CQESession* session = EngineSessionOf(pQESEssion);
     if (!session) {
         QE_ASSERT(session != nullptr);
         return E_POINTER;
@@ -479,7 +482,7 @@ HRESULT CQEUtil::ConvertIQEConnectionToIKZXConnectionInfo(IQEConnection* pQEConn
     const HRESULT hr = pQEConnection->get_Session(&owner);
     if (FAILED(hr))
         return hr;
-    CQESession* session = engineSession(owner);
+    CQESession* session = EngineSessionOf(owner);
     if (!session)
         return E_POINTER;
     if (!ppKZXConnectionInfo)
@@ -704,7 +707,7 @@ HRESULT CQEUtil::ConvertIQETableToIKZXTable(IQETable* pQETable, VARIANT_BOOL vbC
     if (connection) {
         CComPtr<IQESession> owner;
         if (SUCCEEDED(connection->get_Session(&owner)))
-            session = engineSession(owner);
+            session = EngineSessionOf(owner);
     }
 
     CComPtr<IKZXTable> made;

@@ -68,6 +68,9 @@ public:
     static LONG valueTypeToDataDefType(QEValueTypeEnum type) noexcept;
 };
 
+// The engine's own session object behind the interface; null for any other object.
+CQESession* EngineSessionOf(IUnknown* session) noexcept;
+
 // A connection information made by the engine (kind 5) as a new connection of the session; the
 // connection is handed out only on success. With convertPassword the stored password is read
 // back from its old form into the connection's "Password".
