@@ -37,21 +37,6 @@ HRESULT createByClassId(REFCLSID clsid, CComPtr<I>& made) {
                             reinterpret_cast<void**>(&made));
 }
 
-// Hands the held object out with a reference.
-template <class I>
-HRESULT giveOut(I* held, I** out) {
-    *out = held;
-    if (held)
-        held->AddRef();
-    return S_OK;
-}
-
-template <class I>
-void replace(CComPtr<I>& held, I* given) {
-    if (held.p != given)
-        held = given;
-}
-
 // What the trimmer reads of a required field, of either kind.
 struct DataDefField {
     CComPtr<IDataDefDatabaseField> database;
@@ -133,43 +118,47 @@ HRESULT CKZXQueryTrimmer::raise(HRESULT hr, int line) const {
 
 // ---- Properties -------------------------------------------------------------------------------
 
-HRESULT CKZXQueryTrimmer::get_RequiredFields(IDataDefFields** ppFields) {
-    if (!ppFields)
+template <class I>
+HRESULT CKZXQueryTrimmer::getHeld(const CComPtr<I>& held, I** out) {
+    if (!out)
         return TRIMMER_RAISE(E_POINTER);
     const Guard guard(lock);
-    return giveOut(requiredFields.p, ppFields);
+    *out = held;
+    if (held)
+        held->AddRef();
+    return S_OK;
+}
+
+template <class I>
+HRESULT CKZXQueryTrimmer::putHeld(CComPtr<I>& held, I* given) {
+    const Guard guard(lock);
+    if (held.p != given)
+        held = given;
+    return S_OK;
+}
+
+HRESULT CKZXQueryTrimmer::get_RequiredFields(IDataDefFields** ppFields) {
+    return getHeld(requiredFields, ppFields);
 }
 
 HRESULT CKZXQueryTrimmer::put_RequiredFields(IDataDefFields* pFields) {
-    const Guard guard(lock);
-    replace(requiredFields, pFields);
-    return S_OK;
+    return putHeld(requiredFields, pFields);
 }
 
 HRESULT CKZXQueryTrimmer::get_TableJoins(IDataDefTableJoins** ppJoins) {
-    if (!ppJoins)
-        return TRIMMER_RAISE(E_POINTER);
-    const Guard guard(lock);
-    return giveOut(tableJoins.p, ppJoins);
+    return getHeld(tableJoins, ppJoins);
 }
 
 HRESULT CKZXQueryTrimmer::put_TableJoins(IDataDefTableJoins* pJoins) {
-    const Guard guard(lock);
-    replace(tableJoins, pJoins);
-    return S_OK;
+    return putHeld(tableJoins, pJoins);
 }
 
 HRESULT CKZXQueryTrimmer::get_RecordFilters(IDataDefFilter** ppFilter) {
-    if (!ppFilter)
-        return TRIMMER_RAISE(E_POINTER);
-    const Guard guard(lock);
-    return giveOut(recordFilters.p, ppFilter);
+    return getHeld(recordFilters, ppFilter);
 }
 
 HRESULT CKZXQueryTrimmer::put_RecordFilters(IDataDefFilter* pFilter) {
-    const Guard guard(lock);
-    replace(recordFilters, pFilter);
-    return S_OK;
+    return putHeld(recordFilters, pFilter);
 }
 
 // ---- Trim -------------------------------------------------------------------------------------

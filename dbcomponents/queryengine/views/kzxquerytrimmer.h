@@ -59,6 +59,13 @@ public:
     static QEValueTypeEnum engineValueType(LONG dataDefType) noexcept;
 
 private:
+    // The properties: a null out pointer is raised; the held object with a reference; a new one
+    // in place of the old.
+    template <class I>
+    HRESULT getHeld(const CComPtr<I>& held, I** out);
+    template <class I>
+    HRESULT putHeld(CComPtr<I>& held, I* given);
+
     HRESULT createSession();
     // S_FALSE when there are no joins to trim.
     HRESULT collectTableNames(CComPtr<IDataDefStringList>& names);

@@ -111,13 +111,20 @@ HRESULT findProperty(IQEProperties* properties, std::u16string_view name,
     return properties->get_Item(index, &found);
 }
 
-HRESULT addStringProperty(IQEProperties* properties, IQESession* session,
-                          std::u16string_view name, std::u16string_view value, LONG attributes) {
+// Adds a new property of the value's own type (a text is a string property).
+HRESULT addProperty(IQEProperties* properties, IQESession* session, std::u16string_view name,
+                    const VARIANT& value, LONG attributes) {
     CComPtr<IQEProperty> made;
-    HRESULT hr = CQEUtil::makeStringProperty(&made, session, name, value, attributes);
+    HRESULT hr = CQEUtil::makeVariantProperty(&made, session, name, value, attributes);
     if (SUCCEEDED(hr))
         hr = properties->Add(made);
     return hr;
+}
+
+HRESULT addStringProperty(IQEProperties* properties, IQESession* session,
+                          std::u16string_view name, std::u16string_view value, LONG attributes) {
+    return addProperty(properties, session, name, CComVariant(SWCharString(value).c_str()),
+                       attributes);
 }
 
 // Sets the Value of the named property, or adds it (a string property with the attributes) when
@@ -130,11 +137,7 @@ HRESULT setOrAddProperty(IQEProperties* properties, IQESession* session,
         return existing->put_Value(value);
     if (found != DISP_E_BADINDEX && FAILED(found))
         return found;
-    CComPtr<IQEProperty> made;
-    HRESULT hr = CQEUtil::makeVariantProperty(&made, session, name, value, attributes);
-    if (SUCCEEDED(hr))
-        hr = properties->Add(made);
-    return hr;
+    return addProperty(properties, session, name, value, attributes);
 }
 
 // The value of a property as text into the bag under its name. A password's value comes from the
@@ -236,17 +239,9 @@ LONG CQEUtil::valueTypeToDataDefType(QEValueTypeEnum type) noexcept {
 HRESULT CQEUtil::makeStringProperty(IQEProperty** ppProperty, IQESession* session,
                                     std::u16string_view name, std::u16string_view value,
                                     LONG attributes) {
-    const CComVariant text(SWCharString(value).c_str());
-    CComPtr<IQEProperty> made;
-    HRESULT hr = session->CreateProperty(&made);
-    if (FAILED(hr))
-        return hr;
-    if (failedWith(made->put_Name(CComBSTR(SWCharString(name).c_str())), hr) ||
-        failedWith(made->put_DataType(QEStringValue), hr) ||
-        failedWith(made->put_Value(text), hr) || failedWith(made->put_Attributes(attributes), hr))
-        return hr;
-    *ppProperty = made.Detach();
-    return S_OK;
+    // A text's value type is QEStringValue.
+    return makeVariantProperty(ppProperty, session, name, CComVariant(SWCharString(value).c_str()),
+                               attributes);
 }
 
 HRESULT CQEUtil::makeVariantProperty(IQEProperty** ppProperty, IQESession* session,
