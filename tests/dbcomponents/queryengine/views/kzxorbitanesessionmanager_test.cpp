@@ -130,7 +130,7 @@ std::u16string withConstant(std::u16string text, std::u16string_view constant) {
 class SessionManagerTest : public zxtest::StandInTest {
 protected:
     void SetUp() override {
-        StandInTest::SetUp();
+        zxtest::StandInTest::SetUp();
         ASSERT_EQ(S_OK, CKZXOrbitaneSessionManager::CreateInstance(&manager));
         reportSession = zxtest::createStandIn(CLSID_ZxStandInOrbitaneSession);
         setClassWide(u"ServerSessionMgr.Session", CComVariant(reportSession.p));
