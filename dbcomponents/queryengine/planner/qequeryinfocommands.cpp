@@ -1,16 +1,21 @@
 // The command texts of a plan: each node's driver builds the text of its query from the node's
 // query definition; in display form each text names its server and the conditions that join
-// it to its parent node.
+// it to its parent node. BuildCommands plans the query afresh for them.
 #include "qequeryinfo.h"
 
 #include "dbdll.h"
 #include "dberrorinfo.h"
 #include "dbrecord.h"
+#include "dbrefptr.h"
+#include "qecompositequeryinfo.h"
 #include "qeconnection.h"
 #include "qeerrorraise.h"
 #include "qequerynode.h"
+#include "qesession.h"
+#include "safearrayhelpers.h"
 
 #include "atl/combstr.h"
+#include "win/oleauto.h"
 #include "zxdb_shared/zxdb_dbapi.h"
 
 #include <new>
@@ -121,5 +126,48 @@ HRESULT CQEQueryInfo::buildNodeCommand(CQEQueryNode* node, bool displayFlag,
         if (FAILED(hr))
             return hr;
     }
+    return S_OK;
+}
+
+HRESULT CQEQueryInfo::BuildCommands(VARIANT_BOOL forDisplay, VARIANT* pCommands) {
+    if (!pCommands)
+        return raise(E_POINTER);
+    VariantInit(pCommands);
+    // A query over semantic views is shown through the views' own connections.
+    if (forDisplay == VARIANT_TRUE && usesOmnivar())
+        return E_NOTIMPL;
+
+    // Planned afresh for the texts; the planner goes when they are made.
+    DbRefPtr<CQECompositeQueryInfo> planner(new (std::nothrow)
+                                                CQECompositeQueryInfo(false, false, false, false));
+    if (!planner)
+        return raise(E_OUTOFMEMORY);
+    const bool displayForm = !CQESession::getUseLegacyShowSQL();
+    HRESULT hr = planner->build(qeSession, this, 0, displayForm ? 1 : 0);
+    if (FAILED(hr))
+        return hr;
+    std::vector<SWCharString> texts;
+    if (CQEQueryNode* root = planner->getRoot()) {
+        hr = buildNodeCommand(root, forDisplay != VARIANT_FALSE, true, texts, qeSession,
+                              displayForm);
+        if (FAILED(hr))
+            return hr;
+    }
+    if (texts.empty())
+        return raise(E_FAIL);
+    if (texts.size() == 1) {
+        BSTR text = SysAllocStringLen(texts.front().c_str(), UINT(texts.front().length()));
+        if (!text)
+            return raise(E_OUTOFMEMORY);
+        pCommands->vt = VT_BSTR;
+        pCommands->bstrVal = text;
+        return S_OK;
+    }
+    SAFEARRAY* array = nullptr;
+    hr = MakeStringSafeArray(texts, &array);
+    if (FAILED(hr))
+        return raise(hr);
+    pCommands->vt = VT_ARRAY | VT_BSTR;
+    pCommands->parray = array;
     return S_OK;
 }
