@@ -98,16 +98,7 @@ TEST_F(BuildCommandsTest, TheDisplayRequestGoesToTheDriver) {
 }
 
 TEST_F(BuildCommandsTest, ADriverWithoutCommandsGivesOneEmptyText) {
-    FakeDriver noCommand = fakeDriver("zxdb_fakenocommand.so");
-    ASSERT_TRUE(noCommand.valid());
-    noCommand.reset();
-    ZxFakeField id{u"Id", QEInt32sValue, 0, 0, 0};
-    ZxFakeTable table{};
-    table.name = u"A";
-    table.tableType = QETableType_BaseTable;
-    table.nFields = 1;
-    table.fields = &id;
-    ASSERT_TRUE(noCommand.addTable(table));
+    FakeDriver noCommand = noCommandFake();
     CComPtr<IQEConnection> connection = connect(u"zxdb_fakenocommand.dll");
     ASSERT_EQ(S_OK, connection->Open(QEOpenConnection_Default)) << utf8Of(takeRaised().message);
     CComPtr<IQEQueryInfo> query = newQuery();
@@ -116,6 +107,7 @@ TEST_F(BuildCommandsTest, ADriverWithoutCommandsGivesOneEmptyText) {
     VARTYPE type = VT_EMPTY;
     EXPECT_EQ(std::vector<std::u16string>{u""}, commandsOf(query, VARIANT_TRUE, &type));
     EXPECT_EQ(VT_BSTR, type);
+    EXPECT_EQ(0u, noCommand.callsTo("DbBuildCommand").size());
 }
 
 TEST_F(BuildCommandsTest, AQueryWithoutTablesHasNoTextAndTheOutPointerIsNeeded) {

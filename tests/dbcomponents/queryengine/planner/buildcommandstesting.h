@@ -1,16 +1,12 @@
-// Test support for the command texts of whole queries: a second SQLite file next to the sample
-// database, links between them, and BuildCommands' answer as a list of texts.
+// Test support for the command texts of whole queries: what the SQLite driver writes for the
+// two-connection query, a build of the fake that cannot build commands, and BuildCommands'
+// answer as a list of texts.
 #ifndef ZX_TESTS_BUILDCOMMANDSTESTING_H
 #define ZX_TESTS_BUILDCOMMANDSTESTING_H
 
-#include "queryinfotesting.h"
+#include "twoconnectiontesting.h"
 
 #include "atl/comvariant.h"
-#include "iqelink.h"
-#include "iqeproperties.h"
-#include "qeconnection.h"
-#include "qeproperties.h"
-#include "iqelinks.h"
 #include "win/oleauto.h"
 
 #include <gtest/gtest.h>
@@ -28,66 +24,28 @@ inline const std::u16string kRegionsCommand =
     u"SELECT \"regions\".\"name\" AS \"name\", \"regions\".\"customer_id\" AS "
     u"\"customer_id\" FROM \"main\".\"regions\" AS \"regions\"";
 
-class BuildCommandsTest : public QueryInfoTest {
-protected:
-    void SetUp() override {
-        QueryInfoTest::SetUp();
-        other_ = openSqlite(sqliteFile(
-            "regions.db", "CREATE TABLE regions (id INTEGER PRIMARY KEY, customer_id INTEGER, "
-                          "name TEXT);"));
-    }
-    void TearDown() override {
-        other_ = nullptr;
-        QueryInfoTest::TearDown();
-    }
+// The build of the fake without DbBuildCommand, reset, with one table "A" of one field "Id".
+inline FakeDriver noCommandFake() {
+    FakeDriver driver = fakeDriver("zxdb_fakenocommand.so");
+    EXPECT_TRUE(driver.valid());
+    driver.reset();
+    ZxFakeField id{u"Id", QEInt32sValue, 0, 0, 0};
+    ZxFakeTable table{};
+    table.name = u"A";
+    table.tableType = QETableType_BaseTable;
+    table.nFields = 1;
+    table.fields = &id;
+    EXPECT_TRUE(driver.addTable(table));
+    return driver;
+}
 
-    CComPtr<IQEField> regionField(const char16_t* name) {
-        return fieldOf(tableOf(other_, u"regions"), name);
-    }
-    void addLink(IQEQueryInfo* query, IQEField* from, IQEField* to,
-                 QELinkOperatorEnum linkOperator = QEEqualLink) {
-        CComPtr<IQELink> link;
-        ASSERT_EQ(S_OK, session_->CreateLink(&link));
-        ASSERT_EQ(S_OK, link->put_FromField(from));
-        ASSERT_EQ(S_OK, link->put_ToField(to));
-        ASSERT_EQ(S_OK, link->put_LinkOperator(linkOperator));
-        ASSERT_EQ(S_OK, link->put_JoinType(QELeftOuterJoin));
-        CComPtr<IQELinks> links;
-        ASSERT_EQ(S_OK, query->get_Links(&links));
-        ASSERT_EQ(S_OK, links->Add(link));
-    }
-    // customers.name and regions.name, linked from customers.id to regions.customer_id.
-    CComPtr<IQEQueryInfo> twoConnectionQuery(QELinkOperatorEnum linkOperator = QEEqualLink) {
-        CComPtr<IQEQueryInfo> query = newQuery();
-        addAll(collection(query, &IQEQueryInfo::get_RequiredFields),
-               {sampleField(u"customers", u"name"), regionField(u"name")});
-        addLink(query, sampleField(u"customers", u"id"), regionField(u"customer_id"),
-                linkOperator);
-        return query;
-    }
+class BuildCommandsTest : public TwoConnectionQueryTest {
+protected:
     CComPtr<IQEQueryInfo> oneTableQuery() {
         CComPtr<IQEQueryInfo> query = newQuery();
         addAll(collection(query, &IQEQueryInfo::get_RequiredFields),
                {sampleField(u"customers", u"name"), sampleField(u"customers", u"city")});
         return query;
-    }
-    // Turns a capability of the connection off, as a driver without it reports it.
-    static void narrow(IQEConnection* connection, uint32_t nameId, uint32_t descriptionId) {
-        CComPtr<IQEProperties> properties;
-        ASSERT_EQ(S_OK, connection->get_Properties(&properties));
-        ASSERT_EQ(S_OK, static_cast<CQEConnection*>(connection)
-                            ->peekCapabilityProperties()
-                            ->addStandardProperty(nameId, descriptionId, QEBooleanValue,
-                                                  CComVariant(false), true, false, true));
-    }
-    // The field of that name of a table.
-    static CComPtr<IQEField> fieldOf(IQETable* table, const char16_t* name) {
-        CComPtr<IQEField> field;
-        EXPECT_EQ(S_OK, fieldsOf(table)->get_Item(CComVariant(name), &field)) << utf8Of(name);
-        return field;
-    }
-    static std::u16string serverOf(IQEConnection* connection) {
-        return textOf<IQEConnection>(connection, &IQEConnection::get_ServerName);
     }
 
     // BuildCommands' texts; the VARIANT type it gave in *type.
@@ -115,8 +73,6 @@ protected:
         }
         return texts;
     }
-
-    CComPtr<IQEConnection> other_;
 };
 
 } // namespace zxtest

@@ -1,6 +1,6 @@
 // The command texts of plan nodes: the display form of one node's text, and the texts of a
 // node tree built by hand, node before children, on connections of the fake driver.
-#include "queryinfotesting.h"
+#include "buildcommandstesting.h"
 
 #include "atl/combstr.h"
 #include "qequerynode.h"
@@ -173,16 +173,7 @@ TEST_F(NodeCommandTest, ADriverThatCannotBuildCommandsGivesAnEmptyText) {
     EXPECT_EQ(0u, fake_.stats().outstanding);
 
     // A build of the driver without the entry point.
-    FakeDriver noCommand = fakeDriver("zxdb_fakenocommand.so");
-    ASSERT_TRUE(noCommand.valid());
-    noCommand.reset();
-    ZxFakeTable table{};
-    ZxFakeField id{u"Id", QEInt32sValue, 0, 0, 0};
-    table.name = u"A";
-    table.tableType = QETableType_BaseTable;
-    table.nFields = 1;
-    table.fields = &id;
-    ASSERT_TRUE(noCommand.addTable(table));
+    FakeDriver noCommand = noCommandFake();
     CComPtr<IQEConnection> other = connect(u"zxdb_fakenocommand.dll");
     ASSERT_EQ(S_OK, other->Open(QEOpenConnection_Default)) << utf8Of(takeRaised().message);
     auto alone = tableNode(other, u"A", {u"Id"});
