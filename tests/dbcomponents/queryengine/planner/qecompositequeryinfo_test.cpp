@@ -241,6 +241,31 @@ TEST_F(CompositeQueryInfoTest, ALinkedGroupAndAnUnlinkedTableArePlannedBoth) {
     EXPECT_EQ(3u, planner->getTableRecords().size());
 }
 
+TEST_F(CompositeQueryInfoTest, ALinkedTableNothingReadsJoinsOnlyWhenItsJoinIsEnforced) {
+    struct Case {
+        QETableJoinEnforcedEnum enforce;
+        size_t tables;
+    };
+    // The join runs from customers, which the query reads, to orders.
+    for (const Case& c : {Case{QETableJoinEnforcedNotEnforced, 1}, Case{QETableJoinEnforcedFrom, 1},
+                          Case{QETableJoinEnforcedTo, 2}, Case{QETableJoinEnforcedBoth, 2}}) {
+        SCOPED_TRACE(std::to_string(c.enforce));
+        CComPtr<IQEQueryInfo> query = newQuery();
+        addAll(collection(query, &IQEQueryInfo::get_RequiredFields),
+               {sampleField(u"customers", u"name")});
+        CComPtr<IQELink> link = addLink(query, sampleField(u"customers", u"id"),
+                                        sampleField(u"orders", u"customer_id"));
+        ASSERT_EQ(S_OK, link->put_EnforceJoin(c.enforce));
+        auto planner = newPlanner();
+        ASSERT_EQ(S_OK, build(*planner, query)) << utf8Of(takeRaised().message);
+        CQEQueryNode* root = planner->getRoot();
+        ASSERT_NE(nullptr, root);
+        EXPECT_TRUE(root->getChildren().empty());
+        EXPECT_EQ(c.tables, root->getTables().size());
+        EXPECT_EQ(c.tables == 2, planner->findNodeForTable(sampleTable(u"orders")) == root);
+    }
+}
+
 // ---- What the client's query keeps ------------------------------------------------------------
 
 TEST_F(CompositeQueryInfoTest, TheClientsQueryIsTheSameAfterPlanningAndNodesReadEveryRecord) {
