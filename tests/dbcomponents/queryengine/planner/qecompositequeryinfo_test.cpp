@@ -20,6 +20,8 @@
 #include "iqelink.h"
 #include "iqelinks.h"
 #include "iqeparameter.h"
+#include "iqeparameters.h"
+#include "iqeparametervalues.h"
 #include "iqeproperties.h"
 #include "iqeproperty.h"
 #include "iqequeryoptions.h"
@@ -476,6 +478,48 @@ TEST_F(CompositeQueryInfoTest, AChildThatCannotSelectShowsTheMirroredCondition) 
         EXPECT_NE(own.p, kept.p);
         EXPECT_TRUE(child->getQueryInfo()->getEvaluateSelectionLocally());
     }
+}
+
+// ---- Parameter values --------------------------------------------------------------------------
+
+TEST_F(CompositeQueryInfoTest, ParameterValuesGoToTheNodeOfTheirTableOrToTheRoot) {
+    const auto parameter = [&](const char16_t* name, IQETable* table) {
+        CComPtr<IQEParameters> parameters;
+        EXPECT_EQ(S_OK, session_->CreateParameters(&parameters));
+        CComPtr<IQEParameter> made;
+        EXPECT_EQ(S_OK, parameters->MakeParameterWithId(
+                            table, CComBSTR(name), CComBSTR(name), CComBSTR(u""), QEInputParameter,
+                            QEInt32sValue, 4, 0, VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE,
+                            CComVariant(), &made));
+        return made;
+    };
+    CComPtr<IQEQueryInfo> query = twoConnectionQuery();
+    CComPtr<IQEParameterValues> values;
+    ASSERT_EQ(S_OK, query->get_ParameterInputValues(&values));
+    ASSERT_EQ(S_OK, values->Add(parameter(u"ofRegions", regions()), CComVariant(int32_t(1))));
+    ASSERT_EQ(S_OK,
+              values->Add(parameter(u"ofOrders", sampleTable(u"orders")), CComVariant(int32_t(2))));
+    ASSERT_EQ(S_OK, values->Add(parameter(u"ofNone", nullptr), CComVariant(int32_t(3))));
+    auto planner = newPlanner();
+    ASSERT_EQ(S_OK, build(*planner, query)) << utf8Of(takeRaised().message);
+    CQEQueryNode* root = planner->getRoot();
+    ASSERT_EQ(1u, root->getChildren().size());
+    const auto names = [](CQEQueryNode& node) {
+        CComPtr<IQEParameterValues> given;
+        EXPECT_EQ(S_OK, node.getQueryInfo()->get_ParameterInputValues(&given));
+        std::vector<std::u16string> all;
+        LONG count = 0;
+        EXPECT_EQ(S_OK, given->get_Count(&count));
+        for (LONG i = 0; i < count; ++i) {
+            CComPtr<IQEParameter> item;
+            EXPECT_EQ(S_OK, given->GetNthParameter(i, &item));
+            all.push_back(item ? zxtest::textOf<IQEField>(item, &IQEField::get_Name) : u"");
+        }
+        return all;
+    };
+    // A table outside the plan gives its value to the root; a parameter without a table has none.
+    EXPECT_EQ(std::vector<std::u16string>{u"ofOrders"}, names(*root));
+    EXPECT_EQ(std::vector<std::u16string>{u"ofRegions"}, names(*root->getChildren()[0]));
 }
 
 // ---- TopN --------------------------------------------------------------------------------------
