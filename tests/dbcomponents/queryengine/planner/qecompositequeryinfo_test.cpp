@@ -483,23 +483,13 @@ TEST_F(CompositeQueryInfoTest, AChildThatCannotSelectShowsTheMirroredCondition) 
 // ---- Parameter values --------------------------------------------------------------------------
 
 TEST_F(CompositeQueryInfoTest, ParameterValuesGoToTheNodeOfTheirTableOrToTheRoot) {
-    const auto parameter = [&](const char16_t* name, IQETable* table) {
-        CComPtr<IQEParameters> parameters;
-        EXPECT_EQ(S_OK, session_->CreateParameters(&parameters));
-        CComPtr<IQEParameter> made;
-        EXPECT_EQ(S_OK, parameters->MakeParameterWithId(
-                            table, CComBSTR(name), CComBSTR(name), CComBSTR(u""), QEInputParameter,
-                            QEInt32sValue, 4, 0, VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE,
-                            CComVariant(), &made));
-        return made;
-    };
     CComPtr<IQEQueryInfo> query = twoConnectionQuery();
     CComPtr<IQEParameterValues> values;
     ASSERT_EQ(S_OK, query->get_ParameterInputValues(&values));
-    ASSERT_EQ(S_OK, values->Add(parameter(u"ofRegions", regions()), CComVariant(int32_t(1))));
-    ASSERT_EQ(S_OK,
-              values->Add(parameter(u"ofOrders", sampleTable(u"orders")), CComVariant(int32_t(2))));
-    ASSERT_EQ(S_OK, values->Add(parameter(u"ofNone", nullptr), CComVariant(int32_t(3))));
+    ASSERT_EQ(S_OK, values->Add(newParameter(u"ofRegions", regions()), CComVariant(int32_t(1))));
+    ASSERT_EQ(S_OK, values->Add(newParameter(u"ofOrders", sampleTable(u"orders")),
+                                CComVariant(int32_t(2))));
+    ASSERT_EQ(S_OK, values->Add(newParameter(u"ofNone"), CComVariant(int32_t(3))));
     auto planner = newPlanner();
     ASSERT_EQ(S_OK, build(*planner, query)) << utf8Of(takeRaised().message);
     CQEQueryNode* root = planner->getRoot();
