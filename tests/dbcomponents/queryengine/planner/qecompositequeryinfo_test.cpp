@@ -515,26 +515,40 @@ TEST_F(CompositeQueryInfoTest, ParameterValuesGoToTheNodeOfTheirTableOrToTheRoot
 // ---- TopN --------------------------------------------------------------------------------------
 
 TEST_F(CompositeQueryInfoTest, TopNGoesToTheRootOnlyAndStopsAtTheFirstElsewhere) {
-    const auto topN = [&](IQEField* groupField) {
+    // On the root's city, by a summary of the region's name when summaryOnChild is set.
+    const auto onRoot = [&](bool summaryOnChild) {
         CComPtr<IQETopNInfo> info;
         EXPECT_EQ(S_OK, session_->CreateTopNInfo(&info));
-        EXPECT_EQ(S_OK, info->put_GroupField(groupField));
+        EXPECT_EQ(S_OK, info->put_GroupField(sampleField(u"customers", u"city")));
+        if (summaryOnChild) {
+            CComQIPtr<IQESummaryField> summary(summaryField(regionField(u"name")).p);
+            EXPECT_EQ(S_OK, info->put_SummaryField(summary));
+        }
+        return info;
+    };
+    const auto onChild = [&] {
+        CComPtr<IQETopNInfo> info;
+        EXPECT_EQ(S_OK, session_->CreateTopNInfo(&info));
+        EXPECT_EQ(S_OK, info->put_GroupField(regionField(u"name")));
         return info;
     };
     struct Case {
         const char* description;
-        bool childFirst;
+        std::vector<CComPtr<IQETopNInfo>> infos;
         LONG given;
     };
-    for (const Case& c : {Case{"root first", false, 1}, Case{"child first", true, 0}}) {
+    const Case cases[] = {
+        {"root, root, child", {onRoot(false), onRoot(false), onChild()}, 2},
+        {"child, root", {onChild(), onRoot(false)}, 0},
+        {"a summary in the child", {onRoot(true), onRoot(false)}, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
         CComPtr<IQEQueryInfo> query = twoConnectionQuery();
         CComPtr<IQETopNInfos> infos;
         ASSERT_EQ(S_OK, query->get_TopNInfos(&infos));
-        CComPtr<IQETopNInfo> onRoot = topN(sampleField(u"customers", u"city"));
-        CComPtr<IQETopNInfo> onChild = topN(regionField(u"name"));
-        ASSERT_EQ(S_OK, infos->Add(c.childFirst ? onChild : onRoot));
-        ASSERT_EQ(S_OK, infos->Add(c.childFirst ? onRoot : onChild));
+        for (const auto& info : c.infos)
+            ASSERT_EQ(S_OK, infos->Add(info));
         auto planner = newPlanner();
         ASSERT_EQ(S_OK, build(*planner, query)) << utf8Of(takeRaised().message);
         CComPtr<IQETopNInfos> given;
@@ -542,6 +556,10 @@ TEST_F(CompositeQueryInfoTest, TopNGoesToTheRootOnlyAndStopsAtTheFirstElsewhere)
         LONG count = -1;
         ASSERT_EQ(S_OK, given->get_Count(&count));
         EXPECT_EQ(c.given, count);
+        CComPtr<IQETopNInfo> first;
+        if (c.given > 0 && SUCCEEDED(given->get_Item(0, &first))) {
+            EXPECT_EQ(c.infos[0].p, first.p) << "in collection order";
+        }
     }
 }
 
