@@ -435,6 +435,43 @@ TEST_F(CompositeQueryInfoTest, ALinkPushedDownBecomesATextAndASelectionOnAParame
     EXPECT_EQ(nullptr, root->getRangeInfo().p);
 }
 
+TEST_F(CompositeQueryInfoTest, ALinkFromTheChildIsReadFromTheParentsSide) {
+    CComPtr<IQEQueryInfo> query = newQuery();
+    addAll(collection(query, &IQEQueryInfo::get_RequiredFields),
+           {sampleField(u"customers", u"name"), regionField(u"name")});
+    addLink(query, sampleField(u"customers", u"id"), regionField(u"customer_id"), QEEqualLink,
+            QEInnerJoin);
+    addLink(query, regionField(u"id"), sampleField(u"customers", u"id"), QELessThanLink,
+            QEInnerJoin);
+    auto planner = newPlanner();
+    ASSERT_EQ(S_OK, build(*planner, query, 1)) << utf8Of(takeRaised().message);
+    CQEQueryNode* root = planner->getRoot();
+    ASSERT_EQ(1u, root->getChildren().size());
+    ASSERT_EQ(root, planner->findNodeForTable(sampleTable(u"customers")));
+    const std::u16string parentName =
+        text(sampleField(u"customers", u"id"), &IQEField::get_FullName);
+    const std::u16string childName = text(regionField(u"id"), &IQEField::get_FullName);
+    ASSERT_EQ(2u, root->getLinkConditions().size());
+    EXPECT_EQ(parentName + u">{?" + serverOf(other_) + u": " + childName + u"}",
+              root->getLinkConditions()[1].str());
+    // The child's selection: both links, in link order, each on the child's own field.
+    CComPtr<IQERangeInfoNode> selection = root->getChildren()[0]->getRangeInfo();
+    ASSERT_NE(nullptr, selection.p);
+    CComPtr<IQERangeInfoNodes> criteria;
+    ASSERT_EQ(S_OK, selection->get_ChildNodes(&criteria));
+    LONG count = 0;
+    ASSERT_EQ(S_OK, criteria->get_Count(&count));
+    ASSERT_EQ(2, count);
+    const QERangeOperatorEnum expected[] = {QESelectIfEqual, QESelectIfLessThan};
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IQERangeInfoNode> criterion;
+        ASSERT_EQ(S_OK, criteria->get_Item(i, &criterion));
+        QERangeOperatorEnum rangeOperator = QESelectIfIsNull;
+        ASSERT_EQ(S_OK, criterion->get_Operator(&rangeOperator));
+        EXPECT_EQ(expected[i], rangeOperator);
+    }
+}
+
 TEST_F(CompositeQueryInfoTest, AChildThatCannotSelectShowsTheMirroredCondition) {
     struct Case {
         QELinkOperatorEnum linkOperator;
