@@ -9,6 +9,7 @@
 #include "qeproperties.h"
 #include "qequerynode.h"
 #include "queryinfotesting.h"
+#include "twoconnectiontesting.h"
 
 #include "configkeys.h"
 #include "recordinglogger.h"
@@ -41,55 +42,14 @@ using zxtest::utf8Of;
 
 constexpr HRESULT kGroupingNotPushed = HRESULT(0x80049013u);
 
-class CompositeQueryInfoTest : public zxtest::QueryInfoTest {
+class CompositeQueryInfoTest : public zxtest::TwoConnectionQueryTest {
 protected:
-    void SetUp() override {
-        QueryInfoTest::SetUp();
-        other_ = openSqlite(sqliteFile(
-            "regions.db", "CREATE TABLE regions (id INTEGER PRIMARY KEY, customer_id INTEGER, "
-                          "name TEXT);"));
-    }
-    void TearDown() override {
-        other_ = nullptr;
-        QueryInfoTest::TearDown();
-    }
-
-    CComPtr<IQETable> regions() { return tableOf(other_, u"regions"); }
-    CComPtr<IQEField> regionField(const char16_t* name) {
-        CComPtr<IQEField> field;
-        EXPECT_EQ(S_OK, fieldsOf(regions())->get_Item(CComVariant(name), &field));
-        return field;
-    }
-
     static DbRefPtr<CQECompositeQueryInfo> newPlanner(bool asynchronous = false) {
         return DbRefPtr<CQECompositeQueryInfo>(
             new CQECompositeQueryInfo(false, false, false, asynchronous));
     }
     HRESULT build(CQECompositeQueryInfo& planner, IQEQueryInfo* query, int16_t linkPushDown = 0) {
         return planner.build(owner(), query, 0, linkPushDown);
-    }
-
-    CComPtr<IQELink> addLink(IQEQueryInfo* query, IQEField* from, IQEField* to,
-                             QELinkOperatorEnum linkOperator = QEEqualLink,
-                             QEJoinTypeEnum joinType = QELeftOuterJoin) {
-        CComPtr<IQELink> link;
-        EXPECT_EQ(S_OK, session_->CreateLink(&link));
-        EXPECT_EQ(S_OK, link->put_FromField(from));
-        EXPECT_EQ(S_OK, link->put_ToField(to));
-        EXPECT_EQ(S_OK, link->put_LinkOperator(linkOperator));
-        EXPECT_EQ(S_OK, link->put_JoinType(joinType));
-        CComPtr<IQELinks> links;
-        EXPECT_EQ(S_OK, query->get_Links(&links));
-        EXPECT_EQ(S_OK, links->Add(link));
-        return link;
-    }
-    // customers.name and regions.name, linked customers.id to regions.customer_id.
-    CComPtr<IQEQueryInfo> twoConnectionQuery(QELinkOperatorEnum linkOperator = QEEqualLink) {
-        CComPtr<IQEQueryInfo> query = newQuery();
-        addAll(collection(query, &IQEQueryInfo::get_RequiredFields),
-               {sampleField(u"customers", u"name"), regionField(u"name")});
-        addLink(query, sampleField(u"customers", u"id"), regionField(u"customer_id"), linkOperator);
-        return query;
     }
 
     static std::vector<std::u16string> requiredNames(const CQEQueryNode& node) {
@@ -101,20 +61,6 @@ protected:
                                HRESULT (STDMETHODCALLTYPE IQEField::*getter)(BSTR*)) {
         return zxtest::textOf<IQEField>(field, getter);
     }
-    static std::u16string serverOf(IQEConnection* connection) {
-        return zxtest::textOf<IQEConnection>(connection, &IQEConnection::get_ServerName);
-    }
-    // Turns a capability of the connection off, as a driver without it reports it.
-    static void narrow(IQEConnection* connection, uint32_t nameId, uint32_t descriptionId) {
-        CComPtr<IQEProperties> properties;
-        ASSERT_EQ(S_OK, connection->get_Properties(&properties));
-        ASSERT_EQ(S_OK, static_cast<CQEConnection*>(connection)
-                            ->peekCapabilityProperties()
-                            ->addStandardProperty(nameId, descriptionId, QEBooleanValue,
-                                                  CComVariant(false), true, false, true));
-    }
-
-    CComPtr<IQEConnection> other_;
 };
 
 // ---- Nodes of a plan -------------------------------------------------------------------------
