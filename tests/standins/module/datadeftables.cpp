@@ -103,12 +103,12 @@ public:
     }
 };
 
-// The members of IKZXField, for a field and a parameter field.
-template <class I, class... More>
-class FieldBase : public StandIn<I, More...> {
+// The name and the description that tables and fields share, and their attributes bag.
+template <class... I>
+class Described : public StandIn<I...> {
 public:
     ZX_STANDIN_NO_LATE_BINDING
-    explicit FieldBase(const char16_t* kind) : StandIn<I, More...>(kind) {
+    explicit Described(const char16_t* kind) : StandIn<I...>(kind) {
         this->keep(u"Attributes", newObject(CreatePropertyBag()));
     }
 
@@ -124,6 +124,17 @@ public:
     HRESULT STDMETHODCALLTYPE put_Description(BSTR description) override {
         return this->keepValue(u"put_Description", u"Description", textValue(description));
     }
+    HRESULT STDMETHODCALLTYPE get_Attributes(IDataDefPropertyBag** ppAttributes) override {
+        return this->giveObject(u"get_Attributes", u"Attributes", ppAttributes);
+    }
+};
+
+// The members of IKZXField, for a field and a parameter field.
+template <class I, class... More>
+class FieldBase : public Described<I, More...> {
+public:
+    explicit FieldBase(const char16_t* kind) : Described<I, More...>(kind) {}
+
     HRESULT STDMETHODCALLTYPE get_ValueType(LONG* pType) override {
         return giveNumber(u"get_ValueType", u"ValueType", pType);
     }
@@ -135,9 +146,6 @@ public:
     }
     HRESULT STDMETHODCALLTYPE put_Length(LONG length) override {
         return this->keepValue(u"put_Length", u"Length", CComVariant(int32_t(length)));
-    }
-    HRESULT STDMETHODCALLTYPE get_Attributes(IDataDefPropertyBag** ppAttributes) override {
-        return this->giveObject(u"get_Attributes", u"Attributes", ppAttributes);
     }
 
 protected:
@@ -227,11 +235,9 @@ public:
 // The members of IKZXTable, and of IKZXProcedure and IKZXCommandTable where I derives from
 // them.
 template <class I>
-class Table : public StandIn<I> {
+class Table : public Described<I> {
 public:
-    ZX_STANDIN_NO_LATE_BINDING
-    explicit Table(const char16_t* kind) : StandIn<I>(kind) {
-        this->keep(u"Attributes", newObject(CreatePropertyBag()));
+    explicit Table(const char16_t* kind) : Described<I>(kind) {
         this->keep(u"Fields", newObject(static_cast<IZxStandIn*>(new Fields)));
         if constexpr (std::is_base_of_v<IKZXProcedure, I>)
             this->keep(u"ParameterFields",
@@ -251,21 +257,9 @@ public:
             this->AddRef();
             return S_OK;
         }
-        return StandIn<I>::QueryInterface(riid, ppv);
+        return Described<I>::QueryInterface(riid, ppv);
     }
 
-    HRESULT STDMETHODCALLTYPE get_Name(BSTR* pName) override {
-        return this->giveText(u"get_Name", u"Name", pName);
-    }
-    HRESULT STDMETHODCALLTYPE put_Name(BSTR name) override {
-        return this->keepValue(u"put_Name", u"Name", textValue(name));
-    }
-    HRESULT STDMETHODCALLTYPE get_Description(BSTR* pDescription) override {
-        return this->giveText(u"get_Description", u"Description", pDescription);
-    }
-    HRESULT STDMETHODCALLTYPE put_Description(BSTR description) override {
-        return this->keepValue(u"put_Description", u"Description", textValue(description));
-    }
     HRESULT STDMETHODCALLTYPE get_Alias(BSTR* pAlias) override {
         return this->giveText(u"get_Alias", u"Alias", pAlias);
     }
@@ -277,9 +271,6 @@ public:
     }
     HRESULT STDMETHODCALLTYPE put_QualifiedName(BSTR name) override {
         return this->keepValue(u"put_QualifiedName", u"QualifiedName", textValue(name));
-    }
-    HRESULT STDMETHODCALLTYPE get_Attributes(IDataDefPropertyBag** ppAttributes) override {
-        return this->giveObject(u"get_Attributes", u"Attributes", ppAttributes);
     }
     HRESULT STDMETHODCALLTYPE get_ConnectionInfo(IKZXConnectionInfo** ppInfo) override {
         return this->giveObject(u"get_ConnectionInfo", u"ConnectionInfo", ppInfo);
