@@ -162,55 +162,6 @@ std::vector<std::u16string> qualifiedNamesOf(IUnknown* field, std::u16string& na
     return names;
 }
 
-class Fields : public Object<IDataDefFields> {
-public:
-    Fields() : Object(u"DataDefFields") {}
-    HRESULT STDMETHODCALLTYPE get_Count(LONG* pCount) override {
-        if (!pCount)
-            return E_POINTER;
-        ZX_STANDIN_ENTER(u"get_Count");
-        *pCount = items_.count();
-        return scripted;
-    }
-    HRESULT STDMETHODCALLTYPE Item(LONG index, IUnknown** ppField) override {
-        ZX_STANDIN_ENTER(u"Item");
-        const HRESULT hr = items_.item(index, ppField);
-        return FAILED(hr) ? hr : scripted;
-    }
-    HRESULT STDMETHODCALLTYPE Add(IUnknown* pField) override {
-        ZX_STANDIN_ENTER(u"Add");
-        if (!pField)
-            return E_INVALIDARG;
-        items_.add(pField);
-        return scripted;
-    }
-    HRESULT STDMETHODCALLTYPE Find(BSTR name, LONG option, LONG start, LONG* pIndex) override {
-        if (!pIndex)
-            return E_POINTER;
-        if (option != kDataDefFindQualifiedName && option != kDataDefFindName)
-            return E_INVALIDARG;
-        ZX_STANDIN_ENTER(u"Find", textOf(name));
-        *pIndex = -1;
-        const std::vector<CComPtr<IUnknown>> all = items_.all();
-        for (size_t i = size_t(std::max<LONG>(start, 0)); i < all.size(); ++i) {
-            std::u16string plain;
-            const std::vector<std::u16string> qualified = qualifiedNamesOf(all[i], plain);
-            bool match = option == kDataDefFindName && zx::equalsFolded(plain, textOf(name));
-            for (const std::u16string& text : qualified)
-                match = match ||
-                        (option == kDataDefFindQualifiedName && zx::equalsFolded(text, textOf(name)));
-            if (match) {
-                *pIndex = LONG(i);
-                break;
-            }
-        }
-        return scripted;
-    }
-
-private:
-    Items<IUnknown> items_;
-};
-
 class JoinLink : public Object<IDataDefJoinLink> {
 public:
     JoinLink() : Object(u"DataDefJoinLink") {}
@@ -266,6 +217,36 @@ public:
 
 protected:
     Items<Element> items_;
+};
+
+class Fields : public List<IDataDefFields, IUnknown> {
+public:
+    Fields() : List(u"DataDefFields") {}
+    HRESULT STDMETHODCALLTYPE Find(BSTR name, LONG option, LONG start, LONG* pIndex) override {
+        if (!pIndex)
+            return E_POINTER;
+        if (option != kDataDefFindQualifiedName && option != kDataDefFindName)
+            return E_INVALIDARG;
+        const HRESULT scripted = enter(u"Find");
+        if (FAILED(scripted))
+            return scripted;
+        *pIndex = -1;
+        const std::vector<CComPtr<IUnknown>> all = items_.all();
+        for (size_t i = size_t(std::max<LONG>(start, 0)); i < all.size(); ++i) {
+            std::u16string plain;
+            const std::vector<std::u16string> qualified = qualifiedNamesOf(all[i], plain);
+            bool match = option == kDataDefFindName && zx::equalsFolded(plain, textOf(name));
+            for (const std::u16string& text : qualified)
+                match = match ||
+                        (option == kDataDefFindQualifiedName && zx::equalsFolded(text, textOf(name)));
+            if (match) {
+                *pIndex = LONG(i);
+                break;
+            }
+        }
+        return scripted;
+    }
+
 };
 
 class JoinLinks : public List<IDataDefJoinLinks, IDataDefJoinLink> {
