@@ -166,6 +166,9 @@ DbResult QEDependencyGraph::Restructure(IQEJoinNode* node, QETableRecordSet& S,
                                         DbErrorInfo*& chain) {
     if (!node)
         return DbErr_NoError;
+    // A cut further down can take the node out of the tree that held it (a tree whose table
+    // appears twice shares nodes); the walk keeps the node until it is done with it.
+    const CComPtr<IQEJoinNode> keepNode(node);
     // A failure on the from side ends the walk: going on would answer the to side's result.
     const DbResult from = doingXData ? SplitSide(node, subtreeOf(node, DbLinkTreeNode_fromSide),
                                                  DbLinkTreeNode_fromSide, chain)
@@ -181,6 +184,7 @@ DbResult QEDependencyGraph::Restructure(IQEJoinNode* node, QETableRecordSet& S,
 
 DbResult QEDependencyGraph::TrimSide(IQEJoinNode* parent, IQEJoinNode* child, uint32_t side,
                                      QETableRecordSet& S, DbErrorInfo*& chain) {
+    const CComPtr<IQEJoinNode> keepParent(parent), keepChild(child);
     const bool fromSide = side == DbLinkTreeNode_fromSide;
     QE_ASSERT(fromSide || side == DbLinkTreeNode_toSide);
     auto neededOfOwner = [this](IQETable* table, bool& needed) {
@@ -259,6 +263,7 @@ DbResult QEDependencyGraph::TrimSide(IQEJoinNode* parent, IQEJoinNode* child, ui
 
 DbResult QEDependencyGraph::SplitSide(IQEJoinNode* parent, IQEJoinNode* child, uint32_t side,
                                       DbErrorInfo*& chain) {
+    const CComPtr<IQEJoinNode> keepParent(parent), keepChild(child);
     QE_ASSERT(doingXData);
     (void)side;
     QEDependency* D0 = DependencyOfTree(parent);

@@ -291,3 +291,36 @@ TEST_F(QueryTrimmerTest, APlanningFailureIsReturnedAndTheJoinsStay) {
 }
 
 } // namespace
+
+namespace {
+
+// A table joined to itself shares join nodes in the planner's tree; cutting the tree where it
+// passes to another group must not free a node the walk still stands on.
+TEST_F(QueryTrimmerTest, ATableJoinedToItselfPlans) {
+    struct Case {
+        const char* name;
+        std::vector<const char16_t*> tables;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"fields in A, B and C", {u"A", u"B", u"C"},
+         "A-A(1)[A.id=A.pid]; A-B(1)[A.id=B.aid]; B-C(1)[B.id=C.bid]"},
+        {"fields in B and C", {u"B", u"C"}, "B-C(1)[B.id=C.bid]"},
+        {"fields in A", {u"A"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        required = zxtest::createStandIn<IDataDefFields>(CLSID_DataDefFields);
+        joins = zxtest::createStandIn<IDataDefTableJoins>(CLSID_DataDefTableJoins);
+        for (const char16_t* table : c.tables)
+            require(field(table, u"x"));
+        join(u"A", u"A", {{u"id", u"pid"}});
+        join(u"A", u"B", {{u"id", u"aid"}});
+        join(u"B", u"C", {{u"id", u"bid"}});
+        hand();
+        ASSERT_EQ(S_OK, trimmer->Trim()) << utf8Of(zxtest::takeRaised().message);
+        EXPECT_EQ(c.expected, trimmedJoins());
+    }
+}
+
+} // namespace
