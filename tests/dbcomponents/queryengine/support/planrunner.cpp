@@ -202,12 +202,7 @@ private:
                            const std::vector<EngineRowset::Cell>& record, CComVariant& operand) {
         if (operand.vt == VT_UNKNOWN || operand.vt == VT_DISPATCH) {
             IUnknown* object = operand.punkVal;
-            if (CComQIPtr<IQEField> field{object}) {
-                CComVariant value;
-                HRESULT hr = valueOf(rows, record, field, value);
-                operand = value;
-                return hr;
-            }
+            // A parameter answers IQEField too: its value is the node's, not the record's.
             if (CComQIPtr<IQEParameter> parameter{object}) {
                 CComPtr<IQEParameterValues> values;
                 HRESULT hr = info.get_ParameterInputValues(&values);
@@ -219,6 +214,12 @@ private:
                     return hr;
                 operand = value;
                 return resolve(info, rows, record, operand);
+            }
+            if (CComQIPtr<IQEField> field{object}) {
+                CComVariant value;
+                HRESULT hr = valueOf(rows, record, field, value);
+                operand = value;
+                return hr;
             }
             if (CComQIPtr<IQERangeValue> range{object}) {
                 CComVariant start, end;
@@ -407,6 +408,10 @@ private:
         case QEGreaterThanOrEqualLink:
             rangeOp = QESelectIfNotLessThan;
             break;
+        case QEUnknownLink:
+            // The node that stands for no condition.
+            holds = true;
+            return S_OK;
         default:
             return E_UNEXPECTED;
         }
