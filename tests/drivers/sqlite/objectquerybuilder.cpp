@@ -17,6 +17,7 @@
 #include "iqetopninfo.h"
 #include "iqetopninfos.h"
 #include "win/safearray.h"
+#include "win/vardate.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,6 @@ VARIANT_BOOL flag(bool on) {
     return on ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
-// Days from 1970-01-01 of a day of the proleptic Gregorian calendar.
-int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
-    year -= month <= 2;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yearOfEra = year - era * 400;
-    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
 CComVariant oleDate(double days) {
     CComVariant value;
     value.vt = VT_DATE;
@@ -48,7 +39,13 @@ CComVariant oleDate(double days) {
 }
 
 double oleDay(int16_t year, int16_t month, int16_t day) {
-    return double(daysFromCivil(year, month, day) - daysFromCivil(1899, 12, 30));
+    SYSTEMTIME time{};
+    time.wYear = WORD(year);
+    time.wMonth = WORD(month);
+    time.wDay = WORD(day);
+    double days = 0;
+    EXPECT_TRUE(SystemTimeToVariantTime(&time, &days));
+    return days;
 }
 
 double oleTime(int32_t hour, int32_t minute, int32_t second) {
@@ -82,6 +79,26 @@ QEValueTypeEnum parameterType(const VARIANT& value) {
 }
 
 } // namespace
+
+CComPtr<IQETable> AliasedTable(IQETable* table, const std::vector<CComPtr<IQETable>>& held,
+                               const char16_t* alias) {
+    CComPtr<IQETable> aliased(table);
+    CComPtr<IQEFields> fields;
+    EXPECT_EQ(S_OK, table->get_Fields(&fields)); // a copy takes the fields read
+    for (const auto& other : held) {
+        if (other.p == table) {
+            // Named again: another alias is another table object.
+            aliased = nullptr;
+            EXPECT_EQ(S_OK, table->MakeCopy(&aliased));
+            break;
+        }
+    }
+    if (aliased) {
+        CComBSTR aliasText(alias);
+        EXPECT_EQ(S_OK, aliased->put_Alias(aliasText));
+    }
+    return aliased;
+}
 
 ObjectQueryBuilder::ObjectQueryBuilder(IQESession* session, IQEConnection* connection)
     : session_(session), connection_(connection) {
@@ -122,21 +139,8 @@ ObjectQuery::Table ObjectQueryBuilder::table(const char16_t* name, const char16_
     if (tables) {
         EXPECT_EQ(S_OK, tables->get_Item(CComVariant(name), &table));
     }
-    if (table) {
-        CComPtr<IQEFields> fields;
-        EXPECT_EQ(S_OK, table->get_Fields(&fields)); // a copy takes the fields read
-        for (const auto& held : tables_) {
-            if (held.p == table.p) {
-                // Named again: another alias is another table object.
-                CComPtr<IQETable> copy;
-                EXPECT_EQ(S_OK, table->MakeCopy(&copy));
-                table = copy;
-                break;
-            }
-        }
-        CComBSTR aliasText(alias);
-        EXPECT_EQ(S_OK, table->put_Alias(aliasText));
-    }
+    if (table)
+        table = AliasedTable(table, tables_, alias);
     tables_.push_back(table);
     return Table{int(tables_.size() - 1)};
 }

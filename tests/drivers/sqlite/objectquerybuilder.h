@@ -19,6 +19,11 @@
 
 namespace sqlitetest {
 
+// The table under the alias: a table that `held` holds already is copied first, since another
+// alias is another table object.
+CComPtr<IQETable> AliasedTable(IQETable* table, const std::vector<CComPtr<IQETable>>& held,
+                               const char16_t* alias);
+
 class ObjectQueryBuilder : public ObjectQuery {
 public:
     ObjectQueryBuilder(IQESession* session, IQEConnection* connection);
