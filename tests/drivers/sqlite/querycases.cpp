@@ -488,6 +488,8 @@ const QueryCase kCases[] = {
      "UNION ALL SELECT NULL, o.id, o.amount FROM orders o WHERE o.customer_id IS NULL"},
     {"table relation join as inner", customersJoinOrders(QETableRelationJoin),
      "SELECT c.name, o.id, o.amount FROM customers c JOIN orders o ON o.customer_id = c.id"},
+    // Driver-only: links cannot nest an inner join inside an outer one (an inner link turns
+    // the outer links above it inner).
     {"three tables, a join on the to side",
      [](QueryBuilder& q) {
          DbTableInfo* c = q.table(u"customers", u"c");
@@ -510,16 +512,7 @@ const QueryCase kCases[] = {
      },
      "SELECT c.id, x.oid, x.quantity FROM customers c LEFT JOIN (SELECT o.id AS oid, "
      "o.customer_id AS cid, l.quantity AS quantity FROM orders o JOIN order_lines l "
-     "ON l.order_id = o.id) AS x ON x.cid = c.id", false, [](ObjectQuery& q) {
-         ObjectQuery::Table c = q.table(u"customers", u"c");
-         ObjectQuery::Table o = q.table(u"orders", u"o");
-         ObjectQuery::Table l = q.table(u"order_lines", u"l");
-         q.require(q.field(c, u"id"));
-         q.require(q.field(o, u"id"));
-         q.require(q.field(l, u"quantity"));
-         q.link(q.field(c, u"id"), q.field(o, u"customer_id"), QEEqualLink, QELeftOuterJoin);
-         q.link(q.field(o, u"id"), q.field(l, u"order_id"), QEEqualLink, QEInnerJoin);
-     }},
+     "ON l.order_id = o.id) AS x ON x.cid = c.id"},
     // Driver-only: a link condition over values.
     {"three tables in a row with a condition on values",
      [](QueryBuilder& q) {
@@ -896,6 +889,10 @@ const QueryCase kCases[] = {
 };
 
 } // namespace
+
+void PrintTo(const QueryCase& queryCase, std::ostream* out) {
+    *out << queryCase.name;
+}
 
 std::span<const QueryCase> queryCases() {
     return kCases;

@@ -12,6 +12,7 @@
 #include "querybuilder.h"
 
 #include <functional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <utility>
@@ -75,6 +76,9 @@ Operand range(Operand start, bool startInclusive, Operand end, bool endInclusive
 } // namespace operand
 
 std::span<const QueryCase> queryCases();
+
+// A case in a test's failure message: its name.
+void PrintTo(const QueryCase& queryCase, std::ostream* out);
 
 // The rows of a case, sorted unless the case fixes their order.
 Rows comparableRows(Rows rows, const QueryCase& queryCase);

@@ -144,8 +144,13 @@ private:
         if (FAILED(hr) || fields.size() != definition->nRequiredFields)
             return fail(hr, "the required fields differ from the definition's");
         for (size_t i = 0; i < fields.size(); ++i) {
-            rows.columns.push_back(
-                {fields[i], QEValueTypeEnum(definition->requiredFields[i]->valueType)});
+            // Read as the rowsets' columns read: with the field's own type (a summary's record
+            // carries its summarised field's).
+            QEValueTypeEnum type = QEValueTypeEnum(definition->requiredFields[i]->valueType);
+            QEValueTypeEnum fieldType = QEUnknownValue;
+            if (SUCCEEDED(fields[i]->get_DataType(&fieldType)) && fieldType != QEUnknownValue)
+                type = fieldType;
+            rows.columns.push_back({fields[i], type});
             rows.columnOf.emplace(identityOf(fields[i]), i);
         }
         const DbQueryOptions& queryOptions = info->getDbQueryOptions(true);
