@@ -297,6 +297,9 @@ TEST_P(PlanningDifferentialTest, GivesTheRowsOfTheHandWrittenQuery) {
             if (local) {
                 EXPECT_GT(run.localTests, 0) << "a narrowed plan tests its records locally";
             }
+            if (narrowing.off.empty()) {
+                EXPECT_EQ(0, run.localTests) << "the driver takes every selection as reported";
+            }
         }
     }
 }
