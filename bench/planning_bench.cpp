@@ -3,6 +3,7 @@
 // many more across it). Each iteration makes a planner object, plans the query with it and
 // releases it; the query and its connection are made once. The ratios after the table compare
 // each doubling of n with the time before it.
+#include "benchdatabase.h"
 #include "benchratios.h"
 #include "dbdllinstancemap.h"
 #include "enginemodule.h"
@@ -36,45 +37,16 @@ namespace {
 
 constexpr int kMostTables = 120;
 
-// The benchmark's database: tables t0 .. t119 of (id, ref, v), in a temporary folder.
-class BenchDatabase {
-public:
-    BenchDatabase() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zxqe_plan_XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            return;
-        folder_ = pattern;
-        path_ = folder_ + "/tables.sqlite";
-        std::string build = "PRAGMA journal_mode = OFF;";
-        for (int i = 0; i < kMostTables; ++i)
-            build += "CREATE TABLE t" + std::to_string(i) +
-                     " (id INTEGER PRIMARY KEY, ref INTEGER, v INTEGER);";
-        sqlite3* db = nullptr;
-        char* message = nullptr;
-        if (sqlite3_open(path_.c_str(), &db) != SQLITE_OK ||
-            sqlite3_exec(db, build.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-            std::fprintf(stderr, "building the database failed: %s\n",
-                         message ? message : sqlite3_errmsg(db));
-            path_.clear();
-        }
-        sqlite3_free(message);
-        sqlite3_close(db);
-    }
-    ~BenchDatabase() {
-        if (!path_.empty())
-            std::remove(path_.c_str());
-        if (!folder_.empty())
-            rmdir(folder_.c_str());
-    }
-    BenchDatabase(const BenchDatabase&) = delete;
-    BenchDatabase& operator=(const BenchDatabase&) = delete;
-    const std::string& path() const { return path_; }
+// The benchmark's database: tables t0 .. t119 of (id, ref, v).
+std::string tableStatements() {
+    std::string statements = "PRAGMA journal_mode = OFF;";
+    for (int i = 0; i < kMostTables; ++i)
+        statements += "CREATE TABLE t" + std::to_string(i) +
+                      " (id INTEGER PRIMARY KEY, ref INTEGER, v INTEGER);";
+    return statements;
+}
 
-private:
-    std::string folder_;
-    std::string path_;
-};
+using zxbench::BenchDatabase;
 
 const BenchDatabase* g_database = nullptr;
 
@@ -200,7 +172,7 @@ int main(int argc, char** argv) {
         return 1;
     int result = 1;
     {
-        BenchDatabase database;
+        BenchDatabase database("tables.sqlite", tableStatements());
         if (database.path().empty())
             return 1;
         g_database = &database;

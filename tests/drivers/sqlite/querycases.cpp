@@ -898,4 +898,12 @@ std::span<const QueryCase> queryCases() {
     return kCases;
 }
 
+std::vector<QueryCase> objectModelCases() {
+    std::vector<QueryCase> cases;
+    for (const QueryCase& c : kCases)
+        if (c.objectModel)
+            cases.push_back(c);
+    return cases;
+}
+
 } // namespace sqlitetest

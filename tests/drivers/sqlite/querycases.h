@@ -76,6 +76,8 @@ Operand range(Operand start, bool startInclusive, Operand end, bool endInclusive
 } // namespace operand
 
 std::span<const QueryCase> queryCases();
+// The cases that say their query through the object model too.
+std::vector<QueryCase> objectModelCases();
 
 // A case in a test's failure message: its name.
 void PrintTo(const QueryCase& queryCase, std::ostream* out);

@@ -222,14 +222,6 @@ TEST_P(ObjectQueryCasesTest, SaysWhatTheDriverDefinitionSays) {
     EXPECT_EQ(expectsNoRows(c), rows.empty());
 }
 
-std::vector<QueryCase> objectModelCases() {
-    std::vector<QueryCase> cases;
-    for (const QueryCase& c : queryCases())
-        if (c.objectModel)
-            cases.push_back(c);
-    return cases;
-}
-
 INSTANTIATE_TEST_SUITE_P(Cases, ObjectQueryCasesTest, ::testing::ValuesIn(objectModelCases()),
                          [](const ::testing::TestParamInfo<QueryCase>& param) {
                              return zxtest::caseNameOf(param.param.name);

@@ -304,14 +304,6 @@ TEST_P(PlanningDifferentialTest, GivesTheRowsOfTheHandWrittenQuery) {
     }
 }
 
-std::vector<QueryCase> objectModelCases() {
-    std::vector<QueryCase> cases;
-    for (const QueryCase& c : queryCases())
-        if (c.objectModel)
-            cases.push_back(c);
-    return cases;
-}
-
 INSTANTIATE_TEST_SUITE_P(Cases, PlanningDifferentialTest, ::testing::ValuesIn(objectModelCases()),
                          [](const ::testing::TestParamInfo<QueryCase>& param) {
                              return zxtest::caseNameOf(param.param.name);
