@@ -101,7 +101,11 @@ CComPtr<IQETable> AliasedTable(IQETable* table, const std::vector<CComPtr<IQETab
 }
 
 ObjectQueryBuilder::ObjectQueryBuilder(IQESession* session, IQEConnection* connection)
-    : session_(session), connection_(connection) {
+    : ObjectQueryBuilder(session, std::vector<CComPtr<IQEConnection>>{connection}) {}
+
+ObjectQueryBuilder::ObjectQueryBuilder(IQESession* session,
+                                       std::vector<CComPtr<IQEConnection>> connections)
+    : session_(session), connection_(connections.at(0)), connections_(std::move(connections)) {
     EXPECT_EQ(S_OK, session_->CreateQueryInfo(&query_));
 }
 
@@ -134,7 +138,7 @@ CComPtr<IQEQueryOptions> ObjectQueryBuilder::options() {
 
 ObjectQuery::Table ObjectQueryBuilder::table(const char16_t* name, const char16_t* alias) {
     CComPtr<IQETables> tables;
-    EXPECT_EQ(S_OK, connection_->get_Tables(&tables));
+    EXPECT_EQ(S_OK, connections_[tables_.size() % connections_.size()]->get_Tables(&tables));
     CComPtr<IQETable> table;
     if (tables) {
         EXPECT_EQ(S_OK, tables->get_Item(CComVariant(name), &table));

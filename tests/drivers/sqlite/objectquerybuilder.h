@@ -27,6 +27,9 @@ CComPtr<IQETable> AliasedTable(IQETable* table, const std::vector<CComPtr<IQETab
 class ObjectQueryBuilder : public ObjectQuery {
 public:
     ObjectQueryBuilder(IQESession* session, IQEConnection* connection);
+    // The case's tables taken in turn from each connection (the first table from the first),
+    // expression fields from the first connection.
+    ObjectQueryBuilder(IQESession* session, std::vector<CComPtr<IQEConnection>> connections);
 
     IQEQueryInfo* query() const { return query_; }
     // The tables the case named, in order.
@@ -76,6 +79,7 @@ private:
 
     CComPtr<IQESession> session_;
     CComPtr<IQEConnection> connection_;
+    std::vector<CComPtr<IQEConnection>> connections_;
     CComPtr<IQEQueryInfo> query_;
     std::vector<CComPtr<IQETable>> tables_;
     std::vector<CComPtr<IQEField>> fields_;

@@ -4,7 +4,9 @@
 // grouping capability off), and run by the plan runner twice, once with each node's selection
 // sent to the driver as the rowsets' filter sends it and once with it withheld from a node that
 // does not push it, gives the rows of the case's query written by hand. A narrowed plan tests
-// its records locally; a grouping query without the grouping capability is refused.
+// its records locally; a grouping query without the grouping capability is refused. The cases
+// over several tables are planned once more with their tables taken in turn from two
+// connections to the database, which makes plans of several nodes.
 //
 // Left out, each side being tested by its own rule elsewhere: selections with an empty operand
 // and an operator from 1 to 10 (the driver matches no row, as SQL compares with NULL; the local
@@ -196,11 +198,28 @@ const KnownFault kKnownFaults[] = {
      "back"},
 };
 
-const char* knownFault(const QueryCase& c) {
-    for (const KnownFault& fault : kKnownFaults)
+// The same over two connections.
+const KnownFault kKnownFaultsOverTwoConnections[] = {
+    {"right outer join",
+     "the table of the link's from side becomes the parent node and the other its outer-joined "
+     "child, so a right outer link gives the rows of a left outer one"},
+    {"full outer join",
+     "as the right outer join: the rows of the child's side without a parent row are lost"},
+    {"one table twice under two aliases",
+     "a text link between two nodes is tested ignoring case, as the query's case sensitivity "
+     "says; the driver compares a join's texts exactly (Lyon and lyon)"},
+};
+
+template <size_t N>
+const char* knownFault(const QueryCase& c, const KnownFault (&faults)[N]) {
+    for (const KnownFault& fault : faults)
         if (std::string(fault.caseName) == c.name)
             return fault.reason;
     return nullptr;
+}
+
+const char* knownFault(const QueryCase& c) {
+    return knownFault(c, kKnownFaults);
 }
 
 // The planner object, released at the end.
@@ -304,7 +323,81 @@ TEST_P(PlanningDifferentialTest, GivesTheRowsOfTheHandWrittenQuery) {
     }
 }
 
+// The tables of a case taken in turn from two connections to the same database: a plan of
+// several nodes whose child rows join their parents' by the parent links.
+class PlanningOverTwoConnectionsTest : public PlanningDifferentialTest {};
+
+TEST_P(PlanningOverTwoConnectionsTest, GivesTheRowsOfTheHandWrittenQuery) {
+    const QueryCase& c = GetParam();
+    if (const char* reason = knownFault(c))
+        GTEST_SKIP() << reason;
+    if (const char* reason = knownFault(c, kKnownFaultsOverTwoConnections))
+        GTEST_SKIP() << reason;
+    const Rows expected = comparableRows(handRows(c.handSql, samplePath()), c);
+    for (const Narrowing& narrowing : {kNarrowings[0], kNarrowings[5]}) {
+        SCOPED_TRACE(narrowing.name);
+        std::vector<CComPtr<IQEConnection>> connections = {openSqlite(), openSqlite()};
+        for (const auto& connection : connections) {
+            ASSERT_TRUE(connection);
+            for (uint32_t id : narrowing.off)
+                narrow(connection, id);
+        }
+        ObjectQueryBuilder object(session_, connections);
+        c.objectModel(object);
+        IQEQueryInfo* query = object.query();
+        CComPtr<IQERangeInfoNode> selection;
+        query->get_RangeInfo(&selection);
+        zxtest::takeRaised();
+        TreeScan scan;
+        scanTree(selection, scan);
+        if (scan.emptyOperand || scan.nonAscii)
+            GTEST_SKIP() << "outside the differential: an empty operand or a text outside ASCII";
+
+        Planner planner;
+        const HRESULT hr = planner->build(owner(), query, 0, 0);
+        if (groups(query)) {
+            EXPECT_EQ(kGroupingNotPushable, hr) << "grouping over two connections";
+            zxtest::takeRaised();
+            continue;
+        }
+        ASSERT_EQ(S_OK, hr) << zxtest::utf8Of(zxtest::takeRaised().message);
+        zxtest::takeRaised();
+        CQEQueryNode* root = planner->getRoot();
+        ASSERT_TRUE(root);
+        CComPtr<IQEFields> clientFields;
+        ASSERT_EQ(S_OK, query->get_RequiredFields(&clientFields));
+        for (const bool send : {true, false}) {
+            SCOPED_TRACE(send ? "selection sent" : "selection withheld");
+            zxtest::PlanRunOptions options;
+            options.sendSelection = send;
+            const zxtest::PlanRun run = zxtest::RunPlan(*root, clientFields, options);
+            ASSERT_EQ(S_OK, run.hr) << run.failure;
+            if (!(run.localTests > 0 && scan.fieldOperand)) {
+                EXPECT_EQ(expected, comparableRows(run.rows, c));
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, PlanningDifferentialTest, ::testing::ValuesIn(objectModelCases()),
+                         [](const ::testing::TestParamInfo<QueryCase>& param) {
+                             return zxtest::caseNameOf(param.param.name);
+                         });
+
+// The object-model cases over two tables or more.
+std::vector<QueryCase> severalTableCases() {
+    std::vector<QueryCase> cases;
+    for (const QueryCase& c : objectModelCases()) {
+        QueryBuilder driver;
+        c.build(driver);
+        if (driver.definition()->nTables >= 2)
+            cases.push_back(c);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlanningOverTwoConnectionsTest,
+                         ::testing::ValuesIn(severalTableCases()),
                          [](const ::testing::TestParamInfo<QueryCase>& param) {
                              return zxtest::caseNameOf(param.param.name);
                          });
