@@ -37,16 +37,16 @@ CQECompositeQueryInfo::CQECompositeQueryInfo(bool scrollableOption, bool bookmar
 CQECompositeQueryInfo::~CQECompositeQueryInfo() = default;
 
 bool CQECompositeQueryInfo::hasMultipleRowsets() const noexcept {
-    return root && !root->getChildren().empty();
+    return planRoot && !planRoot->getChildren().empty();
 }
 
 CQEQueryNode* CQECompositeQueryInfo::findNodeForTable(IQETable* table) const noexcept {
-    return root ? root->findNodeForTable(table) : nullptr;
+    return planRoot ? planRoot->findNodeForTable(table) : nullptr;
 }
 
 CQEQueryNode* CQECompositeQueryInfo::findNodeForConnection(IQEConnection* connection,
                                                            CQEQueryNode* start) const noexcept {
-    CQEQueryNode* node = start ? start : root.get();
+    CQEQueryNode* node = start ? start : planRoot.get();
     if (!node)
         return nullptr;
     if (node->getConnection() == connection)
@@ -122,7 +122,7 @@ CQEQueryNode* CQECompositeQueryInfo::findNodeForRangeInfo(IQERangeInfoNode* tree
 HRESULT CQECompositeQueryInfo::addTableRecord(IQETable* table) noexcept {
     if (!table)
         return E_UNEXPECTED;
-    if (records.find(table))
+    if (tableRecords.find(table))
         return S_OK;
     DbRecordPtr<DbTableInfo> record = NewDbRecord<DbTableInfo>(InitDbTableInfo);
     if (!record)
@@ -130,11 +130,11 @@ HRESULT CQECompositeQueryInfo::addTableRecord(IQETable* table) noexcept {
     const HRESULT hr = MakeDbTableInfo(table, record.get());
     if (FAILED(hr))
         return hr;
-    return records.add(table, std::move(record));
+    return tableRecords.add(table, std::move(record));
 }
 
 HRESULT CQECompositeQueryInfo::fillTableMaps(const QETableList& tables, IQELinks* links) noexcept {
-    if (records.size() != 0 || tables.empty())
+    if (tableRecords.size() != 0 || tables.empty())
         return E_UNEXPECTED;
     for (const auto& table : tables)
         if (const HRESULT hr = addTableRecord(table); FAILED(hr))

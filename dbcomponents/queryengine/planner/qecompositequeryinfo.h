@@ -46,7 +46,7 @@ public:
                   int16_t linkPushDown);
 
     // The root of the plan; null before a plan, or when the query has no tables.
-    CQEQueryNode* getRoot() const noexcept { return root.get(); }
+    CQEQueryNode* getRoot() const noexcept { return planRoot.get(); }
     // The plan has a root with at least one child: its rows come from several driver rowsets.
     bool hasMultipleRowsets() const noexcept;
 
@@ -74,7 +74,7 @@ public:
     // and nothing is entered.
     HRESULT addTableRecord(IQETable* table) noexcept;
     // The table records and both maps between tables and records.
-    const QETableRecords& getTableRecords() const noexcept { return records; }
+    const QETableRecords& getTableRecords() const noexcept { return tableRecords; }
 
     bool isScrollable() const noexcept { return scrollable; }
     bool usesBookmarks() const noexcept { return bookmarks; }
@@ -89,12 +89,12 @@ private:
     class Pass;
     friend class Pass;
 
-    std::unique_ptr<CQEQueryNode> root;
+    std::unique_ptr<CQEQueryNode> planRoot;
     const bool scrollable;
     const bool bookmarks;
     const bool caseSensitive;
     const bool asynchronous;
-    QETableRecords records;
+    QETableRecords tableRecords;
 };
 
 #endif

@@ -67,6 +67,22 @@ HRESULT CQECompositeQueryInfo::Pass::raiseGraphResult(DbResult result,
     return FAILED(hr) ? hr : E_UNEXPECTED;
 }
 
+HRESULT CQECompositeQueryInfo::Pass::driverTree(IQEJoinNode* join,
+                                                DbRecordPtr<DbLinkTreeNode>& tree) {
+    tree = NewDbRecord<DbLinkTreeNode>(InitDbLinkTreeNode);
+    if (!tree)
+        return raise(E_OUTOFMEMORY);
+    if (FAILED(MakeDbLinkTree(join, *tree, *joinGraph, planner.tableRecords.tableMap())))
+        return raise(E_UNEXPECTED);
+    return S_OK;
+}
+
+DbResult CQECompositeQueryInfo::Pass::buildAndMark(QEDependencyGraph& graph, DbLinkTreeNode& tree,
+                                                   const QETableRecordSet& S, DbErrorInfo*& chain) {
+    const DbResult result = graph.Build(&tree, chain);
+    return result == DbErr_NoError ? graph.MarkNeeded(S, chain) : result;
+}
+
 HRESULT CQECompositeQueryInfo::Pass::run(bool keepJoinsTogether, bool linkPushDown) {
     QETableList tables;
     HRESULT hr = CollectQueryTables(&query, tables, false);
@@ -94,7 +110,7 @@ HRESULT CQECompositeQueryInfo::Pass::run(bool keepJoinsTogether, bool linkPushDo
     hr = planGroups(tables, links, keepJoinsTogether);
     if (FAILED(hr))
         return hr;
-    CQEQueryNode* root = planner.root.get();
+    CQEQueryNode* root = planner.planRoot.get();
     if (!root)
         return raise(0x80049025);
     if (grouping && !root->canPushDownGrouping())
@@ -120,7 +136,7 @@ HRESULT CQECompositeQueryInfo::Pass::planGroups(const QETableList& tables, IQELi
     HRESULT hr = joinGraph->AddLinks(links, tables);
     if (FAILED(hr))
         return hr;
-    const QETableRecords& records = planner.records;
+    const QETableRecords& records = planner.tableRecords;
     QETableList remaining = tables;
     while (!remaining.empty()) {
         CComPtr<IQEJoinNode> entryTree;
@@ -158,23 +174,19 @@ HRESULT CQECompositeQueryInfo::Pass::planGroups(const QETableList& tables, IQELi
 
 HRESULT CQECompositeQueryInfo::Pass::trimGroup(IQEJoinNode* entryTree, QETableRecordSet& S,
                                                CComPtr<IQEJoinNode>& join) {
-    const QETableRecords& records = planner.records;
+    const QETableRecords& records = planner.tableRecords;
     for (;;) {
         CComPtr<IQEJoinNode> copy;
         HRESULT hr = CopyJoinTree(*joinGraph, entryTree, &copy);
         if (FAILED(hr))
             return hr;
         // The tree outlives the graph whose dependencies point into it.
-        DbRecordPtr<DbLinkTreeNode> tree = NewDbRecord<DbLinkTreeNode>(InitDbLinkTreeNode);
-        if (!tree)
-            return raise(E_OUTOFMEMORY);
-        if (FAILED(MakeDbLinkTree(copy, *tree, *joinGraph, records.tableMap())))
-            return raise(E_UNEXPECTED);
+        DbRecordPtr<DbLinkTreeNode> tree;
+        if (FAILED(hr = driverTree(copy, tree)))
+            return hr;
         QEDependencyGraph graph(&session, false, records, false);
         DbErrorInfo* chain = nullptr;
-        DbResult result = graph.Build(tree.get(), chain);
-        if (result == DbErr_NoError)
-            result = graph.MarkNeeded(S, chain);
+        DbResult result = buildAndMark(graph, *tree, S, chain);
         if (result == DbErr_NoError)
             result = graph.Finish(S, chain);
         if (FAILED(hr = raiseGraphResult(result, chain)))
@@ -215,7 +227,7 @@ HRESULT CQECompositeQueryInfo::Pass::trimGroup(IQEJoinNode* entryTree, QETableRe
 HRESULT CQECompositeQueryInfo::Pass::planCrossData(IQEJoinNode* join, IQELinks* links,
                                                    const QETableRecordSet& S,
                                                    bool keepJoinsTogether) {
-    const QETableRecords& records = planner.records;
+    const QETableRecords& records = planner.tableRecords;
     QETableList tables;
     tables.reserve(S.size());
     for (const QETableRecordRef& ref : S) {
@@ -240,21 +252,17 @@ HRESULT CQECompositeQueryInfo::Pass::planCrossData(IQEJoinNode* join, IQELinks* 
     if (!rebuilt)
         return raise(E_UNEXPECTED);
 
-    DbRecordPtr<DbLinkTreeNode> tree = NewDbRecord<DbLinkTreeNode>(InitDbLinkTreeNode);
-    if (!tree)
-        return raise(E_OUTOFMEMORY);
-    if (FAILED(MakeDbLinkTree(rebuilt, *tree, *joinGraph, records.tableMap())))
-        return raise(E_UNEXPECTED);
+    DbRecordPtr<DbLinkTreeNode> tree;
+    if (FAILED(hr = driverTree(rebuilt, tree)))
+        return hr;
     QEDependencyGraph graph(&session, true, records, keepJoinsTogether);
     DbErrorInfo* chain = nullptr;
-    DbResult result = graph.Build(tree.get(), chain);
-    if (result == DbErr_NoError)
-        result = graph.MarkNeeded(S, chain);
+    DbResult result = buildAndMark(graph, *tree, S, chain);
     if (result == DbErr_NoError) {
         // The nodes made before a failure stay in the plan, which the caller releases.
-        CQEQueryNode* root = planner.root.release();
+        CQEQueryNode* root = planner.planRoot.release();
         result = graph.BuildQueryNodes(root, S, chain);
-        planner.root.reset(root);
+        planner.planRoot.reset(root);
     }
     return raiseGraphResult(result, chain);
 }

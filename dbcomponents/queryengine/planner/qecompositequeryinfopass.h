@@ -3,7 +3,9 @@
 #ifndef ZXQE_PLANNER_QECOMPOSITEQUERYINFOPASS_H
 #define ZXQE_PLANNER_QECOMPOSITEQUERYINFOPASS_H
 
+#include "dbrecord.h"
 #include "qecompositequeryinfo.h"
+#include "qedependencygraph.h"
 #include "qejoingraph.h"
 #include "qetablerecordset.h"
 
@@ -36,6 +38,12 @@ private:
     // The group's join rebuilt from the links over the tables of S, cut into query nodes.
     HRESULT planCrossData(IQEJoinNode* join, IQELinks* links, const QETableRecordSet& S,
                           bool keepJoinsTogether);
+
+    // A new driver tree converted from the join; a join that cannot be converted ends planning.
+    HRESULT driverTree(IQEJoinNode* join, DbRecordPtr<DbLinkTreeNode>& tree);
+    // Build and MarkNeeded of the graph over the tree, up to the first code other than 0.
+    static DbResult buildAndMark(QEDependencyGraph& graph, DbLinkTreeNode& tree,
+                                 const QETableRecordSet& S, DbErrorInfo*& chain);
 
     // Handing the query to the nodes.
     HRESULT handFields();

@@ -44,7 +44,7 @@ HRESULT handCollection(IQEQueryInfo& query,
 } // namespace
 
 HRESULT CQECompositeQueryInfo::Pass::handFields() {
-    CQEQueryNode& root = *planner.root;
+    CQEQueryNode& root = *planner.planRoot;
     HRESULT hr =
         handCollection(query, &IQEQueryInfo::get_RequiredFields, planner,
                        [](CQEQueryNode& node, IQEField& field) { return node.addFields(&field); });
@@ -83,7 +83,7 @@ HRESULT CQECompositeQueryInfo::Pass::handParameterValues() {
     HRESULT hr = query.get_ParameterInputValues(&values);
     if (FAILED(hr))
         return hr;
-    CQEQueryNode& root = *planner.root;
+    CQEQueryNode& root = *planner.planRoot;
     return ForEachCollectionItem<IQEParameterValue>(values.p, [&](IQEParameterValue& entry) {
         CComPtr<IQEParameter> parameter;
         CComVariant value;
@@ -156,7 +156,7 @@ HRESULT CQECompositeQueryInfo::Pass::handTopNInfos() {
     HRESULT hr = query.get_TopNInfos(&infos);
     if (FAILED(hr))
         return hr;
-    CQEQueryNode* root = planner.root.get();
+    CQEQueryNode* root = planner.planRoot.get();
     LONG count = 0;
     if (FAILED(infos->get_Count(&count)))
         count = 0;
@@ -193,7 +193,7 @@ HRESULT CQECompositeQueryInfo::Pass::handOptions() {
     CComPtr<IQEQueryOptions> options;
     if (FAILED(hr = query.get_QueryOptions(&options)))
         return hr;
-    CQEQueryNode& root = *planner.root;
+    CQEQueryNode& root = *planner.planRoot;
     hr = root.propagateQueryOptions(options, distinct != VARIANT_FALSE, planner.caseSensitive,
                                     planner.scrollable, planner.bookmarks, true);
     if (FAILED(hr))

@@ -9,6 +9,7 @@
 #include "qeproperties.h"
 #include "qequerynode.h"
 #include "queryinfotesting.h"
+#include "twoconnectiontesting.h"
 
 #include "configkeys.h"
 #include "recordinglogger.h"
@@ -20,6 +21,8 @@
 #include "iqelink.h"
 #include "iqelinks.h"
 #include "iqeparameter.h"
+#include "iqeparameters.h"
+#include "iqeparametervalues.h"
 #include "iqeproperties.h"
 #include "iqeproperty.h"
 #include "iqequeryoptions.h"
@@ -39,55 +42,14 @@ using zxtest::utf8Of;
 
 constexpr HRESULT kGroupingNotPushed = HRESULT(0x80049013u);
 
-class CompositeQueryInfoTest : public zxtest::QueryInfoTest {
+class CompositeQueryInfoTest : public zxtest::TwoConnectionQueryTest {
 protected:
-    void SetUp() override {
-        QueryInfoTest::SetUp();
-        other_ = openSqlite(sqliteFile(
-            "regions.db", "CREATE TABLE regions (id INTEGER PRIMARY KEY, customer_id INTEGER, "
-                          "name TEXT);"));
-    }
-    void TearDown() override {
-        other_ = nullptr;
-        QueryInfoTest::TearDown();
-    }
-
-    CComPtr<IQETable> regions() { return tableOf(other_, u"regions"); }
-    CComPtr<IQEField> regionField(const char16_t* name) {
-        CComPtr<IQEField> field;
-        EXPECT_EQ(S_OK, fieldsOf(regions())->get_Item(CComVariant(name), &field));
-        return field;
-    }
-
     static DbRefPtr<CQECompositeQueryInfo> newPlanner(bool asynchronous = false) {
         return DbRefPtr<CQECompositeQueryInfo>(
             new CQECompositeQueryInfo(false, false, false, asynchronous));
     }
     HRESULT build(CQECompositeQueryInfo& planner, IQEQueryInfo* query, int16_t linkPushDown = 0) {
         return planner.build(owner(), query, 0, linkPushDown);
-    }
-
-    CComPtr<IQELink> addLink(IQEQueryInfo* query, IQEField* from, IQEField* to,
-                             QELinkOperatorEnum linkOperator = QEEqualLink,
-                             QEJoinTypeEnum joinType = QELeftOuterJoin) {
-        CComPtr<IQELink> link;
-        EXPECT_EQ(S_OK, session_->CreateLink(&link));
-        EXPECT_EQ(S_OK, link->put_FromField(from));
-        EXPECT_EQ(S_OK, link->put_ToField(to));
-        EXPECT_EQ(S_OK, link->put_LinkOperator(linkOperator));
-        EXPECT_EQ(S_OK, link->put_JoinType(joinType));
-        CComPtr<IQELinks> links;
-        EXPECT_EQ(S_OK, query->get_Links(&links));
-        EXPECT_EQ(S_OK, links->Add(link));
-        return link;
-    }
-    // customers.name and regions.name, linked customers.id to regions.customer_id.
-    CComPtr<IQEQueryInfo> twoConnectionQuery(QELinkOperatorEnum linkOperator = QEEqualLink) {
-        CComPtr<IQEQueryInfo> query = newQuery();
-        addAll(collection(query, &IQEQueryInfo::get_RequiredFields),
-               {sampleField(u"customers", u"name"), regionField(u"name")});
-        addLink(query, sampleField(u"customers", u"id"), regionField(u"customer_id"), linkOperator);
-        return query;
     }
 
     static std::vector<std::u16string> requiredNames(const CQEQueryNode& node) {
@@ -99,20 +61,6 @@ protected:
                                HRESULT (STDMETHODCALLTYPE IQEField::*getter)(BSTR*)) {
         return zxtest::textOf<IQEField>(field, getter);
     }
-    static std::u16string serverOf(IQEConnection* connection) {
-        return zxtest::textOf<IQEConnection>(connection, &IQEConnection::get_ServerName);
-    }
-    // Turns a capability of the connection off, as a driver without it reports it.
-    static void narrow(IQEConnection* connection, uint32_t nameId, uint32_t descriptionId) {
-        CComPtr<IQEProperties> properties;
-        ASSERT_EQ(S_OK, connection->get_Properties(&properties));
-        ASSERT_EQ(S_OK, static_cast<CQEConnection*>(connection)
-                            ->peekCapabilityProperties()
-                            ->addStandardProperty(nameId, descriptionId, QEBooleanValue,
-                                                  CComVariant(false), true, false, true));
-    }
-
-    CComPtr<IQEConnection> other_;
 };
 
 // ---- Nodes of a plan -------------------------------------------------------------------------
@@ -239,6 +187,31 @@ TEST_F(CompositeQueryInfoTest, ALinkedGroupAndAnUnlinkedTableArePlannedBoth) {
     EXPECT_EQ(root->getChildren()[0].get(), planner->findNodeForTable(sampleTable(u"products")));
     EXPECT_EQ(root, planner->findNodeForTable(sampleTable(u"orders")));
     EXPECT_EQ(3u, planner->getTableRecords().size());
+}
+
+TEST_F(CompositeQueryInfoTest, ALinkedTableNothingReadsJoinsOnlyWhenItsJoinIsEnforced) {
+    struct Case {
+        QETableJoinEnforcedEnum enforce;
+        size_t tables;
+    };
+    // The join runs from customers, which the query reads, to orders.
+    for (const Case& c : {Case{QETableJoinEnforcedNotEnforced, 1}, Case{QETableJoinEnforcedFrom, 1},
+                          Case{QETableJoinEnforcedTo, 2}, Case{QETableJoinEnforcedBoth, 2}}) {
+        SCOPED_TRACE(std::to_string(c.enforce));
+        CComPtr<IQEQueryInfo> query = newQuery();
+        addAll(collection(query, &IQEQueryInfo::get_RequiredFields),
+               {sampleField(u"customers", u"name")});
+        CComPtr<IQELink> link = addLink(query, sampleField(u"customers", u"id"),
+                                        sampleField(u"orders", u"customer_id"));
+        ASSERT_EQ(S_OK, link->put_EnforceJoin(c.enforce));
+        auto planner = newPlanner();
+        ASSERT_EQ(S_OK, build(*planner, query)) << utf8Of(takeRaised().message);
+        CQEQueryNode* root = planner->getRoot();
+        ASSERT_NE(nullptr, root);
+        EXPECT_TRUE(root->getChildren().empty());
+        EXPECT_EQ(c.tables, root->getTables().size());
+        EXPECT_EQ(c.tables == 2, planner->findNodeForTable(sampleTable(u"orders")) == root);
+    }
 }
 
 // ---- What the client's query keeps ------------------------------------------------------------
@@ -408,6 +381,43 @@ TEST_F(CompositeQueryInfoTest, ALinkPushedDownBecomesATextAndASelectionOnAParame
     EXPECT_EQ(nullptr, root->getRangeInfo().p);
 }
 
+TEST_F(CompositeQueryInfoTest, ALinkFromTheChildIsReadFromTheParentsSide) {
+    CComPtr<IQEQueryInfo> query = newQuery();
+    addAll(collection(query, &IQEQueryInfo::get_RequiredFields),
+           {sampleField(u"customers", u"name"), regionField(u"name")});
+    addLink(query, sampleField(u"customers", u"id"), regionField(u"customer_id"), QEEqualLink,
+            QEInnerJoin);
+    addLink(query, regionField(u"id"), sampleField(u"customers", u"id"), QELessThanLink,
+            QEInnerJoin);
+    auto planner = newPlanner();
+    ASSERT_EQ(S_OK, build(*planner, query, 1)) << utf8Of(takeRaised().message);
+    CQEQueryNode* root = planner->getRoot();
+    ASSERT_EQ(1u, root->getChildren().size());
+    ASSERT_EQ(root, planner->findNodeForTable(sampleTable(u"customers")));
+    const std::u16string parentName =
+        text(sampleField(u"customers", u"id"), &IQEField::get_FullName);
+    const std::u16string childName = text(regionField(u"id"), &IQEField::get_FullName);
+    ASSERT_EQ(2u, root->getLinkConditions().size());
+    EXPECT_EQ(parentName + u">{?" + serverOf(other_) + u": " + childName + u"}",
+              root->getLinkConditions()[1].str());
+    // The child's selection: both links, in link order, each on the child's own field.
+    CComPtr<IQERangeInfoNode> selection = root->getChildren()[0]->getRangeInfo();
+    ASSERT_NE(nullptr, selection.p);
+    CComPtr<IQERangeInfoNodes> criteria;
+    ASSERT_EQ(S_OK, selection->get_ChildNodes(&criteria));
+    LONG count = 0;
+    ASSERT_EQ(S_OK, criteria->get_Count(&count));
+    ASSERT_EQ(2, count);
+    const QERangeOperatorEnum expected[] = {QESelectIfEqual, QESelectIfLessThan};
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IQERangeInfoNode> criterion;
+        ASSERT_EQ(S_OK, criteria->get_Item(i, &criterion));
+        QERangeOperatorEnum rangeOperator = QESelectIfIsNull;
+        ASSERT_EQ(S_OK, criterion->get_Operator(&rangeOperator));
+        EXPECT_EQ(expected[i], rangeOperator);
+    }
+}
+
 TEST_F(CompositeQueryInfoTest, AChildThatCannotSelectShowsTheMirroredCondition) {
     struct Case {
         QELinkOperatorEnum linkOperator;
@@ -453,29 +463,75 @@ TEST_F(CompositeQueryInfoTest, AChildThatCannotSelectShowsTheMirroredCondition) 
     }
 }
 
+// ---- Parameter values --------------------------------------------------------------------------
+
+TEST_F(CompositeQueryInfoTest, ParameterValuesGoToTheNodeOfTheirTableOrToTheRoot) {
+    CComPtr<IQEQueryInfo> query = twoConnectionQuery();
+    CComPtr<IQEParameterValues> values;
+    ASSERT_EQ(S_OK, query->get_ParameterInputValues(&values));
+    ASSERT_EQ(S_OK, values->Add(newParameter(u"ofRegions", regions()), CComVariant(int32_t(1))));
+    ASSERT_EQ(S_OK, values->Add(newParameter(u"ofOrders", sampleTable(u"orders")),
+                                CComVariant(int32_t(2))));
+    ASSERT_EQ(S_OK, values->Add(newParameter(u"ofNone"), CComVariant(int32_t(3))));
+    auto planner = newPlanner();
+    ASSERT_EQ(S_OK, build(*planner, query)) << utf8Of(takeRaised().message);
+    CQEQueryNode* root = planner->getRoot();
+    ASSERT_EQ(1u, root->getChildren().size());
+    const auto names = [](CQEQueryNode& node) {
+        CComPtr<IQEParameterValues> given;
+        EXPECT_EQ(S_OK, node.getQueryInfo()->get_ParameterInputValues(&given));
+        std::vector<std::u16string> all;
+        LONG count = 0;
+        EXPECT_EQ(S_OK, given->get_Count(&count));
+        for (LONG i = 0; i < count; ++i) {
+            CComPtr<IQEParameter> item;
+            EXPECT_EQ(S_OK, given->GetNthParameter(i, &item));
+            all.push_back(item ? zxtest::textOf<IQEField>(item, &IQEField::get_Name) : u"");
+        }
+        return all;
+    };
+    // A table outside the plan gives its value to the root; a parameter without a table has none.
+    EXPECT_EQ(std::vector<std::u16string>{u"ofOrders"}, names(*root));
+    EXPECT_EQ(std::vector<std::u16string>{u"ofRegions"}, names(*root->getChildren()[0]));
+}
+
 // ---- TopN --------------------------------------------------------------------------------------
 
 TEST_F(CompositeQueryInfoTest, TopNGoesToTheRootOnlyAndStopsAtTheFirstElsewhere) {
-    const auto topN = [&](IQEField* groupField) {
+    // On the root's city, by a summary of the region's name when summaryOnChild is set.
+    const auto onRoot = [&](bool summaryOnChild) {
         CComPtr<IQETopNInfo> info;
         EXPECT_EQ(S_OK, session_->CreateTopNInfo(&info));
-        EXPECT_EQ(S_OK, info->put_GroupField(groupField));
+        EXPECT_EQ(S_OK, info->put_GroupField(sampleField(u"customers", u"city")));
+        if (summaryOnChild) {
+            CComQIPtr<IQESummaryField> summary(summaryField(regionField(u"name")).p);
+            EXPECT_EQ(S_OK, info->put_SummaryField(summary));
+        }
+        return info;
+    };
+    const auto onChild = [&] {
+        CComPtr<IQETopNInfo> info;
+        EXPECT_EQ(S_OK, session_->CreateTopNInfo(&info));
+        EXPECT_EQ(S_OK, info->put_GroupField(regionField(u"name")));
         return info;
     };
     struct Case {
         const char* description;
-        bool childFirst;
+        std::vector<CComPtr<IQETopNInfo>> infos;
         LONG given;
     };
-    for (const Case& c : {Case{"root first", false, 1}, Case{"child first", true, 0}}) {
+    const Case cases[] = {
+        {"root, root, child", {onRoot(false), onRoot(false), onChild()}, 2},
+        {"child, root", {onChild(), onRoot(false)}, 0},
+        {"a summary in the child", {onRoot(true), onRoot(false)}, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
         CComPtr<IQEQueryInfo> query = twoConnectionQuery();
         CComPtr<IQETopNInfos> infos;
         ASSERT_EQ(S_OK, query->get_TopNInfos(&infos));
-        CComPtr<IQETopNInfo> onRoot = topN(sampleField(u"customers", u"city"));
-        CComPtr<IQETopNInfo> onChild = topN(regionField(u"name"));
-        ASSERT_EQ(S_OK, infos->Add(c.childFirst ? onChild : onRoot));
-        ASSERT_EQ(S_OK, infos->Add(c.childFirst ? onRoot : onChild));
+        for (const auto& info : c.infos)
+            ASSERT_EQ(S_OK, infos->Add(info));
         auto planner = newPlanner();
         ASSERT_EQ(S_OK, build(*planner, query)) << utf8Of(takeRaised().message);
         CComPtr<IQETopNInfos> given;
@@ -483,6 +539,10 @@ TEST_F(CompositeQueryInfoTest, TopNGoesToTheRootOnlyAndStopsAtTheFirstElsewhere)
         LONG count = -1;
         ASSERT_EQ(S_OK, given->get_Count(&count));
         EXPECT_EQ(c.given, count);
+        CComPtr<IQETopNInfo> first;
+        if (c.given > 0 && SUCCEEDED(given->get_Item(0, &first))) {
+            EXPECT_EQ(c.infos[0].p, first.p) << "in collection order";
+        }
     }
 }
 
