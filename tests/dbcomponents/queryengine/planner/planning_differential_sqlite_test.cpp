@@ -252,20 +252,19 @@ protected:
                   static_cast<CQEProperty*>(property.p)->setValueAsIs(CComVariant(int32_t(0))));
         ASSERT_FALSE(GetConnectionPropertyBool(connection, id, true));
     }
-};
 
-TEST_P(PlanningDifferentialTest, GivesTheRowsOfTheHandWrittenQuery) {
-    const QueryCase& c = GetParam();
-    if (const char* reason = knownFault(c))
-        GTEST_SKIP() << reason;
-    const Rows expected = comparableRows(handRows(c.handSql, samplePath()), c);
-    for (const Narrowing& narrowing : kNarrowings) {
-        SCOPED_TRACE(narrowing.name);
-        CComPtr<IQEConnection> connection = openSqlite();
-        ASSERT_TRUE(connection);
-        for (uint32_t id : narrowing.off)
-            narrow(connection, id);
-        ObjectQueryBuilder object(session_, connection);
+    // Plans the case with the capabilities narrowed, its tables taken in turn from that many
+    // connections, and runs the plan with the selections sent and withheld.
+    void plansAndRuns(const Narrowing& narrowing, size_t nConnections) {
+        const QueryCase& c = GetParam();
+        std::vector<CComPtr<IQEConnection>> connections;
+        for (size_t i = 0; i < nConnections; ++i) {
+            connections.push_back(openSqlite());
+            ASSERT_TRUE(connections.back());
+            for (uint32_t id : narrowing.off)
+                narrow(connections.back(), id);
+        }
+        ObjectQueryBuilder object(session_, connections);
         c.objectModel(object);
         IQEQueryInfo* query = object.query();
         CComPtr<IQERangeInfoNode> selection;
@@ -278,13 +277,13 @@ TEST_P(PlanningDifferentialTest, GivesTheRowsOfTheHandWrittenQuery) {
 
         Planner planner;
         const HRESULT hr = planner->build(owner(), query, 0, 0);
-        if (groups(query) && narrows(narrowing, kGrouping)) {
+        if (groups(query) && (narrows(narrowing, kGrouping) || nConnections > 1)) {
             EXPECT_EQ(kGroupingNotPushable, hr);
             const zxtest::Raised raised = zxtest::takeRaised();
             EXPECT_NE(std::u16string::npos,
                       raised.message.find(u"Grouping/summaries can not be pushed down"))
                 << zxtest::utf8Of(raised.message);
-            continue;
+            return;
         }
         ASSERT_EQ(S_OK, hr) << zxtest::utf8Of(zxtest::takeRaised().message);
         zxtest::takeRaised();
@@ -293,6 +292,7 @@ TEST_P(PlanningDifferentialTest, GivesTheRowsOfTheHandWrittenQuery) {
         CComPtr<IQEFields> clientFields;
         ASSERT_EQ(S_OK, query->get_RequiredFields(&clientFields));
 
+        const Rows expected = comparableRows(handRows(c.handSql, samplePath()), c);
         const bool local = (narrows(narrowing, kSelection) && scan.any) ||
                            (narrows(narrowing, kOrSelections) && scan.orNode) ||
                            (narrows(narrowing, kNullTests) && scan.nullTest);
@@ -321,61 +321,30 @@ TEST_P(PlanningDifferentialTest, GivesTheRowsOfTheHandWrittenQuery) {
             }
         }
     }
+};
+
+TEST_P(PlanningDifferentialTest, GivesTheRowsOfTheHandWrittenQuery) {
+    if (const char* reason = knownFault(GetParam()))
+        GTEST_SKIP() << reason;
+    for (const Narrowing& narrowing : kNarrowings) {
+        SCOPED_TRACE(narrowing.name);
+        plansAndRuns(narrowing, 1);
+    }
 }
 
 // The tables of a case taken in turn from two connections to the same database: a plan of
-// several nodes whose child rows join their parents' by the parent links.
+// several nodes whose child rows join their parents' by the parent links. Grouping over them is
+// refused.
 class PlanningOverTwoConnectionsTest : public PlanningDifferentialTest {};
 
 TEST_P(PlanningOverTwoConnectionsTest, GivesTheRowsOfTheHandWrittenQuery) {
-    const QueryCase& c = GetParam();
-    if (const char* reason = knownFault(c))
+    if (const char* reason = knownFault(GetParam()))
         GTEST_SKIP() << reason;
-    if (const char* reason = knownFault(c, kKnownFaultsOverTwoConnections))
+    if (const char* reason = knownFault(GetParam(), kKnownFaultsOverTwoConnections))
         GTEST_SKIP() << reason;
-    const Rows expected = comparableRows(handRows(c.handSql, samplePath()), c);
     for (const Narrowing& narrowing : {kNarrowings[0], kNarrowings[5]}) {
         SCOPED_TRACE(narrowing.name);
-        std::vector<CComPtr<IQEConnection>> connections = {openSqlite(), openSqlite()};
-        for (const auto& connection : connections) {
-            ASSERT_TRUE(connection);
-            for (uint32_t id : narrowing.off)
-                narrow(connection, id);
-        }
-        ObjectQueryBuilder object(session_, connections);
-        c.objectModel(object);
-        IQEQueryInfo* query = object.query();
-        CComPtr<IQERangeInfoNode> selection;
-        query->get_RangeInfo(&selection);
-        zxtest::takeRaised();
-        TreeScan scan;
-        scanTree(selection, scan);
-        if (scan.emptyOperand || scan.nonAscii)
-            GTEST_SKIP() << "outside the differential: an empty operand or a text outside ASCII";
-
-        Planner planner;
-        const HRESULT hr = planner->build(owner(), query, 0, 0);
-        if (groups(query)) {
-            EXPECT_EQ(kGroupingNotPushable, hr) << "grouping over two connections";
-            zxtest::takeRaised();
-            continue;
-        }
-        ASSERT_EQ(S_OK, hr) << zxtest::utf8Of(zxtest::takeRaised().message);
-        zxtest::takeRaised();
-        CQEQueryNode* root = planner->getRoot();
-        ASSERT_TRUE(root);
-        CComPtr<IQEFields> clientFields;
-        ASSERT_EQ(S_OK, query->get_RequiredFields(&clientFields));
-        for (const bool send : {true, false}) {
-            SCOPED_TRACE(send ? "selection sent" : "selection withheld");
-            zxtest::PlanRunOptions options;
-            options.sendSelection = send;
-            const zxtest::PlanRun run = zxtest::RunPlan(*root, clientFields, options);
-            ASSERT_EQ(S_OK, run.hr) << run.failure;
-            if (!(run.localTests > 0 && scan.fieldOperand)) {
-                EXPECT_EQ(expected, comparableRows(run.rows, c));
-            }
-        }
+        plansAndRuns(narrowing, 2);
     }
 }
 
