@@ -8,6 +8,7 @@
 //   fetched through a rowset column as a VARIANT (the engine's form of a column value) and the
 //   records taken here.
 // The database is built once per run in a temporary folder and removed at the end.
+#include "benchdatabase.h"
 #include "benchrows.h"
 #include "dbdll.h"
 #include "dbdllinstancemap.h"
@@ -60,56 +61,19 @@ struct RowValues {
     bool isNull[kColumns] = {};
 };
 
-// The benchmark's database, in a temporary folder of its own.
-class BenchDatabase {
-public:
-    BenchDatabase() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp");
-        pattern += "/zxqe_bench_XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            return;
-        folder_ = pattern;
-        path_ = folder_;
-        path_ += "/facts.sqlite";
-        sqlite3* db = nullptr;
-        if (sqlite3_open(path_.c_str(), &db) != SQLITE_OK) {
-            sqlite3_close(db);
-            path_.clear();
-            return;
-        }
-        // Every tenth amount is NULL; dates are ISO texts over about 27 years.
-        const std::string build =
-            "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-            "CREATE TABLE facts (id INTEGER PRIMARY KEY, amount REAL, name TEXT, day DATE,"
-            " quantity INTEGER);"
-            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
-            std::to_string(rowCount()) +
-            ") INSERT INTO facts SELECT x, CASE WHEN x % 10 = 0 THEN NULL ELSE x * 0.25 END,"
-            " 'customer ' || (x % 997), date(2450000.5 + x % 10000), x % 101 FROM n;";
-        char* message = nullptr;
-        if (sqlite3_exec(db, build.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-            std::fprintf(stderr, "building the database failed: %s\n", message);
-            path_.clear();
-        }
-        sqlite3_free(message);
-        sqlite3_close(db);
-    }
-    ~BenchDatabase() {
-        if (!path_.empty())
-            std::remove(path_.c_str());
-        if (!folder_.empty())
-            rmdir(folder_.c_str());
-    }
-    BenchDatabase(const BenchDatabase&) = delete;
-    BenchDatabase& operator=(const BenchDatabase&) = delete;
+// The statements that build the benchmark's database.
+std::string factsStatements() {
+    // Every tenth amount is NULL; dates are ISO texts over about 27 years.
+    return "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
+           "CREATE TABLE facts (id INTEGER PRIMARY KEY, amount REAL, name TEXT, day DATE,"
+           " quantity INTEGER);"
+           "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+           std::to_string(rowCount()) +
+           ") INSERT INTO facts SELECT x, CASE WHEN x % 10 = 0 THEN NULL ELSE x * 0.25 END,"
+           " 'customer ' || (x % 997), date(2450000.5 + x % 10000), x % 101 FROM n;";
+}
 
-    const std::string& path() const { return path_; }
-
-private:
-    std::string folder_;
-    std::string path_;
-};
+using zxbench::BenchDatabase;
 
 const BenchDatabase* g_database = nullptr;
 
@@ -404,7 +368,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     {
-        BenchDatabase database;
+        BenchDatabase database("facts.sqlite", factsStatements());
         if (database.path().empty())
             return 1;
         g_database = &database;

@@ -2,6 +2,7 @@
 
 #include "dbdllinstancemap.h"
 #include "dberrorinfo.h"
+#include "qevalueconversion.h"
 #include "sessionproperties.h"
 
 #include "win/globalmem.h"
@@ -33,9 +34,9 @@ EngineSession::EngineSession(const SWCharString& searchPath, int32_t recordPoolS
     if (!session_)
         return;
     EXPECT_EQ(S_OK, zxtest::setSessionProperty(session_, u"DLL Search Path",
-                                                CComVariant(searchPath.view())));
+                                               CComVariant(searchPath.view())));
     EXPECT_EQ(S_OK, zxtest::setSessionProperty(session_, u"Record Pool Size",
-                                                CComVariant(recordPoolSize)));
+                                               CComVariant(recordPoolSize)));
 }
 
 EngineSession::~EngineSession() = default;
@@ -77,19 +78,24 @@ EngineConnection::~EngineConnection() {
 EngineRowset::EngineRowset(const EngineConnection& connection, uint32_t queryType,
                            const DbQueryDefinition* definition, const DbQueryOptions* options,
                            const char16_t* commandText)
-    : dll_(connection.dll()) {
+    : EngineRowset(connection.dll(), connection.handle(), queryType, definition, options,
+                   commandText) {}
+
+EngineRowset::EngineRowset(DbDll& dll, DbConnectionHandle connection, uint32_t queryType,
+                           const DbQueryDefinition* definition, const DbQueryOptions* options,
+                           const char16_t* commandText)
+    : dll_(dll) {
     SWCharString command(commandText ? commandText : u"");
     if (queryType == QueryType_Tables || queryType == QueryType_SingleTable) {
         outcome_ = engineOutcomeOfCall([&](DbErrorInfo** chain) {
-            return dll_.buildCommand(connection.handle(), definition, options, false, command,
-                                     chain);
+            return dll_.buildCommand(connection, definition, options, false, command, chain);
         });
         if (outcome_.code != DbErr_NoError)
             return;
     }
     outcome_ = engineOutcomeOfCall([&](DbErrorInfo** chain) {
-        return dll_.executeQuery(connection.handle(), queryType, definition, options, command, 0, 0,
-                                 nullptr, &handle_, nullptr, chain);
+        return dll_.executeQuery(connection, queryType, definition, options, command, 0, 0, nullptr,
+                                 &handle_, nullptr, chain);
     });
     if (outcome_.code != DbErr_NoError) {
         EXPECT_EQ(nullptr, handle_) << "a failed execution leaves no handle";
@@ -132,6 +138,10 @@ DbFieldBinding EngineRowset::bind(uint32_t ordinal) const {
 }
 
 std::string EngineRowset::value(DbFieldBinding column, uint32_t valueType) const {
+    return cell(column, valueType).text;
+}
+
+EngineRowset::Cell EngineRowset::cell(DbFieldBinding column, uint32_t valueType) const {
     alignas(8) unsigned char block[1024] = {};
     void* buffer = block;
     bool isNull = true;
@@ -141,20 +151,30 @@ std::string EngineRowset::value(DbFieldBinding column, uint32_t valueType) const
         return dll_.readFieldValue(handle_, column, valueType, 0, &buffer, sizeof block, &isNull,
                                    &returnedType, &flags, chain);
     });
+    Cell cell;
     if (outcome.code != DbErr_NoError) {
         ADD_FAILURE() << "reading a value failed: " << u8(outcome.message);
-        return "<failed>";
+        cell.text = "<failed>";
+        return cell;
     }
-    if (isNull)
-        return "NULL";
-    std::string text = valueText(buffer, returnedType);
+    if (isNull) {
+        cell.text = "NULL";
+        return cell;
+    }
+    cell.text = valueText(buffer, returnedType);
     if (returnedType == QEBlobValue) {
         HGLOBAL blob = buffer;
         EXPECT_EQ(DbErr_NoError, dll_.freeBlob(&blob));
-    } else if (buffer != block && !(flags & DbValue_DoNotFreeBuffer)) {
+        return cell;
+    }
+    DbValue value;
+    InitDbValueWithBuffer(&value, returnedType, buffer, true);
+    EXPECT_EQ(S_OK, ConvertDbValueToQEValue(&value, cell.value, nullptr));
+    FreeDbValue(&value);
+    if (buffer != block && !(flags & DbValue_DoNotFreeBuffer)) {
         EXPECT_EQ(DbErr_NoError, dll_.freeFieldValue(buffer));
     }
-    return text;
+    return cell;
 }
 
 Rows EngineRowset::rows(const std::vector<uint32_t>& valueTypes) const {

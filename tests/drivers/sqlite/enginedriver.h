@@ -9,6 +9,7 @@
 #include "sqlitedriver.h"
 
 #include "atl/comptr.h"
+#include "atl/comvariant.h"
 #include "dbdll.h"
 #include "dbrefptr.h"
 #include "enginemodule.h"
@@ -81,6 +82,10 @@ public:
     EngineRowset(const EngineConnection& connection, uint32_t queryType,
                  const DbQueryDefinition* definition, const DbQueryOptions* options,
                  const char16_t* commandText = nullptr);
+    // On a connection the engine logged on (CQEConnection's driver instance and handle).
+    EngineRowset(DbDll& dll, DbConnectionHandle connection, uint32_t queryType,
+                 const DbQueryDefinition* definition, const DbQueryOptions* options,
+                 const char16_t* commandText = nullptr);
     ~EngineRowset();
     EngineRowset(const EngineRowset&) = delete;
     EngineRowset& operator=(const EngineRowset&) = delete;
@@ -94,6 +99,12 @@ public:
     Outcome cancel() const;
     DbFieldBinding bind(uint32_t ordinal) const;
     std::string value(DbFieldBinding column, uint32_t valueType) const;
+    // A value as its comparable text and as the engine's VARIANT (empty for a blob or a null).
+    struct Cell {
+        std::string text;
+        CComVariant value;
+    };
+    Cell cell(DbFieldBinding column, uint32_t valueType) const;
     // Every record from the first on, each column read with its type.
     Rows rows(const std::vector<uint32_t>& valueTypes) const;
 

@@ -146,15 +146,15 @@ const RefusedCase kRefused[] = {
      DbErr_InvalidArgument, "no such column"},
     {"less than a list",
      customersWhere(u"id", kInt, QESelectIfLessThan,
-                    [] {
-                        return listValue({integerValue(1), integerValue(2)});
-                    }),
+                    operand::list({operand::integer(1), operand::integer(2)}))
+         .build,
      DbErr_InvalidArgument, "only be tested for equality"},
     {"like a range",
      customersWhere(u"name", kText, QESelectIfLike,
-                    [] { return rangeValue(textValue(u"a"), true, textValue(u"b"), true); }),
+                    operand::range(operand::text(u"a"), true, operand::text(u"b"), true))
+         .build,
      DbErr_InvalidArgument, "only be tested for equality"},
-    {"operator out of range", customersWhere(u"id", kInt, 13, [] { return integerValue(1); }),
+    {"operator out of range", customersWhere(u"id", kInt, 13, operand::integer(1)).build,
      DbErr_InvalidArgument, "not known"},
     {"parameter without a value",
      [](QueryBuilder& q) {

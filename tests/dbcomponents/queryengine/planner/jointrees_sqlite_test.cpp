@@ -8,10 +8,11 @@
 #include "enginedriver.h"
 #include "jointesting.h"
 #include "makedbfieldinfo.h"
-#include "makedbtableinfo.h"
 #include "makedblinktree.h"
-#include "querybuilder.h"
+#include "makedbtableinfo.h"
+#include "objectquerybuilder.h"
 #include "qejointree.h"
+#include "querybuilder.h"
 #include "querycases.h"
 
 #include "atl/combstr.h"
@@ -53,8 +54,8 @@ struct JoinCase {
 class JoinTreesSqliteTest : public zxtest::JoinTreeFixture<zxtest::CatalogTest>,
                             public ::testing::WithParamInterface<JoinCase> {
 public:
-    using JoinTreeFixture::compare;
     using JoinTreeFixture::both;
+    using JoinTreeFixture::compare;
     using JoinTreeFixture::equal;
     using JoinTreeFixture::join;
     using JoinTreeFixture::unknown;
@@ -84,19 +85,8 @@ IQETable* Joins::table(const char16_t* name, const char16_t* alias) {
     CComPtr<IQETable> table = test_.tableNamed(name);
     if (!table)
         return nullptr;
-    for (const auto& held : tables) {
-        if (held.p == table.p) {
-            // The table is in the query already: another alias is another table object.
-            CComPtr<IQETable> copy;
-            EXPECT_EQ(S_OK, table->MakeCopy(&copy));
-            table = copy;
-            break;
-        }
-    }
-    CComBSTR aliasText(alias);
-    EXPECT_EQ(S_OK, table->put_Alias(aliasText));
-    tables.push_back(table);
-    return table;
+    tables.push_back(AliasedTable(table, tables, alias));
+    return tables.back();
 }
 
 IQEField* Joins::field(IQETable* table, const char16_t* name) {
@@ -145,8 +135,7 @@ const JoinCase kCases[] = {
          return j.test_.join(
              QEInnerJoin, a, b,
              j.test_.both(j.test_.equal(j.field(a, u"city"), j.field(b, u"city")),
-                          j.test_.compare(QELessThanLink, j.field(a, u"id"),
-                                          j.field(b, u"id"))));
+                          j.test_.compare(QELessThanLink, j.field(a, u"id"), j.field(b, u"id"))));
      }},
 };
 
