@@ -3,6 +3,7 @@
 #include "qecompositequeryinfopass.h"
 
 #include "qecollectionwalk.h"
+#include "qequerycollectors.h"
 #include "qeerrorraise.h"
 #include "qelogging.h"
 #include "qequerynode.h"
@@ -124,7 +125,17 @@ HRESULT CQECompositeQueryInfo::Pass::handSelection() {
     CComPtr<IQERangeInfoNode> tree;
     if (FAILED(query.get_RangeInfo(&tree)) || !tree)
         return S_OK; // an unset tree is no tree
-    if (CQEQueryNode* node = planner.findNodeForRangeInfo(tree))
+    // A selection that tests no field holds for every record or for none, whatever the table:
+    // the root takes it, as no node holds a field of it.
+    auto nodeFor = [this](IQERangeInfoNode* selection) -> CQEQueryNode* {
+        if (CQEQueryNode* node = planner.findNodeForRangeInfo(selection))
+            return node;
+        QEFieldList fields;
+        if (SUCCEEDED(CollectRangeInfoFields(selection, fields, false)) && fields.empty())
+            return planner.planRoot.get();
+        return nullptr;
+    };
+    if (CQEQueryNode* node = nodeFor(tree))
         return giveSelection(*node, tree);
     // A selection over several nodes: an And gives each criterion to its own node; criteria
     // that span nodes, and a spanning tree of another kind, go to no node.
@@ -132,7 +143,7 @@ HRESULT CQECompositeQueryInfo::Pass::handSelection() {
     if (FAILED(tree->get_NodeType(&type)) || type != QERange_AndNode)
         return S_OK;
     return ForEachRangeInfoChild(*tree, [&](IQERangeInfoNode* child) {
-        CQEQueryNode* node = child ? planner.findNodeForRangeInfo(child) : nullptr;
+        CQEQueryNode* node = child ? nodeFor(child) : nullptr;
         return node ? giveSelection(*node, child) : S_OK;
     });
 }

@@ -191,15 +191,10 @@ struct KnownFault {
     const char* reason;
 };
 
-const KnownFault kKnownFaults[] = {
-    {"empty or holds for none",
-     "the planner gives a selection without fields to no node (no node holds its fields), so "
-     "an Or without children, which holds for no record, is dropped and every record comes "
-     "back"},
-};
+const std::vector<KnownFault> kKnownFaults = {};
 
 // The same over two connections.
-const KnownFault kKnownFaultsOverTwoConnections[] = {
+const std::vector<KnownFault> kKnownFaultsOverTwoConnections = {
     {"right outer join",
      "the table of the link's from side becomes the parent node and the other its outer-joined "
      "child, so a right outer link gives the rows of a left outer one"},
@@ -210,8 +205,7 @@ const KnownFault kKnownFaultsOverTwoConnections[] = {
      "says; the driver compares a join's texts exactly (Lyon and lyon)"},
 };
 
-template <size_t N>
-const char* knownFault(const QueryCase& c, const KnownFault (&faults)[N]) {
+const char* knownFault(const QueryCase& c, const std::vector<KnownFault>& faults) {
     for (const KnownFault& fault : faults)
         if (std::string(fault.caseName) == c.name)
             return fault.reason;
