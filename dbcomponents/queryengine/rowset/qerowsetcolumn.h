@@ -105,6 +105,8 @@ public:
 
     IQEField* getField() const noexcept { return field; }
     bool isValueRead() const noexcept { return valueRead; }
+    // For a rowset that delivers the values of a record itself.
+    void setValueRead(bool read) noexcept { valueRead = read; }
     bool isValueRequested() const noexcept { return valueRequested; }
     QEValueTypeEnum getValueType() const noexcept { return valueType; }
     int32_t getFieldSize() const noexcept { return fieldSize; }
