@@ -1,0 +1,97 @@
+// The driver rowset on zxdb_sqlite.so and its sample database: the rows of one-node queries equal
+// the rows of the same query written by hand in SQL, read forward, backward and by bookmark.
+#include "driverrowsettesting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using namespace zxtest;
+using sqlitetest::handRows;
+using sqlitetest::Rows;
+
+struct RowsCase {
+    const char* name;
+    // The node's command text, also the hand-written query.
+    const char* sql;
+};
+
+class QERowsetSqliteTest : public DriverRowsetTest,
+                           public ::testing::WithParamInterface<RowsCase> {
+protected:
+    void SetUp() override {
+        DriverRowsetTest::SetUp();
+        sample_ = openSqlite();
+    }
+    void TearDown() override {
+        sample_ = nullptr;
+        DriverRowsetTest::TearDown();
+    }
+    CComPtr<IQERowset> commandRowset(const std::string& sql) {
+        return openRowset(sample_, commandQuery(utf16Of(sql)));
+    }
+
+    CComPtr<IQEConnection> sample_;
+};
+
+TEST_P(QERowsetSqliteTest, RowsEqualTheHandWrittenQuery) {
+    CComPtr<IQERowset> rowset = commandRowset(GetParam().sql);
+    ASSERT_TRUE(rowset);
+    const Rows expected = handRows(GetParam().sql, ZXSQLITE_SAMPLE_DB);
+    EXPECT_EQ(expected, allRows(rowset));
+    // Again from the first record, then from the last back to the first.
+    EXPECT_EQ(expected, allRows(rowset));
+    Rows backward = expected;
+    std::reverse(backward.begin(), backward.end());
+    if (!expected.empty()) {
+        EXPECT_EQ(backward, allRowsBackward(rowset));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, QERowsetSqliteTest,
+    ::testing::Values(
+        RowsCase{"OneTable", "SELECT id, name, city, country FROM customers"},
+        RowsCase{"Sorted", "SELECT id, name FROM customers ORDER BY name DESC"},
+        RowsCase{"Selection", "SELECT id, customer_id, status FROM orders WHERE customer_id = 2"},
+        RowsCase{"TwoTables",
+                 "SELECT c.name, o.id, o.status FROM customers c JOIN orders o ON "
+                 "o.customer_id = c.id ORDER BY o.id"},
+        RowsCase{"Expression", "SELECT id, id * 2, upper(name) FROM customers ORDER BY id"},
+        RowsCase{"NoRows", "SELECT id FROM customers WHERE id < 0"}),
+    [](const ::testing::TestParamInfo<RowsCase>& param) { return std::string(param.param.name); });
+
+TEST_F(QERowsetSqliteTest, BookmarksReturnToTheirRecords) {
+    const char* sql = "SELECT id, name FROM customers ORDER BY id";
+    const Rows expected = handRows(sql, ZXSQLITE_SAMPLE_DB);
+    ASSERT_GE(expected.size(), 3u);
+    CComPtr<IQERowset> rowset = commandRowset(sql);
+    ASSERT_EQ(S_OK, rowset->MoveFirst());
+    std::vector<CComVariant> marks;
+    HRESULT hr = S_OK;
+    while (hr == S_OK) {
+        CComVariant mark;
+        EXPECT_EQ(S_OK, rowset->get_Bookmark(&mark)) << utf8Of(takeRaised().message);
+        marks.push_back(mark);
+        hr = rowset->MoveNext();
+    }
+    ASSERT_EQ(expected.size(), marks.size());
+    for (size_t i : {size_t(2), size_t(0), expected.size() - 1, size_t(1)}) {
+        EXPECT_EQ(S_OK, rowset->put_Bookmark(marks[i])) << utf8Of(takeRaised().message);
+        EXPECT_EQ(expected[i], currentRow(rowset));
+    }
+}
+
+TEST_F(QERowsetSqliteTest, AnUnnamedExpressionIsBoundByItsOrdinal) {
+    CComPtr<IQERowset> rowset = commandRowset("SELECT id, 7 FROM customers ORDER BY id");
+    ASSERT_TRUE(rowset);
+    const std::vector<std::u16string> names = columnNames(rowset);
+    ASSERT_EQ(2u, names.size());
+    EXPECT_EQ(handRows("SELECT id, 7 FROM customers ORDER BY id", ZXSQLITE_SAMPLE_DB),
+              allRows(rowset));
+}
+
+} // namespace
