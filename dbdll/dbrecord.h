@@ -38,6 +38,7 @@ ZXQE_DBDLL_RECORD_TRAITS(DbServerFunctionList, CopyDbServerFunctionList,
 ZXQE_DBDLL_RECORD_TRAITS(DbPropertyCollection, CopyDbPropertyCollection, ClearDbPropertyCollection)
 ZXQE_DBDLL_RECORD_TRAITS(DbLinkTreeNode, CopyDbLinkTreeNode, FreeDbLinkTreeNode)
 ZXQE_DBDLL_RECORD_TRAITS(DbLinkCondition, CopyDbLinkCondition, FreeDbLinkCondition)
+ZXQE_DBDLL_RECORD_TRAITS(DbQueryDefinition, CopyDbQueryDefinition, FreeDbQueryDefinition)
 #undef ZXQE_DBDLL_RECORD_TRAITS
 
 template <>

@@ -1,4 +1,5 @@
 #include "qedependencygraph.h"
+#include "qequerynode.h"
 
 #include "connectionproperties.h"
 #include "dberrorinfo.h"

@@ -129,8 +129,20 @@ public:
                       DbErrorInfo*& chain);
     DbResult SplitSide(IQEJoinNode* parent, IQEJoinNode* child, uint32_t side, DbErrorInfo*& chain);
 
+    // The steps of BuildQueryNodes. A node made here stays the graph's until it is adopted: the
+    // root, or a child of another node; nodes no tree adopted are deleted when BuildQueryNodes
+    // ends.
+    DbResult QueryNodeFor(QEDependency* dependency, CQEQueryNode*& node, bool& attached,
+                          DbErrorInfo*& chain, size_t depth);
+    DbResult MakeQueryNode(QEDependency& dependency, CQEQueryNode*& node, DbErrorInfo*& chain);
+
 private:
     static IQEJoinNode* joinNodeOf(const DbLinkTreeNode* node) noexcept;
+    // The dependency's join tree cut down to the tables it needs, by a nested trimming graph.
+    DbResult reduceToNeededTables(const QEDependency& dependency, CComPtr<IQEJoinNode>& tree,
+                                  DbErrorInfo*& chain);
+    CQEQueryNode* adoptNode(CQEQueryNode* node) noexcept;
+    void discardUnadoptedNodes() noexcept;
     DbResult build(DbLinkTreeNode* tree, DbErrorInfo*& chain);
     DbResult expand(DbLinkTreeNode* tree, const QETableRecordSet& T, QETableRecordSet& S,
                     DbErrorInfo*& chain);
@@ -142,6 +154,7 @@ private:
     uint32_t nextId = 0;
     const QETableRecords& records;
     size_t reserveHint = 10;
+    std::vector<std::unique_ptr<CQEQueryNode>> unadoptedNodes;
 };
 
 #endif

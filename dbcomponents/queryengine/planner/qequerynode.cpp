@@ -5,6 +5,7 @@
 #include "configregistry.h"
 #include "qeassert.h"
 #include "qeerrorraise.h"
+#include "qequeryinfo.h"
 #include "simpleqetables.h"
 #include "zxdb_shared/zxdb_query.h"
 
@@ -46,10 +47,20 @@ CQEQueryNode::CQEQueryNode() noexcept {
 CQEQueryNode::~CQEQueryNode() {
     // Children go first, each with its subtree; the held objects follow with the members.
     children.clear();
+    releaseQueryInfo();
+}
+
+void CQEQueryNode::releaseQueryInfo() noexcept {
+    if (queryInfo)
+        static_cast<IQEQueryInfo*>(queryInfo)->Release();
+    queryInfo = nullptr;
 }
 
 HRESULT CQEQueryNode::init(CQESession* session) noexcept {
-    return setQESession(session, true);
+    if (HRESULT hr = setQESession(session, true); FAILED(hr))
+        return hr;
+    releaseQueryInfo();
+    return CQEQueryInfo::CreateInstance(&queryInfo, session);
 }
 
 HRESULT CQEQueryNode::raise(HRESULT hr) const noexcept {
@@ -163,6 +174,8 @@ bool CQEQueryNode::usingRowsetTable() const noexcept {
 }
 
 HRESULT CQEQueryNode::propagateInnerJoins() noexcept {
+    if (!queryInfo)
+        return raise(E_UNEXPECTED);
     for (const auto& child : children) {
         child->propagateInnerJoins();
         if (!child->doOuterJoinWithParent && doOuterJoinWithParent)

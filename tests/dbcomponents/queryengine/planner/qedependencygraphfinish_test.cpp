@@ -2,11 +2,15 @@
 // tables of one SQLite file and of two: the root subtree kept for the tables a query reads, a
 // comparison over a table nothing needs pruned and its table cut, the cut of a cross-data tree
 // whose condition moves into the parent link of the dependency read second, the table-relation
-// join that needs every table of a connection the query reads, and the failures.
+// join that needs every table of a connection the query reads, the failures, and the query nodes
+// made from the dependencies.
 #include "dependencygraphtesting.h"
+#include "qequeryinfo.h"
+#include "qequerynode.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -21,6 +25,12 @@ protected:
         return text;
     }
     std::string nameOf(IQETable* t) { return t ? std::string(1, names_[t]) : "-"; }
+    std::string tablesOf(const CQEQueryNode& node) {
+        std::string text;
+        for (IQETable* t : node.getTables())
+            text += nameOf(t);
+        return text;
+    }
     std::string fieldName(IQEField* field) {
         for (const auto& [name, f] : fields_)
             if (f.p == field)
@@ -206,6 +216,92 @@ TEST_F(FinishTest, WithoutARootDependencyMarkingAndFinishingFail) {
     EXPECT_EQ(kDbErrNoRootDependency, g.MarkNeeded(set("C"), chain_));
     EXPECT_EQ(DbErr_Unexpected, g.Finish(set("C"), chain_));
     EXPECT_EQ(DbErr_Unexpected, graph(true).Finish(set("A"), chain_));
+}
+
+TEST_F(FinishTest, EachDependencyThatNeedsTablesBecomesANodeBelowTheOneItDependsOn) {
+    struct Case {
+        const char* name;
+        bool otherFile; // A in the second file
+        QEJoinTypeEnum type;
+        const char* rootTables;
+        const char* rootJoin;
+        const char* childTables;
+        const char* parentLink;
+        bool outer;
+        QEChildLookupOrderEnum lookup;
+    };
+    const Case cases[] = {
+        {"left outer over two files", true, QELeftOuterJoin, "A", "none", "B", "A=B", true,
+         QEChildLookup_AllCombinations},
+        {"inner over two files", true, QEInnerJoin, "A", "none", "B", "A=B", false,
+         QEChildLookup_AllCombinations},
+        {"parallel on one file", false, QEParallelJoin, "A", "none", "B", "A=B", true,
+         QEChildLookup_AllAtOnce},
+        {"series on one file", false, QESeriesJoin, "A", "none", "B", "A=B", true,
+         QEChildLookup_OneAtATime},
+        {"inner on one file", false, QEInnerJoin, "AB", "(A B:A=B)", "", "", true,
+         QEChildLookup_AllCombinations},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        records_ = std::make_unique<QETableRecords>();
+        names_.clear();
+        enter('A', c.otherFile ? otherFileTable() : sampleTable(u"customers"));
+        enter('B', sampleTable(u"orders"));
+        CComPtr<IQEJoinNode> tree = link('A', 'B', c.type);
+        QEDependencyGraph& g = graph(true);
+        ASSERT_EQ(DbErr_NoError, build(g, tree));
+        ASSERT_EQ(DbErr_NoError, g.MarkNeeded(set("AB"), chain_));
+        CQEQueryNode* made = nullptr;
+        ASSERT_EQ(DbErr_NoError, g.BuildQueryNodes(made, set("AB"), chain_));
+        std::unique_ptr<CQEQueryNode> root(made);
+        ASSERT_NE(nullptr, root);
+        EXPECT_EQ(c.rootTables, tablesOf(*root));
+        CComPtr<IQEJoinNode> rootJoin;
+        root->getJoinInfo(&rootJoin);
+        EXPECT_EQ(c.rootJoin, shape(rootJoin.p));
+        EXPECT_EQ(c.lookup, root->getChildLookupOrder());
+        if (!*c.childTables) {
+            EXPECT_TRUE(root->getChildren().empty());
+            EXPECT_EQ(uint32_t(QueryType_Tables), root->getQueryType());
+            continue;
+        }
+        ASSERT_EQ(1u, root->getChildren().size());
+        const CQEQueryNode& child = *root->getChildren().front();
+        EXPECT_EQ(root.get(), child.getParent());
+        EXPECT_EQ(c.childTables, tablesOf(child));
+        EXPECT_EQ(c.parentLink, shape(child.getParentLink().p));
+        EXPECT_EQ(c.outer, child.getDoOuterJoinWithParent());
+        EXPECT_NE(nullptr, child.getQueryInfo());
+        EXPECT_EQ(uint32_t(QueryType_Tables), child.getQueryType());
+        // Each node reads through the connection of its tables.
+        CComPtr<IQEConnection> rootConnection, childConnection;
+        table('A')->get_Connection(&rootConnection);
+        table('B')->get_Connection(&childConnection);
+        EXPECT_TRUE(root->getConnection() == rootConnection.p);
+        EXPECT_TRUE(child.getConnection() == childConnection.p);
+        // The client's tree keeps its condition.
+        EXPECT_EQ("(A B:A=B)", shape(tree.p));
+    }
+}
+
+TEST_F(FinishTest, ANodeBelowTwoOthersCannotBePlanned) {
+    enter('A', sampleTable(u"customers"));
+    enter('B', sampleTable(u"orders"));
+    QEDependencyGraph& g = graph(true);
+    ASSERT_EQ(DbErr_NoError, build(g, link('A', 'B', QEParallelJoin)));
+    ASSERT_EQ(DbErr_NoError, g.MarkNeeded(set("AB"), chain_));
+    ASSERT_EQ(2u, g.getDependencies().size());
+    g.getDependencies()[1]->dependsOn.push_back(0);
+    CQEQueryNode* made = nullptr;
+    EXPECT_EQ(801u, g.BuildQueryNodes(made, set("AB"), chain_));
+    std::unique_ptr<CQEQueryNode> root(made);
+    ASSERT_NE(nullptr, chain_);
+    EXPECT_EQ(801u, chain_->errorCode);
+    // The node that could not be placed is gone, and its dependency forgets it.
+    ASSERT_NE(nullptr, root);
+    EXPECT_TRUE(root->getChildren().empty());
+    EXPECT_EQ(nullptr, g.getDependencies()[1]->queryNode);
 }
 
 } // namespace
