@@ -33,11 +33,6 @@ constexpr int32_t kTraceDetailLevel = 24;
 
 } // namespace
 
-void DbQueryDefinitionDeleter::operator()(DbQueryDefinition* definition) const noexcept {
-    FreeDbQueryDefinition(definition);
-    std::free(definition);
-}
-
 CQERowset::~CQERowset() {
     freeClientBindings();
     freeBookmarks();

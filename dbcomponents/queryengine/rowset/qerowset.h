@@ -16,6 +16,7 @@
 #include "atl/comobjectrootex.h"
 #include "atl/comptr.h"
 #include "atl/connectionpointcontainer.h"
+#include "dbrecord.h"
 #include "dbrefptr.h"
 #include "iqeclientbindinginfo.h"
 #include "iqeparametervalues.h"
@@ -37,12 +38,6 @@ class CQERowsetColumn;
 class CQETable;
 class DbDll;
 class DbRecordPool;
-
-// A driver query definition the rowset owns: its contents freed, then the record.
-struct DbQueryDefinitionDeleter {
-    void operator()(DbQueryDefinition* definition) const noexcept;
-};
-using DbQueryDefinitionPtr = std::unique_ptr<DbQueryDefinition, DbQueryDefinitionDeleter>;
 
 class CQERowset : public CComObjectRootEx<CComMultiThreadModel>,
                   public CComCoClass<CQERowset, &CLSID_QERowset>,
@@ -220,7 +215,7 @@ private:
     bool canRestartInPlace = false;
     NQLib500::SWCharString name;
     CComPtr<IQERangeInfoNode> localRangeInfo;
-    DbQueryDefinitionPtr queryDef;
+    DbRecordPtr<DbQueryDefinition> queryDef;
     QETableToDbTableMap queryTableMap;
     std::vector<CQERowsetColumn*> rowsetColumns;
     // The columns as the Columns collections list them, fixed when first asked for (or when the

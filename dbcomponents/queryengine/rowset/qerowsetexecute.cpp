@@ -40,10 +40,14 @@ const DbQueryOptions& CQERowset::queryOptions() {
 HRESULT CQERowset::buildQueryDef() {
     queryTableMap.clear();
     queryDef.reset();
-    // A command text needs no definition until the definition builder comes.
-    if (!queryInfo->usesQueryDefinition())
-        return S_OK;
-    return raise(E_NOTIMPL, 0, __LINE__);
+    // The selection is not part of it: the driver gets it with the command it builds, and the
+    // rowset tests it itself where the driver does not.
+    DbQueryDefinition* made = nullptr;
+    const HRESULT hr = queryInfo->buildQueryDefinition(&made, queryTableMap, false);
+    if (FAILED(hr))
+        return hr;
+    queryDef.reset(made);
+    return S_OK;
 }
 
 HRESULT CQERowset::buildCommand(SWCharString& commandText) {
@@ -123,15 +127,11 @@ HRESULT CQERowset::execute() {
         }
         // The driver keeps no pointer into the definition it is given: the copy goes as soon as
         // the call returns, whatever it answered.
-        DbQueryDefinitionPtr copy;
+        DbRecordPtr<DbQueryDefinition> copy;
         if (queryDef) {
-            copy.reset(static_cast<DbQueryDefinition*>(std::malloc(sizeof(DbQueryDefinition))));
+            copy = CopyDbRecord(queryDef.get());
             if (!copy)
                 return raise(E_OUTOFMEMORY, 0, __LINE__);
-            if (!CopyDbQueryDefinition(copy.get(), queryDef.get())) {
-                std::free(copy.release());
-                return raise(E_OUTOFMEMORY, 0, __LINE__);
-            }
             const HRESULT hr = connection->setOrbitaneLogonParameterValues(
                 copy->nParameters, copy->parameters, copy->parameterValues);
             if (FAILED(hr))

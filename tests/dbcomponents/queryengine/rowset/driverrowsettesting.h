@@ -9,6 +9,7 @@
 #include "qeconnection.h"
 #include "qequeryinfo.h"
 #include "qerowset.h"
+#include "sqlitedriver.h"
 
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
@@ -16,6 +17,7 @@
 #include "iqerowsetcolumns.h"
 #include "iqerowsetevents.h"
 #include "win/ocidl.h"
+#include "win/safearray.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,16 @@ inline std::string rowText(const VARIANT& value) {
                                           SysStringLen(value.bstrVal)));
     case VT_BOOL:
         return value.boolVal ? "1" : "0";
+    case VT_R8:
+        return sqlitetest::numberText(value.dblVal);
+    case VT_ARRAY | VT_UI1: {
+        void* data = nullptr;
+        if (FAILED(SafeArrayAccessData(value.parray, &data)))
+            return "?";
+        const std::string text = sqlitetest::hexText(data, value.parray->rgsabound[0].cElements);
+        SafeArrayUnaccessData(value.parray);
+        return text;
+    }
     default: {
         CComVariant number;
         if (SUCCEEDED(VariantChangeType(&number, &value, 0, VT_I8)))
@@ -128,6 +140,24 @@ protected:
             objectOf(query)->setCommandText(NQLib500::SWCharString(commandText));
         }
         return query;
+    }
+    // A node query info over tables: the required fields, in order.
+    CComPtr<IQEQueryInfo> tablesQuery(const std::vector<IQEField*>& required,
+                                      uint32_t queryType = QueryType_Tables) {
+        CComPtr<IQEQueryInfo> query = nodeQuery(queryType);
+        CComPtr<IQEFields> fields;
+        EXPECT_EQ(S_OK, query->get_RequiredFields(&fields));
+        for (IQEField* field : required)
+            EXPECT_EQ(S_OK, fields->Add(field)) << utf8Of(takeRaised().message);
+        return query;
+    }
+    // The field of that name of a table of the connection.
+    CComPtr<IQEField> fieldOf(IQEConnection* connection, const char16_t* table,
+                              const char16_t* name) {
+        CComPtr<IQEField> field;
+        EXPECT_EQ(S_OK, fieldsOf(tableOf(connection, table))->get_Item(CComVariant(name), &field))
+            << utf8Of(name);
+        return field;
     }
     CComPtr<IQEQueryInfo> commandQuery(const std::u16string& commandText) {
         return nodeQuery(QueryType_CommandText, commandText);

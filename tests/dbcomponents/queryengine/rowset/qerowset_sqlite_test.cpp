@@ -85,6 +85,35 @@ TEST_F(QERowsetSqliteTest, BookmarksReturnToTheirRecords) {
     }
 }
 
+TEST_F(QERowsetSqliteTest, MemoAndBlobFieldsAskedFirstAreBoundLastAndListedFirst) {
+    CComPtr<IQEField> notes = fieldOf(sample_, u"customers", u"notes");
+    CComPtr<IQEField> logo = fieldOf(sample_, u"customers", u"logo");
+    CComPtr<IQEField> id = fieldOf(sample_, u"customers", u"id");
+    CComPtr<IQEField> name = fieldOf(sample_, u"customers", u"name");
+    CComPtr<IQERowset> rowset = openRowset(sample_, tablesQuery({notes, logo, id, name}));
+    ASSERT_TRUE(rowset);
+    EXPECT_EQ((std::vector<std::u16string>{u"notes", u"logo", u"id", u"name"}),
+              columnNames(rowset));
+    // The driver reads them last, the columns are bound by ordinal in that order, and each
+    // value still lands in its own column.
+    EXPECT_EQ(handRows("SELECT notes, logo, id, name FROM customers", ZXSQLITE_SAMPLE_DB),
+              allRows(rowset));
+}
+
+TEST_F(QERowsetSqliteTest, ATwoTableNodeGivesTheJoinedRows) {
+    CComPtr<IQEField> customer = fieldOf(sample_, u"customers", u"name");
+    CComPtr<IQEField> order = fieldOf(sample_, u"orders", u"id");
+    CComPtr<IQEQueryInfo> query = tablesQuery({customer, order});
+    // The two tables without a join between them: every combination.
+    CComPtr<IQERowset> rowset = openRowset(sample_, query);
+    ASSERT_TRUE(rowset);
+    Rows rows = allRows(rowset);
+    Rows expected = handRows("SELECT c.name, o.id FROM customers c, orders o", ZXSQLITE_SAMPLE_DB);
+    std::sort(rows.begin(), rows.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, rows);
+}
+
 TEST_F(QERowsetSqliteTest, AnUnnamedExpressionIsBoundByItsOrdinal) {
     CComPtr<IQERowset> rowset = commandRowset("SELECT id, 7 FROM customers ORDER BY id");
     ASSERT_TRUE(rowset);
