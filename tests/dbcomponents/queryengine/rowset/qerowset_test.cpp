@@ -223,6 +223,58 @@ TEST_F(QERowsetTest, RowCountIsTheDriversCountOrZero) {
     EXPECT_EQ(0, count);
 }
 
+TEST_F(QERowsetTest, AMarshalledDriverReadsTheRequestedValuesWithEachRecordAndNoOthers) {
+    CComPtr<IQERowset> rowset = sampleRowset();
+    ASSERT_EQ(S_OK, execute(rowset));
+    const std::vector<CComPtr<IQERowsetColumn>> columns = columnList(rowset);
+    ASSERT_EQ(2u, columns.size());
+    ASSERT_EQ(S_OK, rowset->MoveFirst());
+    CComVariant name;
+    // Asked once, the name is read with every later record in the read's own request.
+    EXPECT_EQ(S_OK, columns[1]->get_Value(&name));
+    EXPECT_EQ(S_OK, rowset->MoveNext());
+    EXPECT_EQ(S_OK, rowset->MoveNext());
+    const std::vector<FakeDriver::Call> reads = fake_.callsTo("DbReadVariantColumnValue");
+    ASSERT_EQ(3u, reads.size());
+    const uint64_t nameBinding = reads[0].handle2;
+    const std::vector<FakeDriver::Call> records = fake_.callsTo("DbReadRecord");
+    ASSERT_EQ(3u, records.size());
+    for (size_t i = 0; i < reads.size(); ++i) {
+        EXPECT_EQ(nameBinding, reads[i].handle2);
+        EXPECT_EQ(records[0].threadId, reads[i].threadId);
+    }
+    for (size_t i = 1; i < reads.size(); ++i) {
+        EXPECT_GT(reads[i].sequence, records[i].sequence);
+        if (i + 1 < records.size()) {
+            EXPECT_LT(reads[i].sequence, records[i + 1].sequence);
+        }
+    }
+    CComVariant value;
+    EXPECT_EQ(S_OK, columns[1]->get_Value(&value));
+    EXPECT_EQ("NULL", rowText(value));
+    EXPECT_EQ(3u, fake_.callsTo("DbReadVariantColumnValue").size());
+    EXPECT_EQ(0u, fake_.stats().concurrentCalls + fake_.stats().secondThreadCalls);
+}
+
+TEST_F(QERowsetTest, DateTimesKeepTheirMillisecondsOrBecomeWholeSeconds) {
+    struct Case {
+        double fraction; // of the day, after noon
+        WORD second;
+        WORD milliseconds;
+    };
+    const double second = 1.0 / 86400;
+    for (const Case& c : {Case{0.250 * second, 0, 250}, Case{0.999 * second, 1, 0},
+                          Case{0.0004 * second, 0, 0}, Case{30.5 * second, 30, 500}}) {
+        SCOPED_TRACE(c.fraction / second);
+        SYSTEMTIME time{};
+        ASSERT_EQ(S_OK, CQERowset::dateToSystemTime(45000.5 + c.fraction, time));
+        EXPECT_EQ(12, time.wHour);
+        EXPECT_EQ(0, time.wMinute);
+        EXPECT_EQ(c.second, time.wSecond);
+        EXPECT_EQ(c.milliseconds, time.wMilliseconds);
+    }
+}
+
 // ---- Field binding ----------------------------------------------------------------------
 
 class QERowsetBindingTest : public DriverRowsetTest {
@@ -371,6 +423,21 @@ TEST_P(QERowsetClientBufferTest, AnElementNotOfTheEngineIsRefusedWhereBuffersAre
     takeRaised();
     EXPECT_EQ(GetParam().usesBuffers ? E_UNEXPECTED : S_OK, hr);
     EXPECT_EQ(GetParam().usesBuffers ? 0u : 1u, driver.callsTo("DbExecuteQueryEx").size());
+}
+
+TEST_F(QERowsetBindingTest, ADriverWithoutVariantValuesIsReadThroughItsValueBuffers) {
+    FakeDriver driver = fakeDriver("zxdb_fakenovariant.so");
+    driver.reset();
+    addSampleFakeTable(driver);
+    CComPtr<IQEConnection> connection = connect(u"zxdb_fakenovariant.dll");
+    ASSERT_EQ(S_OK, connection->Open(QEOpenConnection_Default)) << utf8Of(takeRaised().message);
+    CComPtr<IQERowset> rowset = openRowset(connection, commandQuery(u"T"));
+    ASSERT_TRUE(rowset);
+    EXPECT_EQ((Rows{{"1", "one"}, {"2", "two"}, {"3", "NULL"}}), allRows(rowset));
+    EXPECT_EQ(6u, driver.callsTo("DbReadFieldValue").size());
+    EXPECT_EQ(S_OK, rowset->Close());
+    EXPECT_EQ(0u, driver.stats().outstanding);
+    EXPECT_EQ(0u, driver.stats().violations);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, QERowsetClientBufferTest,
