@@ -6,6 +6,10 @@
 
 #include "qeclientbindinginfo.h"
 
+#include "iqeparameter.h"
+#include "iqeparameters.h"
+#include "iqeparametervalues.h"
+
 #include "win/safearray.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +277,52 @@ TEST_F(QERowsetTest, DateTimesKeepTheirMillisecondsOrBecomeWholeSeconds) {
         EXPECT_EQ(c.second, time.wSecond);
         EXPECT_EQ(c.milliseconds, time.wMilliseconds);
     }
+}
+
+TEST_F(QERowsetTest, OutputParametersAreReadFromTheDriversSlots) {
+    const std::vector<ZxFakeField> fields = {{u"Id", QEInt32sValue, 4, 0, 0}};
+    const std::vector<ZxFakeValue> cells = {{QEInt32sValue, 0, 5, 0, nullptr, {}, nullptr, 0}};
+    const std::vector<ZxFakeParameter> parameters = {{u"Result", QEOutputParameter, QEInt32sValue, 4},
+                                                     {u"Limit", QEInputParameter, QEInt32sValue, 4}};
+    ZxFakeTable table{};
+    table.name = u"P";
+    table.tableType = QETableType_StoredProc;
+    table.nFields = 1;
+    table.fields = fields.data();
+    table.nRows = 1;
+    table.cells = cells.data();
+    table.nParameters = uint32_t(parameters.size());
+    table.parameters = parameters.data();
+    ASSERT_TRUE(fake_.addTable(table));
+    const ZxFakeValue answer{QEInt32sValue, 0, 42, 0, nullptr, {}, nullptr, 0};
+    fake_.setOutputValue(0, answer);
+    CComPtr<IQEConnection> connection = openFake();
+    CComPtr<IQETable> procedure = tableOf(connection, u"P");
+    CComPtr<IQEQueryInfo> query =
+        tablesQuery({fieldOf(connection, u"P", u"Id")}, QueryType_StoredProcedure);
+    CComPtr<IQEParameters> declared;
+    ASSERT_EQ(S_OK, procedure->get_Parameters(&declared)) << utf8Of(takeRaised().message);
+    CComPtr<IQEParameterValues> inputs;
+    ASSERT_EQ(S_OK, query->get_ParameterInputValues(&inputs));
+    for (int32_t i = 0; i < 2; ++i) {
+        CComPtr<IQEParameter> parameter;
+        ASSERT_EQ(S_OK, declared->get_Item(CComVariant(i), &parameter));
+        EXPECT_EQ(S_OK, inputs->Add(parameter, CComVariant(int32_t(7))))
+            << utf8Of(takeRaised().message);
+    }
+    CComPtr<IQERowset> rowset = makeRowset(connection, query);
+    CComPtr<IQEParameterValues> outputs;
+    EXPECT_EQ(E_FAIL, rowset->get_ParameterOutputValues(&outputs));
+    takeRaised();
+    ASSERT_EQ(S_OK, execute(rowset)) << utf8Of(takeRaised().message);
+    ASSERT_EQ(S_OK, rowset->get_ParameterOutputValues(&outputs)) << utf8Of(takeRaised().message);
+    LONG count = 0;
+    EXPECT_EQ(S_OK, outputs->get_Count(&count));
+    ASSERT_EQ(1, count);
+    CComVariant value;
+    EXPECT_EQ(S_OK, outputs->get_Value(CComVariant(int32_t(0)), &value));
+    EXPECT_EQ("42", rowText(value));
+    EXPECT_EQ((Rows{{"5"}}), allRows(rowset));
 }
 
 // ---- Field binding ----------------------------------------------------------------------
