@@ -264,14 +264,18 @@ HRESULT CQERowset::Cancel() {
     return S_OK;
 }
 
+void CQERowset::removeRecordPool() noexcept {
+    if (!recordPool)
+        return;
+    dbDll->removeRecordPool(recordPool);
+    delete recordPool;
+    recordPool = nullptr;
+}
+
 HRESULT CQERowset::close(bool closeColumns) {
     if (!dllRowsetHandle)
         return S_OK;
-    if (recordPool) {
-        dbDll->removeRecordPool(recordPool);
-        delete recordPool;
-        recordPool = nullptr;
-    }
+    removeRecordPool();
     Fire_WillClose(rowsetFace());
     freeBookmarks();
     if (validColumnBindings)

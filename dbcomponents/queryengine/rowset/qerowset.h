@@ -196,6 +196,8 @@ private:
     // The open's failure: the handle cleared, Closed, OpenComplete (Error), the code raised.
     HRESULT failExecute(DbResult result, DbErrorInfo* chain, int32_t line);
     void freeParamOutputValues() noexcept;
+    // Detaches the record pool from the worker and deletes it.
+    void removeRecordPool() noexcept;
     void freeBookmarks() noexcept;
     // Whether the cached records may stand for the driver's records on a restart.
     bool keepsCache();

@@ -266,6 +266,9 @@ HRESULT CQERowset::bindColumns() {
     uint32_t ordinal = 0;
     for (CQERowsetColumn* column : rowsetColumns) {
         ++ordinal;
+        // A column that took over the binding of the column it replaced stays bound.
+        if (column->getBindingHandle() != 0)
+            continue;
         HRESULT hr = bindToField(column, byName, ordinal);
         if (FAILED(hr) && byName) {
             // The names given to unnamed fields ("Expr1000" ...) are not the driver's: such a

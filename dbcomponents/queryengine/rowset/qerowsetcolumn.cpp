@@ -1,5 +1,7 @@
 #include "qerowsetcolumn.h"
 
+#include <utility>
+
 #include "convertcolumnvalue.h"
 #include "copyvaluetoclientbuffer.h"
 #include "qeassert.h"
@@ -274,6 +276,22 @@ void CQERowsetColumn::clearCachedValue() noexcept {
     if (currentValue.vt != VT_EMPTY)
         VariantClear(&currentValue);
     valueRead = false;
+}
+
+HRESULT CQERowsetColumn::takeOverFrom(CQERowsetColumn& other) noexcept {
+    VariantClear(&currentValue);
+    const HRESULT hr = VariantCopy(&currentValue, &other.currentValue);
+    if (FAILED(hr))
+        return hr;
+    valueRead = true;
+    bindingHandle = std::exchange(other.bindingHandle, 0);
+    usesClientBuffer = std::exchange(other.usesClientBuffer, false);
+    clientBuffer = std::exchange(other.clientBuffer, nullptr);
+    clientBufferSize = std::exchange(other.clientBufferSize, 0);
+    clientBufferType = other.clientBufferType;
+    nullFlag = other.nullFlag;
+    other.clearCachedValue();
+    return S_OK;
 }
 
 HRESULT CQERowsetColumn::fetchValue(VARIANT* value) {

@@ -95,6 +95,9 @@ public:
     void clearValuesByPosition() noexcept { valuesByPosition.clear(); }
     // Forgets the value of the current record.
     void clearCachedValue() noexcept;
+    // Takes over the current value and the driver binding of a column of the same field that
+    // a rowset replaces with this one; the other column is left unbound without a value.
+    HRESULT takeOverFrom(CQERowsetColumn& other) noexcept;
     // The rowset's value of this column for its current record.
     HRESULT fetchValue(VARIANT* value);
 

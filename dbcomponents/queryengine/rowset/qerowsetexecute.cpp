@@ -253,6 +253,50 @@ HRESULT CQERowset::restart(bool toFirst) {
 HRESULT CQERowset::rebuildQuery(CQEQueryInfo* newQueryInfo) {
     if (!newQueryInfo)
         return raise(E_POINTER, 0, __LINE__);
-    // Replacing the query of an open rowset comes with the rowsets that need it.
-    return raise(E_NOTIMPL, 0, __LINE__);
+    // The pool reads the column list that is about to be replaced.
+    removeRecordPool();
+    queryDef.reset();
+    queryTableMap.clear();
+    bool deleted = false;
+    disconnectFromParent(deleted, true);
+    if (deleted)
+        return raise(E_UNEXPECTED, 0, __LINE__);
+    queryInfo = newQueryInfo;
+    newQueryInfo->addChild(this);
+    HRESULT hr = buildQueryDef();
+    if (FAILED(hr))
+        return hr;
+
+    std::vector<CQERowsetColumn*> oldColumns = std::move(rowsetColumns);
+    rowsetColumns.clear();
+    collectionColumns.clear();
+    collectionBuilt = false;
+    fieldToColumnMap.clear();
+    hr = buildColumns();
+    bool allBound = !rowsetColumns.empty();
+    for (CQERowsetColumn* column : rowsetColumns) {
+        const SWCharString fieldName = column->getFieldName();
+        for (CQERowsetColumn* old : oldColumns)
+            if (SUCCEEDED(hr) && old && old->getFieldName() == fieldName &&
+                old->getBindingHandle() != 0) {
+                hr = column->takeOverFrom(*old);
+                break;
+            }
+        allBound = allBound && column->getBindingHandle() != 0;
+    }
+    // The bindings no new column took are freed with the old columns.
+    for (CQERowsetColumn* old : oldColumns) {
+        if (!old)
+            continue;
+        if (old->getBindingHandle() != 0)
+            dbDll->freeFieldBinding(reinterpret_cast<DbFieldBinding>(old->getBindingHandle()));
+        old->setBindingHandle(0);
+        bool gone = false;
+        releaseChild(old, gone);
+    }
+    validColumnBindings = validColumnBindings && allBound;
+    if (FAILED(hr))
+        return hr;
+    setRestartAndCase();
+    return S_OK;
 }

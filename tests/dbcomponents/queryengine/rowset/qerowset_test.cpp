@@ -325,6 +325,33 @@ TEST_F(QERowsetTest, OutputParametersAreReadFromTheDriversSlots) {
     EXPECT_EQ((Rows{{"5"}}), allRows(rowset));
 }
 
+TEST_F(QERowsetTest, ANewQueryKeepsTheValuesAndBindingsOfTheColumnsItShares) {
+    CComPtr<IQERowset> rowset = sampleRowset();
+    ASSERT_EQ(S_OK, execute(rowset));
+    ASSERT_EQ(S_OK, rowset->MoveFirst());
+    EXPECT_EQ((std::vector<std::string>{"1", "one"}), currentRow(rowset));
+    // The connection's own table of that name has the field.
+    CComPtr<IQEField> name = fieldOf(connection_, u"T", u"Name");
+    CComPtr<IQEQueryInfo> narrower = commandQuery(u"T");
+    CComPtr<IQEFields> required;
+    ASSERT_EQ(S_OK, narrower->get_RequiredFields(&required));
+    ASSERT_EQ(S_OK, required->Add(name));
+
+    ASSERT_EQ(S_OK, objectOf(rowset)->rebuildQuery(objectOf(narrower)))
+        << utf8Of(takeRaised().message);
+    EXPECT_EQ(objectOf(narrower), objectOf(rowset)->getQueryInfo());
+    EXPECT_EQ((std::vector<std::u16string>{u"Name"}), columnNames(rowset));
+    EXPECT_EQ(1u, fake_.stats().outstandingByKind[ZxFakeKind_FieldBinding]);
+    const size_t reads = fake_.callsTo("DbReadVariantColumnValue").size();
+    EXPECT_EQ((std::vector<std::string>{"one"}), currentRow(rowset));
+    EXPECT_EQ(reads, fake_.callsTo("DbReadVariantColumnValue").size());
+    ASSERT_EQ(S_OK, rowset->MoveNext());
+    EXPECT_EQ((std::vector<std::string>{"two"}), currentRow(rowset));
+    EXPECT_EQ(2u, callCount("DbBindToFieldEx"));
+    EXPECT_EQ(E_POINTER, objectOf(rowset)->rebuildQuery(nullptr));
+    takeRaised();
+}
+
 // ---- Field binding ----------------------------------------------------------------------
 
 class QERowsetBindingTest : public DriverRowsetTest {
