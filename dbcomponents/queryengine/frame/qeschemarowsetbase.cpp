@@ -134,13 +134,7 @@ HRESULT CQESchemaRowsetBase::addColumns() {
 HRESULT CQESchemaRowsetBase::addColumn(IQEField* field) {
     if (!field)
         return E_UNEXPECTED;
-    CQERowsetColumn* column = nullptr;
-    const HRESULT hr = CQERowsetColumn::CreateInstance(&column, getQESession(), this, field);
-    if (FAILED(hr))
-        return hr;
-    addChild(column);
-    rowsetColumns.push_back(column);
-    return S_OK;
+    return CQERowsetColumn::AppendTo(rowsetColumns, *this, getQESession(), this, field);
 }
 
 HRESULT CQESchemaRowsetBase::mapColumnsToSchema(const std::vector<SWCharString>& fieldNames) {

@@ -26,12 +26,9 @@
 
 using NQLib500::SWCharString;
 
-namespace {
-
-constexpr const char* kSourceFile = "QERowset";
-constexpr int32_t kTraceDetailLevel = 24;
-
-} // namespace
+void CQERowset::trace(const char* line, int32_t level) {
+    LogRuntimeInfoA(kSourceFile, 0, line, level);
+}
 
 CQERowset::~CQERowset() {
     freeClientBindings();

@@ -55,6 +55,14 @@ public:
     COM_INTERFACE_ENTRY(IConnectionPointContainer)
     END_COM_MAP()
 
+    // The name the rowset's errors and trace lines carry, and the levels of its trace lines:
+    // the operations, their details, the field bindings.
+    static constexpr const char* kSourceFile = "QERowset";
+    static constexpr int32_t kTraceLevel = 20;
+    static constexpr int32_t kTraceDetailLevel = 24;
+    static constexpr int32_t kBindingTraceLevel = 10;
+    static void trace(const char* line, int32_t level = kTraceLevel);
+
     // The failures of this class.
     static constexpr HRESULT kNoDriver = ZX_HR(0x80049005u); // message 125
     static constexpr uint32_t kNoDriverMessage = 125;

@@ -30,10 +30,6 @@ using NQLib500::SWCharString;
 
 namespace {
 
-constexpr const char* kSourceFile = "QERowset";
-constexpr int32_t kBindingTraceLevel = 10;
-constexpr DbResult kNameNotAccepted = 400;
-constexpr DbResult kEntryPointMissing = 13;
 // The largest repeat number a "Name(n)" field name may carry.
 constexpr uint64_t kMaxNameIndex = 429496729;
 
@@ -93,13 +89,7 @@ struct BindingRecord : DbClientBinding {
 HRESULT CQERowset::addColumn(IQEField* field) {
     if (!field)
         return raise(E_INVALIDARG, 0, __LINE__);
-    CQERowsetColumn* column = nullptr;
-    const HRESULT hr = CQERowsetColumn::CreateInstance(&column, getQESession(), this, field);
-    if (FAILED(hr))
-        return hr;
-    addChild(column);
-    rowsetColumns.push_back(column);
-    return S_OK;
+    return CQERowsetColumn::AppendTo(rowsetColumns, *this, getQESession(), this, field);
 }
 
 HRESULT CQERowset::buildColumns() {
@@ -321,7 +311,7 @@ HRESULT CQERowset::bindToField(CQERowsetColumn* column, bool byName, uint32_t or
         DbErrorInfo* chain = nullptr;
         DbResult result =
             dbDll->bindToField(dllRowsetHandle, &record, &usesClientBuffer, &binding, &chain);
-        if (result == kNameNotAccepted && split) {
+        if (result == DbErr_BindNameNotAccepted && split) {
             ReleaseDbErrorInfo(chain);
             record.setName(fieldName.view());
             record.nameIndex = 0;
@@ -355,7 +345,7 @@ void CQERowset::unbindColumns() {
             continue;
         const DbResult result =
             dbDll->freeFieldBinding(reinterpret_cast<DbFieldBinding>(column->getBindingHandle()));
-        QE_ASSERT(result == 0 || result == kEntryPointMissing);
+        QE_ASSERT(result == 0 || result == DbErr_NotImplemented);
         (void)result;
         column->setBindingHandle(0);
         column->setUsesClientBuffer(false);

@@ -1,7 +1,5 @@
 #include "qerowsetcolumn.h"
 
-#include <utility>
-
 #include "convertcolumnvalue.h"
 #include "copyvaluetoclientbuffer.h"
 #include "qeassert.h"
@@ -14,6 +12,7 @@
 #include "win/variant.h"
 
 #include <new>
+#include <utility>
 
 using NQLib500::SWCharString;
 
@@ -276,6 +275,23 @@ void CQERowsetColumn::clearCachedValue() noexcept {
     if (currentValue.vt != VT_EMPTY)
         VariantClear(&currentValue);
     valueRead = false;
+}
+
+HRESULT CQERowsetColumn::AppendTo(std::vector<CQERowsetColumn*>& columns,
+                                  QEConnectedObject& owner, CQESession* session,
+                                  CQERowsetBase* rowset, IQEField* field) noexcept {
+    try {
+        columns.reserve(columns.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    CQERowsetColumn* column = nullptr;
+    const HRESULT hr = CreateInstance(&column, session, rowset, field);
+    if (FAILED(hr))
+        return hr;
+    owner.addChild(column);
+    columns.push_back(column);
+    return S_OK;
 }
 
 HRESULT CQERowsetColumn::takeOverFrom(CQERowsetColumn& other) noexcept {

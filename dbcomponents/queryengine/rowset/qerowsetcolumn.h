@@ -61,6 +61,11 @@ public:
     static HRESULT CreateInstance(CQERowsetColumn** ppColumn, CQESession* session,
                                   CQERowsetBase* rowset, IQEField* field) noexcept;
 
+    // A new column of the rowset for the field, made a connected child of the rowset's object
+    // (owner) and appended to the rowset's list of columns.
+    static HRESULT AppendTo(std::vector<CQERowsetColumn*>& columns, QEConnectedObject& owner,
+                            CQESession* session, CQERowsetBase* rowset, IQEField* field) noexcept;
+
     // IQERowsetColumn
     HRESULT STDMETHODCALLTYPE get_Rowset(IQERowset** ppRowset) override;
     HRESULT STDMETHODCALLTYPE get_Field(IQEField** ppField) override;

@@ -18,21 +18,6 @@
 
 using NQLib500::SWCharString;
 
-namespace {
-
-constexpr const char* kSourceFile = "QERowset";
-constexpr int32_t kTraceLevel = 20;
-constexpr DbResult kStillRunning = 300;
-constexpr DbResult kEndOfRows = 500;
-constexpr DbResult kCannotReposition = 501;
-constexpr DbResult kEntryPointMissing = 13;
-
-void trace(const char* line) {
-    LogRuntimeInfoA(kSourceFile, 0, line, kTraceLevel);
-}
-
-} // namespace
-
 const DbQueryOptions& CQERowset::queryOptions() {
     return queryInfo->getDbQueryOptions(parentRowset == nullptr);
 }
@@ -55,7 +40,7 @@ HRESULT CQERowset::buildCommand(SWCharString& commandText) {
     const DbResult result =
         dbDll->buildCommand(connection->getDllServerHandle(), queryDef.get(), &queryOptions(),
                             false, commandText, &chain);
-    if (result == kEntryPointMissing) {
+    if (result == DbErr_NotImplemented) {
         ReleaseDbErrorInfo(chain);
         commandText.clear();
         return S_OK;
@@ -144,7 +129,7 @@ HRESULT CQERowset::execute() {
             clientBindingPointers.empty() ? nullptr : clientBindingPointers.data(),
             &dllRowsetHandle, paramOutputValues, &chain);
         copy.reset();
-        if (result == kStillRunning) {
+        if (result == DbErr_StillRunning) {
             ReleaseDbErrorInfo(chain);
             state = QERowsetOpening;
             return S_OK;
@@ -228,14 +213,14 @@ HRESULT CQERowset::restart(bool toFirst) {
                 dllRowsetHandle, toFirst ? DbRead_First : DbRead_Last, nullptr, &options, &chain);
             if (result == 0)
                 return S_OK;
-            if (result == kEndOfRows) {
+            if (result == DbErr_EndOfData) {
                 ReleaseDbErrorInfo(chain);
                 lookupFoundNoRows = true;
                 position = ROW_POS_PAST_END;
                 trace("Finishing CQERowset::restart <an empty rowset>");
                 return S_OK;
             }
-            if (result != kCannotReposition)
+            if (result != DbErr_CannotReposition)
                 return raiseDriver(result, chain, __LINE__);
             ReleaseDbErrorInfo(chain);
             canRestartInPlace = false;

@@ -21,17 +21,9 @@
 
 namespace {
 
-constexpr const char* kSourceFile = "QERowset";
-constexpr int32_t kTraceLevel = 20;
-constexpr int32_t kTraceDetailLevel = 24;
-constexpr DbResult kEndOfRows = 500;
 constexpr uint32_t kValueBufferSize = 1024;
 // Half a second in days: taken off before the conversion, so that it truncates the seconds.
 constexpr double kHalfSecond = 5.787037037e-6;
-
-void trace(const char* line, int32_t level = kTraceLevel) {
-    LogRuntimeInfoA(kSourceFile, 0, line, level);
-}
 
 // Runs readColumnValues on the driver's thread.
 uint32_t readColumnValuesOnDriverThread(uint64_t rowset) {
@@ -241,7 +233,7 @@ HRESULT CQERowset::_readNextRecord(bool moveForward) {
                 advancePosition(step);
         }
         firstRead = false;
-        if (result == kEndOfRows) {
+        if (result == DbErr_EndOfData) {
             ReleaseDbErrorInfo(chain);
             break;
         }
