@@ -4,11 +4,11 @@
 #include "dbdll.h"
 #include "dberrorinfo.h"
 #include "dbrecordpool.h"
+#include "iqeparameter.h"
 #include "qeassert.h"
 #include "qeconnection.h"
 #include "qeerrorraise.h"
 #include "qelogging.h"
-#include "iqeparameter.h"
 #include "qeparametervalues.h"
 #include "qequeryinfo.h"
 #include "qerowsetcolumn.h"
@@ -75,9 +75,8 @@ HRESULT createRowset(CQERowset** ppRowset, Init&& init) noexcept {
 
 HRESULT CQERowset::CreateInstance(CQERowset** ppRowset, CQESession* session,
                                   CQEConnection* connection, CQEQueryInfo* queryInfo) noexcept {
-    return createRowset(ppRowset, [&](CQERowset& rowset) {
-        return rowset.init(session, connection, queryInfo);
-    });
+    return createRowset(
+        ppRowset, [&](CQERowset& rowset) { return rowset.init(session, connection, queryInfo); });
 }
 
 HRESULT CQERowset::CreateAttached(CQERowset** ppRowset, CQESession* session,
@@ -142,8 +141,8 @@ void CQERowset::setRestartAndCase() {
     caseSensitive = queryInfo->isCaseSensitive();
 }
 
-HRESULT CQERowset::initAttached(CQESession* session, CQEConnection* owner,
-                                bool caseSensitiveFlag, const VARIANT& driverRowset) {
+HRESULT CQERowset::initAttached(CQESession* session, CQEConnection* owner, bool caseSensitiveFlag,
+                                const VARIANT& driverRowset) {
     HRESULT hr = takeConnection(session, owner);
     if (FAILED(hr))
         return hr;

@@ -39,12 +39,13 @@ class CQETable;
 class DbDll;
 class DbRecordPool;
 
-class CQERowset : public CComObjectRootEx<CComMultiThreadModel>,
-                  public CComCoClass<CQERowset, &CLSID_QERowset>,
-                  public IConnectionPointContainerImpl<CQERowset, CProxy_IQERowsetEvents<CQERowset>>,
-                  public CProxy_IQERowsetEvents<CQERowset>,
-                  public QEConnectedObject,
-                  public CQERowsetBase {
+class CQERowset
+    : public CComObjectRootEx<CComMultiThreadModel>,
+      public CComCoClass<CQERowset, &CLSID_QERowset>,
+      public IConnectionPointContainerImpl<CQERowset, CProxy_IQERowsetEvents<CQERowset>>,
+      public CProxy_IQERowsetEvents<CQERowset>,
+      public QEConnectedObject,
+      public CQERowsetBase {
 public:
     BEGIN_COM_MAP(CQERowset)
     COM_INTERFACE_ENTRY(IQERowset)
@@ -97,9 +98,7 @@ public:
     bool isFirstReadPending() const noexcept { return firstReadPending; }
     CQEQueryInfo* getQueryInfo() const noexcept { return queryInfo; }
     DbRowsetHandle getDllRowsetHandle() const noexcept { return dllRowsetHandle; }
-    const std::vector<CQERowsetColumn*>& getRowsetColumns() const noexcept {
-        return rowsetColumns;
-    }
+    const std::vector<CQERowsetColumn*>& getRowsetColumns() const noexcept { return rowsetColumns; }
 
     // ---- Columns and field binding ---------------------------------------------------------
 
@@ -137,8 +136,9 @@ public:
     void clearColumnValues() override;
     bool isOpen() override;
     bool isClosed() override;
-    bool canMoveBackward() override { return true; }
-    bool supportsBookmarks() override { return true; }
+    // A rowset that reads through a record pool reads forward only and has no bookmarks.
+    bool canMoveBackward() override { return recordPool == nullptr; }
+    bool supportsBookmarks() override { return recordPool == nullptr; }
     HRESULT readFirstRecord() override;
     HRESULT readNextRecord(bool moveForward) override;
     HRESULT readLastRecord() override;
@@ -210,6 +210,12 @@ private:
     // Whether the cached records may stand for the driver's records on a restart.
     bool keepsCache();
     void clearColumnCaches() noexcept;
+    // The column's value of the driver's current record, converted to the column's type; the
+    // record pool's worker reads through it, so it reads nothing of the rowset's position or
+    // cache.
+    HRESULT readDriverValue(CQERowsetColumn* column, VARIANT* value);
+    // The next record of the record pool, its values copied into the columns.
+    HRESULT takePooledRecord();
     // Moves the position by one record after a successful read.
     void advancePosition(int32_t step);
     // The query info's options block; the root of a hierarchy gets the modifications.

@@ -58,8 +58,7 @@ bool splitRepeatedName(std::u16string_view name, std::u16string_view& base, uint
         return false;
     uint64_t number = 0;
     const SWCharString digits(name.substr(open + 1, close - open - 1));
-    if (!NQLib500::SWCharStringConv::toUInt64(digits.c_str(), number, kMaxNameIndex) ||
-        number == 0)
+    if (!NQLib500::SWCharStringConv::toUInt64(digits.c_str(), number, kMaxNameIndex) || number == 0)
         return false;
     base = name.substr(0, open);
     index = uint32_t(number);
@@ -112,10 +111,9 @@ HRESULT CQERowset::buildColumns() {
         // blob fields last.
         collectionColumns = rowsetColumns;
         collectionBuilt = true;
-        std::stable_partition(rowsetColumns.begin(), rowsetColumns.end(),
-                              [](CQERowsetColumn* column) {
-                                  return !isLongValue(column->getValueType());
-                              });
+        std::stable_partition(
+            rowsetColumns.begin(), rowsetColumns.end(),
+            [](CQERowsetColumn* column) { return !isLongValue(column->getValueType()); });
     } else if (queryType == QueryType_StoredProcedure) {
         QETableList tables;
         hr = CollectQueryTables(queryInfo, tables, true);
@@ -132,9 +130,8 @@ HRESULT CQERowset::buildColumns() {
         for (CollectionIter<IQEField> it(procedureFields.p); it.current(); it.next()) {
             BSTR fieldName = nullptr;
             if (SUCCEEDED(it.current()->get_Name(&fieldName)) && fieldName)
-                positions.emplace(SWCharString(std::u16string_view(fieldName,
-                                                                   SysStringLen(fieldName))),
-                                  next);
+                positions.emplace(
+                    SWCharString(std::u16string_view(fieldName, SysStringLen(fieldName))), next);
             SysFreeString(fieldName);
             ++next;
         }
@@ -142,10 +139,9 @@ HRESULT CQERowset::buildColumns() {
             const auto found = positions.find(column->getFieldName());
             return found == positions.end() ? 0 : found->second;
         };
-        std::stable_sort(rowsetColumns.begin(), rowsetColumns.end(),
-                         [&](CQERowsetColumn* a, CQERowsetColumn* b) {
-                             return positionOf(a) < positionOf(b);
-                         });
+        std::stable_sort(
+            rowsetColumns.begin(), rowsetColumns.end(),
+            [&](CQERowsetColumn* a, CQERowsetColumn* b) { return positionOf(a) < positionOf(b); });
     }
     return S_OK;
 }
@@ -172,10 +168,9 @@ HRESULT CQERowset::buildColumnsFromRowset() {
 HRESULT CQERowset::ensureRowsetTable(bool fromColumns) {
     if (rowsetTable)
         return S_OK;
-    const SWCharString commandText =
-        queryInfo && queryInfo->getQueryType() == QueryType_CommandText
-            ? queryInfo->getCommandText()
-            : SWCharString();
+    const SWCharString commandText = queryInfo && queryInfo->getQueryType() == QueryType_CommandText
+                                         ? queryInfo->getCommandText()
+                                         : SWCharString();
     HRESULT hr = S_OK;
     if (fromColumns) {
         hr = CQETable::CreateForRowset(&rowsetTable, getQESession(), connection, rowsetFace(),

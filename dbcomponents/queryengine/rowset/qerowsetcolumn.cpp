@@ -177,8 +177,8 @@ HRESULT CQERowsetColumn::readClientBufferValue() {
         // The buffer's layout gives numbers times 100; the conversion divides them back.
         DbResult result = DbErr_NoError;
         try {
-            result = ConvertBoundBufferToVariant(clientBuffer, uint32_t(clientBufferType),
-                                                 currentValue);
+            result =
+                ConvertBoundBufferToVariant(clientBuffer, uint32_t(clientBufferType), currentValue);
         } catch (const std::bad_alloc&) {
             result = DbErr_OutOfMemory;
         }
@@ -277,9 +277,9 @@ void CQERowsetColumn::clearCachedValue() noexcept {
     valueRead = false;
 }
 
-HRESULT CQERowsetColumn::AppendTo(std::vector<CQERowsetColumn*>& columns,
-                                  QEConnectedObject& owner, CQESession* session,
-                                  CQERowsetBase* rowset, IQEField* field) noexcept {
+HRESULT CQERowsetColumn::AppendTo(std::vector<CQERowsetColumn*>& columns, QEConnectedObject& owner,
+                                  CQESession* session, CQERowsetBase* rowset,
+                                  IQEField* field) noexcept {
     try {
         columns.reserve(columns.size() + 1);
     } catch (const std::bad_alloc&) {
@@ -292,6 +292,14 @@ HRESULT CQERowsetColumn::AppendTo(std::vector<CQERowsetColumn*>& columns,
     owner.addChild(column);
     columns.push_back(column);
     return S_OK;
+}
+
+void CQERowsetColumn::takeCurrentValue(VARIANT& value) noexcept {
+    if (currentValue.vt != VT_EMPTY)
+        VariantClear(&currentValue);
+    currentValue = value;
+    VariantInit(&value);
+    valueRead = true;
 }
 
 HRESULT CQERowsetColumn::takeOverFrom(CQERowsetColumn& other) noexcept {

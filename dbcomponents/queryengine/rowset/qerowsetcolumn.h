@@ -100,6 +100,9 @@ public:
     void clearValuesByPosition() noexcept { valuesByPosition.clear(); }
     // Forgets the value of the current record.
     void clearCachedValue() noexcept;
+    // Makes the value, already of the field's type, the current value, taking it over (the
+    // caller's VARIANT is left empty), as read.
+    void takeCurrentValue(VARIANT& value) noexcept;
     // Takes over the current value and the driver binding of a column of the same field that
     // a rowset replaces with this one; the other column is left unbound without a value.
     HRESULT takeOverFrom(CQERowsetColumn& other) noexcept;

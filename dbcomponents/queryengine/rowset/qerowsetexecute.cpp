@@ -37,9 +37,8 @@ HRESULT CQERowset::buildQueryDef() {
 
 HRESULT CQERowset::buildCommand(SWCharString& commandText) {
     DbErrorInfo* chain = nullptr;
-    const DbResult result =
-        dbDll->buildCommand(connection->getDllServerHandle(), queryDef.get(), &queryOptions(),
-                            false, commandText, &chain);
+    const DbResult result = dbDll->buildCommand(connection->getDllServerHandle(), queryDef.get(),
+                                                &queryOptions(), false, commandText, &chain);
     if (result == DbErr_NotImplemented) {
         ReleaseDbErrorInfo(chain);
         commandText.clear();
@@ -79,7 +78,8 @@ HRESULT CQERowset::execute() {
 
     const LONG nParameters = queryInfo->getNParameters();
     if (nParameters > 0 && !paramOutputValues) {
-        paramOutputValues = static_cast<DbValue*>(std::calloc(size_t(nParameters), sizeof(DbValue)));
+        paramOutputValues =
+            static_cast<DbValue*>(std::calloc(size_t(nParameters), sizeof(DbValue)));
         if (!paramOutputValues)
             return raise(E_OUTOFMEMORY, 0, __LINE__);
         nParamOutputValues = uint32_t(nParameters);
@@ -157,6 +157,12 @@ HRESULT CQERowset::execute() {
         return hr;
     position = ROW_POS_BEFORE_FIRST;
     lookupFoundNoRows = false;
+    if (dbDll->useRecordPooling() && !recordPool) {
+        const DbResult result =
+            dbDll->createRecordPool(getQESession(), dllRowsetHandle, rowsetColumns, &recordPool);
+        if (result != 0)
+            return raiseDriver(result, nullptr, __LINE__);
+    }
     Fire_OpenComplete(rowsetFace(), QEEventStatus_Ok);
     if (oldState == QERowsetOpening) {
         hr = readFirstRecord();
@@ -203,9 +209,9 @@ HRESULT CQERowset::restart(bool toFirst) {
                                 &chain);
             ReleaseDbErrorInfo(chain);
         }
-        if (recordPool) {
-            dbDll->restartRecordPool(recordPool);
-        } else {
+        // A pooled rowset executes again, so that a driver that cannot reposition never
+        // reaches the pool's reads.
+        if (!recordPool) {
             DbReadOptions options;
             InitDbReadOptions(&options);
             options.readFlag = 1;

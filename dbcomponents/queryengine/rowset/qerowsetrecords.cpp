@@ -2,8 +2,10 @@
 // record, and bookmarks.
 #include "qerowset.h"
 
+#include "convertcolumnvalue.h"
 #include "dbdll.h"
 #include "dberrorinfo.h"
+#include "dbrecordpool.h"
 #include "qeassert.h"
 #include "qeerrorraise.h"
 #include "qelogging.h"
@@ -191,56 +193,64 @@ HRESULT CQERowset::_readNextRecord(bool moveForward) {
     DbResult result = 0;
     for (;;) {
         invalidateRecord();
-        uint32_t direction = 0;
-        if (moveForward)
-            direction = position <= 0 ? DbRead_First : DbRead_Next;
-        else
-            direction = position == ROW_POS_PAST_END ? DbRead_Last : DbRead_Previous;
-        options.readFlag = (!moveForward && position == ROW_POS_PAST_END) ? 0 : 1;
-        if (usesBatchLookup() && position < numRecordsCached) {
-            position = numRecordsCached;
-            trace("CQERowset::_readNextRecord - Appends next batch of values to cache",
-                  kTraceDetailLevel);
-            traceState();
-        }
-        const int32_t step = moveForward ? 1 : -1;
-        DbErrorInfo* chain = nullptr;
-        if (useClientBuffers) {
-            if (!firstRead)
-                for (CQERowsetColumn* column : rowsetColumns)
-                    if (column->usesClientBufferValue() && column->getClientBuffer())
-                        std::memset(column->getClientBuffer(), 0, column->getClientBufferSize());
-            nullFlags.assign(rowsetColumns.size(), 0);
-            returnedTypes.assign(rowsetColumns.size(), QEUnknownValue);
-            valueFlags.assign(rowsetColumns.size(), DbValue_DoNotFreeBuffer);
-            result = dbDll->readRecordEx(dllRowsetHandle, direction, nullptr, &options,
-                                         uint32_t(rowsetColumns.size()), bindings.data(),
-                                         valueTypes.data(), fieldSizes.data(), nullFlags.data(),
-                                         returnedTypes.data(), valueFlags.data(), &chain);
-            if (result == 0) {
-                advancePosition(step);
-                for (size_t i = 0; i < rowsetColumns.size(); ++i) {
-                    CQERowsetColumn* column = rowsetColumns[i];
-                    if (!column->usesClientBufferValue())
-                        continue;
-                    column->setNullFlag(nullFlags[i] != 0);
-                    column->setClientBufferType(QEValueTypeEnum(returnedTypes[i]));
-                }
-            }
+        if (recordPool) {
+            const HRESULT hr = takePooledRecord();
+            if (hr != S_OK)
+                return hr;
         } else {
-            result = dbDll->readRecord(dllRowsetHandle, direction, nullptr, &options, &chain);
-            if (result == 0)
-                advancePosition(step);
+            uint32_t direction = 0;
+            if (moveForward)
+                direction = position <= 0 ? DbRead_First : DbRead_Next;
+            else
+                direction = position == ROW_POS_PAST_END ? DbRead_Last : DbRead_Previous;
+            options.readFlag = (!moveForward && position == ROW_POS_PAST_END) ? 0 : 1;
+            if (usesBatchLookup() && position < numRecordsCached) {
+                position = numRecordsCached;
+                trace("CQERowset::_readNextRecord - Appends next batch of values to cache",
+                      kTraceDetailLevel);
+                traceState();
+            }
+            const int32_t step = moveForward ? 1 : -1;
+            DbErrorInfo* chain = nullptr;
+            if (useClientBuffers) {
+                if (!firstRead)
+                    for (CQERowsetColumn* column : rowsetColumns)
+                        if (column->usesClientBufferValue() && column->getClientBuffer())
+                            std::memset(column->getClientBuffer(), 0,
+                                        column->getClientBufferSize());
+                nullFlags.assign(rowsetColumns.size(), 0);
+                returnedTypes.assign(rowsetColumns.size(), QEUnknownValue);
+                valueFlags.assign(rowsetColumns.size(), DbValue_DoNotFreeBuffer);
+                result = dbDll->readRecordEx(dllRowsetHandle, direction, nullptr, &options,
+                                             uint32_t(rowsetColumns.size()), bindings.data(),
+                                             valueTypes.data(), fieldSizes.data(), nullFlags.data(),
+                                             returnedTypes.data(), valueFlags.data(), &chain);
+                if (result == 0) {
+                    advancePosition(step);
+                    for (size_t i = 0; i < rowsetColumns.size(); ++i) {
+                        CQERowsetColumn* column = rowsetColumns[i];
+                        if (!column->usesClientBufferValue())
+                            continue;
+                        column->setNullFlag(nullFlags[i] != 0);
+                        column->setClientBufferType(QEValueTypeEnum(returnedTypes[i]));
+                    }
+                }
+            } else {
+                result = dbDll->readRecord(dllRowsetHandle, direction, nullptr, &options, &chain);
+                if (result == 0)
+                    advancePosition(step);
+            }
+            firstRead = false;
+            if (result == DbErr_EndOfData) {
+                ReleaseDbErrorInfo(chain);
+                break;
+            }
+            if (result != 0)
+                return raiseDriver(result, chain, __LINE__);
         }
-        firstRead = false;
-        if (result == DbErr_EndOfData) {
-            ReleaseDbErrorInfo(chain);
-            break;
-        }
-        if (result != 0)
-            return raiseDriver(result, chain, __LINE__);
-        // A lookup child keeps the values of the records it reads, up to its limit.
-        if (maxRecordsToCache > 0) {
+        // A lookup child keeps the values of the records it reads, up to its limit (a pooled
+        // record's values are kept as they are taken).
+        if (maxRecordsToCache > 0 && !recordPool) {
             if (uint32_t(position) > maxRecordsToCache) {
                 maxRecordsToCache = 0;
             } else if (position > 0) {
@@ -258,7 +268,7 @@ HRESULT CQERowset::_readNextRecord(bool moveForward) {
                 traceState();
             }
         }
-        if (dbDll->needsMarshalling() || fetchValuesSequentially) {
+        if (!recordPool && (dbDll->needsMarshalling() || fetchValuesSequentially)) {
             const HRESULT hr = readColumnValues();
             if (FAILED(hr))
                 return hr;
@@ -298,6 +308,35 @@ HRESULT CQERowset::_readNextRecord(bool moveForward) {
     }
     trace("Finishing CQERowset::_readNextRecord <no more records>");
     return S_FALSE;
+}
+
+HRESULT CQERowset::takePooledRecord() {
+    HRESULT hr = recordPool->nextRecord();
+    if (FAILED(hr))
+        return hr;
+    if (hr == DbRecordPool::kEndOfData) {
+        if (position == ROW_POS_BEFORE_FIRST)
+            lookupFoundNoRows = true;
+        position = ROW_POS_PAST_END;
+        return S_FALSE;
+    }
+    std::vector<VARIANT>& values = recordPool->getReadRecord()->getColumnValues();
+    if (values.size() != rowsetColumns.size())
+        return raise(E_UNEXPECTED, 0, __LINE__);
+    ++position;
+    if (maxRecordsToCache > 0 && uint32_t(position) > maxRecordsToCache)
+        maxRecordsToCache = 0;
+    const bool keep = maxRecordsToCache > 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!keep) {
+            rowsetColumns[i]->takeCurrentValue(values[i]);
+            continue;
+        }
+        hr = rowsetColumns[i]->setValueAtPosition(uint32_t(position), &values[i]);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
 }
 
 HRESULT CQERowset::readColumnValues() {
@@ -394,6 +433,11 @@ HRESULT CQERowset::dateToSystemTime(double date, SYSTEMTIME& systemTime) {
 HRESULT CQERowset::fetchColumnValue(CQERowsetColumn* column, VARIANT* value) {
     trace("Beginning CQERowset::fetchColumnValue");
     VariantClear(value);
+    // On the record pool's worker: the driver's value alone, converted there.
+    if (recordPool) {
+        const HRESULT hr = readDriverValue(column, value);
+        return FAILED(hr) ? hr : ConvertColumnValue(value, column->getValueType());
+    }
     if (recordSetFullyCached ||
         (usesBatchLookup() && numRecordsCached > 0 && position <= numRecordsCached)) {
         if (position < 1 || position > numRecordsCached)
@@ -403,6 +447,19 @@ HRESULT CQERowset::fetchColumnValue(CQERowsetColumn* column, VARIANT* value) {
             return raise(E_UNEXPECTED, 0, __LINE__);
         return VariantCopy(value, &entry->value);
     }
+    HRESULT hr = readDriverValue(column, value);
+    if (FAILED(hr))
+        return hr;
+    if (position > 0 && uint32_t(position) < maxRecordsToCache) {
+        hr = column->setValueAtPosition(uint32_t(position), value);
+        if (FAILED(hr))
+            return hr;
+    }
+    trace("Finishing CQERowset::fetchColumnValue");
+    return S_OK;
+}
+
+HRESULT CQERowset::readDriverValue(CQERowsetColumn* column, VARIANT* value) {
     const DbFieldBinding binding = reinterpret_cast<DbFieldBinding>(column->getBindingHandle());
     const uint32_t valueType = uint32_t(column->getValueType());
     const uint32_t fieldSize = uint32_t(column->getFieldSize());
@@ -453,12 +510,6 @@ HRESULT CQERowset::fetchColumnValue(CQERowsetColumn* column, VARIANT* value) {
             dbDll->freeFieldValue(data);
         }
     }
-    if (position > 0 && uint32_t(position) < maxRecordsToCache) {
-        const HRESULT hr = column->setValueAtPosition(uint32_t(position), value);
-        if (FAILED(hr))
-            return hr;
-    }
-    trace("Finishing CQERowset::fetchColumnValue");
     return S_OK;
 }
 

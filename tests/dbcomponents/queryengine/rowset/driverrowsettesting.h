@@ -34,8 +34,8 @@ inline std::string rowText(const VARIANT& value) {
     case VT_NULL:
         return "NULL";
     case VT_BSTR:
-        return utf8Of(std::u16string_view(value.bstrVal ? value.bstrVal : u"",
-                                          SysStringLen(value.bstrVal)));
+        return utf8Of(
+            std::u16string_view(value.bstrVal ? value.bstrVal : u"", SysStringLen(value.bstrVal)));
     case VT_BOOL:
         return value.boolVal ? "1" : "0";
     case VT_R8:
@@ -167,9 +167,9 @@ protected:
     CComPtr<IQERowset> makeRowset(IQEConnection* connection, IQEQueryInfo* query,
                                   HRESULT* failure = nullptr) {
         CQERowset* made = nullptr;
-        const HRESULT hr = CQERowset::CreateInstance(
-            &made, owner(), connection ? objectOf(connection) : nullptr,
-            query ? objectOf(query) : nullptr);
+        const HRESULT hr =
+            CQERowset::CreateInstance(&made, owner(), connection ? objectOf(connection) : nullptr,
+                                      query ? objectOf(query) : nullptr);
         if (failure)
             *failure = hr;
         else

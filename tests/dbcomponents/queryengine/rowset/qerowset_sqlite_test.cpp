@@ -19,8 +19,7 @@ struct RowsCase {
     const char* sql;
 };
 
-class QERowsetSqliteTest : public DriverRowsetTest,
-                           public ::testing::WithParamInterface<RowsCase> {
+class QERowsetSqliteTest : public DriverRowsetTest, public ::testing::WithParamInterface<RowsCase> {
 protected:
     void SetUp() override {
         DriverRowsetTest::SetUp();
@@ -57,9 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"OneTable", "SELECT id, name, city, country FROM customers"},
         RowsCase{"Sorted", "SELECT id, name FROM customers ORDER BY name DESC"},
         RowsCase{"Selection", "SELECT id, customer_id, status FROM orders WHERE customer_id = 2"},
-        RowsCase{"TwoTables",
-                 "SELECT c.name, o.id, o.status FROM customers c JOIN orders o ON "
-                 "o.customer_id = c.id ORDER BY o.id"},
+        RowsCase{"TwoTables", "SELECT c.name, o.id, o.status FROM customers c JOIN orders o ON "
+                              "o.customer_id = c.id ORDER BY o.id"},
         RowsCase{"Expression", "SELECT id, id * 2, upper(name) FROM customers ORDER BY id"},
         RowsCase{"NoRows", "SELECT id FROM customers WHERE id < 0"}),
     [](const ::testing::TestParamInfo<RowsCase>& param) { return std::string(param.param.name); });

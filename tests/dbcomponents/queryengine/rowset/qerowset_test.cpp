@@ -282,8 +282,9 @@ TEST_F(QERowsetTest, DateTimesKeepTheirMillisecondsOrBecomeWholeSeconds) {
 TEST_F(QERowsetTest, OutputParametersAreReadFromTheDriversSlots) {
     const std::vector<ZxFakeField> fields = {{u"Id", QEInt32sValue, 4, 0, 0}};
     const std::vector<ZxFakeValue> cells = {{QEInt32sValue, 0, 5, 0, nullptr, {}, nullptr, 0}};
-    const std::vector<ZxFakeParameter> parameters = {{u"Result", QEOutputParameter, QEInt32sValue, 4},
-                                                     {u"Limit", QEInputParameter, QEInt32sValue, 4}};
+    const std::vector<ZxFakeParameter> parameters = {
+        {u"Result", QEOutputParameter, QEInt32sValue, 4},
+        {u"Limit", QEInputParameter, QEInt32sValue, 4}};
     ZxFakeTable table{};
     table.name = u"P";
     table.tableType = QETableType_StoredProc;
@@ -363,9 +364,9 @@ protected:
     std::vector<std::u16string> boundNames() {
         std::vector<std::u16string> names;
         for (const FakeDriver::Call& call : fake_.callsTo("DbBindToFieldEx"))
-            names.push_back(call.arg1 == DbBinding_ByName ? call.text
-                                                          : u"#" + utf16Of(std::to_string(
-                                                                       call.arg2)));
+            names.push_back(call.arg1 == DbBinding_ByName
+                                ? call.text
+                                : u"#" + utf16Of(std::to_string(call.arg2)));
         return names;
     }
 };
@@ -384,9 +385,9 @@ TEST_F(QERowsetBindingTest, RepeatedNamesAreBoundByTheirIndexAndAgainByTheFullNa
               columnNames(rowset));
     // Amount(1) goes as the first repeat of Amount; Total(2) as the second repeat of Total,
     // which the driver refuses, and then by its full name.
-    EXPECT_EQ((std::vector<std::u16string>{u"Amount", u"Amount", u"Total", u"Total(2)",
-                                           u"Total(x)"}),
-              boundNames());
+    EXPECT_EQ(
+        (std::vector<std::u16string>{u"Amount", u"Amount", u"Total", u"Total(2)", u"Total(x)"}),
+        boundNames());
     EXPECT_EQ((Rows{{"1", "2", "3", "4"}}), allRows(rowset));
 }
 
@@ -432,15 +433,14 @@ protected:
     CComPtr<IQEConnection> openDriver(FakeDriver& driver) {
         const std::string file = GetParam().file;
         if (file.find('/') != std::string::npos) {
-            EXPECT_EQ(S_OK, setSessionProperty(session_, u"DLL Search Path",
-                                               CComVariant(testDriverFolder() +
-                                                           u"/specialdrivers")));
+            EXPECT_EQ(S_OK,
+                      setSessionProperty(session_, u"DLL Search Path",
+                                         CComVariant(testDriverFolder() + u"/specialdrivers")));
         }
         driver.reset();
         addSampleFakeTable(driver);
         CComPtr<IQEConnection> connection = connect(GetParam().driver);
-        EXPECT_EQ(S_OK, connection->Open(QEOpenConnection_Default))
-            << utf8Of(takeRaised().message);
+        EXPECT_EQ(S_OK, connection->Open(QEOpenConnection_Default)) << utf8Of(takeRaised().message);
         return connection;
     }
     CComPtr<IQEClientBindingInfo> binding(BYTE* buffer, LONG size, const char16_t* field) {
@@ -517,13 +517,11 @@ TEST_F(QERowsetBindingTest, ADriverWithoutVariantValuesIsReadThroughItsValueBuff
     EXPECT_EQ(0u, driver.stats().violations);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, QERowsetClientBufferTest,
-                         ::testing::Values(ClientBufferCase{u"zxdb_fake.dll", "zxdb_fake.so",
-                                                            false},
-                                           ClientBufferCase{u"zxdb_qryfile.dll",
-                                                            "specialdrivers/zxdb_qryfile.so", true},
-                                           ClientBufferCase{u"ZXDB_Zolvane.DLL",
-                                                            "specialdrivers/zxdb_zolvane.so",
-                                                            true}));
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, QERowsetClientBufferTest,
+    ::testing::Values(ClientBufferCase{u"zxdb_fake.dll", "zxdb_fake.so", false},
+                      ClientBufferCase{u"zxdb_qryfile.dll", "specialdrivers/zxdb_qryfile.so", true},
+                      ClientBufferCase{u"ZXDB_Zolvane.DLL", "specialdrivers/zxdb_zolvane.so",
+                                       true}));
 
 } // namespace
