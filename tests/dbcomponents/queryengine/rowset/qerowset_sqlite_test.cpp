@@ -2,6 +2,8 @@
 // the rows of the same query written by hand in SQL, read forward, backward and by bookmark.
 #include "driverrowsettesting.h"
 
+#include "iqesortfields.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,6 +98,26 @@ TEST_F(QERowsetSqliteTest, MemoAndBlobFieldsAskedFirstAreBoundLastAndListedFirst
     // value still lands in its own column.
     EXPECT_EQ(handRows("SELECT notes, logo, id, name FROM customers", ZXSQLITE_SAMPLE_DB),
               allRows(rowset));
+}
+
+TEST_F(QERowsetSqliteTest, ATableNodeSortsAsTheDriverIsAsked) {
+    CComPtr<IQEField> country = fieldOf(sample_, u"customers", u"country");
+    CComPtr<IQEField> id = fieldOf(sample_, u"customers", u"id");
+    CComPtr<IQEField> name = fieldOf(sample_, u"customers", u"name");
+    CComPtr<IQEQueryInfo> query = tablesQuery({name, country, id});
+    CComPtr<IQESortFields> sorts;
+    ASSERT_EQ(S_OK, query->get_SortFields(&sorts));
+    ASSERT_EQ(S_OK, sorts->Add(country, VARIANT_FALSE));
+    ASSERT_EQ(S_OK, sorts->Add(id, VARIANT_TRUE));
+    CComPtr<IQERowset> rowset = openRowset(sample_, query);
+    ASSERT_TRUE(rowset);
+    const Rows expected =
+        handRows("SELECT name, country, id FROM customers ORDER BY country DESC, id ASC",
+                 ZXSQLITE_SAMPLE_DB);
+    EXPECT_EQ(expected, allRows(rowset));
+    Rows backward = expected;
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, allRowsBackward(rowset));
 }
 
 TEST_F(QERowsetSqliteTest, ATwoTableNodeGivesTheJoinedRows) {
