@@ -157,12 +157,7 @@ HRESULT CQERowset::buildColumnsFromRowset() {
     hr = rowsetTable->get_Fields(&fields);
     if (FAILED(hr))
         return hr;
-    for (CollectionIter<IQEField> it(fields.p); it.current(); it.next()) {
-        hr = addColumn(it.current());
-        if (FAILED(hr))
-            return hr;
-    }
-    return S_OK;
+    return CQERowsetColumn::AppendForFields(rowsetColumns, *this, getQESession(), this, fields);
 }
 
 HRESULT CQERowset::ensureRowsetTable(bool fromColumns) {

@@ -1,5 +1,6 @@
 #include "qerowsetcolumn.h"
 
+#include "collectioniter.h"
 #include "convertcolumnvalue.h"
 #include "copyvaluetoclientbuffer.h"
 #include "qeassert.h"
@@ -291,6 +292,17 @@ HRESULT CQERowsetColumn::AppendTo(std::vector<CQERowsetColumn*>& columns, QEConn
         return hr;
     owner.addChild(column);
     columns.push_back(column);
+    return S_OK;
+}
+
+HRESULT CQERowsetColumn::AppendForFields(std::vector<CQERowsetColumn*>& columns,
+                                         QEConnectedObject& owner, CQESession* session,
+                                         CQERowsetBase* rowset, IQEFields* fields) {
+    for (CollectionIter<IQEField> it(fields); it.current(); it.next()) {
+        const HRESULT hr = AppendTo(columns, owner, session, rowset, it.current());
+        if (FAILED(hr))
+            return hr;
+    }
     return S_OK;
 }
 

@@ -10,6 +10,7 @@
 #include "atl/comobjectrootex.h"
 #include "atl/connectionpointcontainer.h"
 #include "atl/isupporterrorinfoimpl.h"
+#include "iqefields.h"
 #include "iqerowsetcolumn.h"
 #include "nqlib/swcharstring.h"
 #include "proxy_iqerowsetcolumnevents.h"
@@ -65,6 +66,9 @@ public:
     // (owner) and appended to the rowset's list of columns.
     static HRESULT AppendTo(std::vector<CQERowsetColumn*>& columns, QEConnectedObject& owner,
                             CQESession* session, CQERowsetBase* rowset, IQEField* field) noexcept;
+    // The same for each field of the collection, in order; the first failure ends it.
+    static HRESULT AppendForFields(std::vector<CQERowsetColumn*>& columns, QEConnectedObject& owner,
+                                   CQESession* session, CQERowsetBase* rowset, IQEFields* fields);
 
     // IQERowsetColumn
     HRESULT STDMETHODCALLTYPE get_Rowset(IQERowset** ppRowset) override;
