@@ -95,14 +95,7 @@ public:
     // A new recorder advised on the rowset (which holds it too).
     static CComPtr<RowsetEventRecorder> adviseOn(IQERowset* rowset) {
         CComPtr<RowsetEventRecorder> recorder(new RowsetEventRecorder);
-        CComQIPtr<IConnectionPointContainer> container(rowset);
-        CComPtr<IConnectionPoint> point;
-        DWORD cookie = 0;
-        EXPECT_TRUE(container &&
-                    SUCCEEDED(container->FindConnectionPoint(IID__IQERowsetEvents, &point)));
-        if (point) {
-            EXPECT_EQ(S_OK, point->Advise(recorder, &cookie));
-        }
+        adviseSink(rowset, IID__IQERowsetEvents, recorder);
         return recorder;
     }
     std::vector<RowsetEvent> take() { return std::exchange(events, {}); }
