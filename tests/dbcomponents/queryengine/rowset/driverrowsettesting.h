@@ -27,7 +27,8 @@
 
 namespace zxtest {
 
-// A value as the hand-written SQL's rows give it: "NULL", integers in decimal, text as UTF-8.
+// A value as the hand-written SQL's rows give it: "NULL", integers in decimal, other numbers as
+// the SQL rows print them, text as UTF-8, bytes in hexadecimal.
 inline std::string rowText(const VARIANT& value) {
     switch (value.vt) {
     case VT_EMPTY:
@@ -40,6 +41,14 @@ inline std::string rowText(const VARIANT& value) {
         return value.boolVal ? "1" : "0";
     case VT_R8:
         return sqlitetest::numberText(value.dblVal);
+    case VT_R4:
+    case VT_CY:
+    case VT_DECIMAL: {
+        CComVariant number;
+        if (SUCCEEDED(VariantChangeType(&number, &value, 0, VT_R8)))
+            return sqlitetest::numberText(number.dblVal);
+        return "?" + std::to_string(value.vt);
+    }
     case VT_ARRAY | VT_UI1: {
         void* data = nullptr;
         if (FAILED(SafeArrayAccessData(value.parray, &data)))

@@ -64,6 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"NoRows", "SELECT id FROM customers WHERE id < 0"}),
     [](const ::testing::TestParamInfo<RowsCase>& param) { return std::string(param.param.name); });
 
+TEST_F(QERowsetSqliteTest, AConnectionThatIsNotThreadSafeCarriesEachRecordsValuesInOneRequest) {
+    CComPtr<IQEConnection> carried = connect(u"zxdb_sqlite.dll");
+    ASSERT_EQ(S_OK, setLogon(carried, u"Data File", CComVariant(utf16Of(ZXSQLITE_SAMPLE_DB))));
+    ASSERT_EQ(S_OK, setLogon(carried, u"Thread Safe", CComVariant(u"No")));
+    ASSERT_EQ(S_OK, carried->Open(QEOpenConnection_Default)) << utf8Of(takeRaised().message);
+    const char* sql = "SELECT c.name, o.id, o.amount FROM customers c JOIN orders o ON "
+                      "o.customer_id = c.id ORDER BY o.id";
+    CComPtr<IQERowset> rowset = openRowset(carried, commandQuery(utf16Of(sql)));
+    ASSERT_TRUE(rowset);
+    EXPECT_EQ(handRows(sql, ZXSQLITE_SAMPLE_DB), allRows(rowset));
+}
+
 TEST_F(QERowsetSqliteTest, BookmarksReturnToTheirRecords) {
     const char* sql = "SELECT id, name FROM customers ORDER BY id";
     const Rows expected = handRows(sql, ZXSQLITE_SAMPLE_DB);
