@@ -1,6 +1,7 @@
 // IKZXConnectionInfo: the report model's data-definition description of a connection: a kind
 // number (5 marks one the engine made), an attributes property bag (the driver module, the logon
-// properties and the connection's properties in nested bags), a user id and a password.
+// properties and the connection's properties in nested bags), a user id and a password. Newer
+// connection informations also answer IKZXConnectionInfo2, whose stored password is the one to read.
 #ifndef ZXQE_IKZXCONNECTIONINFO_H
 #define ZXQE_IKZXCONNECTIONINFO_H
 
@@ -20,6 +21,14 @@ struct IKZXConnectionInfo : IDispatch {
 
 protected:
     ~IKZXConnectionInfo() = default;
+};
+
+struct IKZXConnectionInfo2 : IDispatch {
+    virtual HRESULT STDMETHODCALLTYPE get_StoredPassword(BSTR* pPassword) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_StoredPassword(BSTR password) = 0;
+
+protected:
+    ~IKZXConnectionInfo2() = default;
 };
 
 #endif

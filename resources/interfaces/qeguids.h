@@ -102,6 +102,33 @@ inline constexpr CLSID CLSID_KZXConnectionInfo =
     zx::makeGuid("BA283181-BB5B-4CA4-9E6C-0C8E11322680");
 inline constexpr CLSID CLSID_DataDefPropertyBag =
     zx::makeGuid("E51AF207-75AA-485B-83A5-1493A68B57BD");
+// The report server's client objects, which the report-server session manager creates by class
+// id; and the data-definition tables, fields, values and the query trimmer's collections.
+inline constexpr CLSID CLSID_KZXOrbitaneServerSessionMgr =
+    zx::makeGuid("96F9FCE5-2283-4DDC-8E0E-BFF1BB9B616D");
+inline constexpr CLSID CLSID_KZXOrbitaneInteractiveLogon =
+    zx::makeGuid("085905ED-4564-406C-8CE2-59A67A5A2611");
+inline constexpr CLSID CLSID_KZXMetaDataService =
+    zx::makeGuid("32633DC9-F85C-4023-99F4-39BA39D6744D");
+inline constexpr CLSID CLSID_KZXTable = zx::makeGuid("879B75AE-9B4D-4078-A442-4C5187C3300F");
+inline constexpr CLSID CLSID_KZXProcedure = zx::makeGuid("D96A57C4-BBFD-4B55-918D-F03EA0F39718");
+inline constexpr CLSID CLSID_KZXCommandTable = zx::makeGuid("BF3F9C22-B384-4F6C-8F27-432826553D13");
+inline constexpr CLSID CLSID_KZXField = zx::makeGuid("8D18B05C-CE01-45AA-8F71-85D8AE2EF5B8");
+inline constexpr CLSID CLSID_KZXParameterField =
+    zx::makeGuid("CDC6E12C-84C4-49D1-8DD1-787FAA600F1B");
+inline constexpr CLSID CLSID_KZXDiscreteValue =
+    zx::makeGuid("65F46198-72BB-49D0-ACAE-F4E1671CD1F9");
+inline constexpr CLSID CLSID_DataDefFields = zx::makeGuid("CAD9B60B-A41C-49BE-AA46-20D88108B5A2");
+inline constexpr CLSID CLSID_DataDefTableJoins =
+    zx::makeGuid("E3735B9D-7DAC-41ED-A76B-48D5E939AA14");
+inline constexpr CLSID CLSID_DataDefTableJoin =
+    zx::makeGuid("74C87373-1CD9-4C8E-A633-59DA073DDEF4");
+inline constexpr CLSID CLSID_DataDefJoinLinks =
+    zx::makeGuid("59862018-6CB4-4E11-9970-8AC3BCE08C7E");
+inline constexpr CLSID CLSID_DataDefJoinLink = zx::makeGuid("76DECDAA-AE5A-4583-AF14-74532B3C5525");
+inline constexpr CLSID CLSID_DataDefStringList =
+    zx::makeGuid("B7B8C819-0252-4919-A34A-56F2C5766194");
+inline constexpr CLSID CLSID_DataDefTableMap = zx::makeGuid("0D49EBA9-9E58-413F-9A28-42602CCD4AE6");
 // The semantic layer's serializer of query definitions, which the engine creates by class id.
 inline constexpr CLSID CLSID_KZXQueryDefinitionSerializer =
     zx::makeGuid("DDFDC47A-099B-4D74-B131-8C445BA546E3");
@@ -115,6 +142,33 @@ struct IKZXOrbitaneSdkSession;
 struct IKZXOrbitaneUserInfo;
 struct IKZXConnectionInfo;
 struct IDataDefPropertyBag;
+struct IKZXOrbitaneLogonOptions;
+struct IKZXOrbitaneServerSessionMgr;
+struct IKZXOrbitaneInteractiveLogon;
+struct IKZXOrbitaneLogonTokenMgr;
+struct IKZXMetaDataService;
+struct IKZXConnectionInfo2;
+struct IKZXDiscreteValue;
+struct IKZXDefaultValues;
+struct IKZXField;
+struct IKZXDatabaseField;
+struct IKZXParameterField;
+struct IKZXFields;
+struct IKZXParameterFields;
+struct IKZXProcedure;
+struct IKZXCommandTable;
+struct IKZXTable;
+struct IDataDefFields;
+struct IDataDefTableJoins;
+struct IDataDefFilter;
+struct IDataDefTableList;
+struct IDataDefDatabaseField;
+struct IDataDefMultiTableField;
+struct IDataDefJoinLink;
+struct IDataDefJoinLinks;
+struct IDataDefTableJoin;
+struct IDataDefStringList;
+struct IDataDefTableMap;
 struct IQEUtil;
 struct IQEErrors;
 struct IQEError;
@@ -194,6 +248,33 @@ ZX_DECLARE_IID(IKZXOrbitaneSdkSession, "6775B76A-A01E-469F-8941-2EFFE7CB2706")
 ZX_DECLARE_IID(IKZXOrbitaneUserInfo, "17601000-6439-424C-BFE2-8F26955C452E")
 ZX_DECLARE_IID(IKZXConnectionInfo, "9F841CC6-CDDE-4483-8196-71E429533988")
 ZX_DECLARE_IID(IDataDefPropertyBag, "74063311-99D1-4C2B-8DAF-89B54B5E247B")
+ZX_DECLARE_IID(IKZXOrbitaneLogonOptions, "AB4B0924-BA3D-4C71-9E9B-A7D6B1857059")
+ZX_DECLARE_IID(IKZXOrbitaneServerSessionMgr, "6E19C9AB-7023-443F-8545-8EBA20C15FEA")
+ZX_DECLARE_IID(IKZXOrbitaneInteractiveLogon, "4E64617B-9CA0-4E87-A863-986FCDD763A1")
+ZX_DECLARE_IID(IKZXOrbitaneLogonTokenMgr, "74CDA26F-00E5-432E-919E-3695F3D00EB2")
+ZX_DECLARE_IID(IKZXMetaDataService, "5BD9C5E4-75A8-4676-8F49-A0F1AD5B764D")
+ZX_DECLARE_IID(IKZXConnectionInfo2, "B1784335-8752-436F-BAFC-0D9223B83761")
+ZX_DECLARE_IID(IKZXDiscreteValue, "13F14D30-22F2-4C98-87AA-B428F3D92AD1")
+ZX_DECLARE_IID(IKZXDefaultValues, "4DB73AE5-4D53-4B80-9CE1-B2F206EBB8E6")
+ZX_DECLARE_IID(IKZXField, "A05537F5-C1F2-4935-AA23-0159577252D4")
+ZX_DECLARE_IID(IKZXDatabaseField, "A125ADD2-FC59-4859-A0B7-79C4A51AFF9C")
+ZX_DECLARE_IID(IKZXParameterField, "32C4ED7D-7A75-46FE-B921-F8574E920747")
+ZX_DECLARE_IID(IKZXFields, "0DFB5A27-281B-47B6-8141-4FE23989D6FF")
+ZX_DECLARE_IID(IKZXParameterFields, "597799D9-F532-4D13-8DD3-930965DB5495")
+ZX_DECLARE_IID(IKZXTable, "B300383C-B12B-4250-9CBE-D37EFEAB27AE")
+ZX_DECLARE_IID(IKZXProcedure, "F4952F56-1293-4464-B0AC-BD052928DE26")
+ZX_DECLARE_IID(IKZXCommandTable, "A14E378C-F17E-43CF-ABE5-45582D72D8B4")
+ZX_DECLARE_IID(IDataDefFields, "9B303C89-86E5-422B-9435-EF2FC550021E")
+ZX_DECLARE_IID(IDataDefTableList, "A8731A91-69E6-4C3A-8A54-033FC9EE81B0")
+ZX_DECLARE_IID(IDataDefDatabaseField, "C4F55B40-F099-4617-8E94-B7898A988FFD")
+ZX_DECLARE_IID(IDataDefMultiTableField, "90F10391-B375-4B9E-BF5B-687354159D93")
+ZX_DECLARE_IID(IDataDefJoinLink, "FC00E752-7F0B-45EA-8382-1644C43C7D3B")
+ZX_DECLARE_IID(IDataDefJoinLinks, "865013B5-90FE-4A95-9E27-4727B1C5BB3F")
+ZX_DECLARE_IID(IDataDefTableJoin, "4952B177-C778-4F41-8436-9062B41741B5")
+ZX_DECLARE_IID(IDataDefTableJoins, "572ACA4F-5B42-4A92-980E-452BD36C2E5B")
+ZX_DECLARE_IID(IDataDefStringList, "F642F159-E1AD-46A4-B37C-F49E51703E4E")
+ZX_DECLARE_IID(IDataDefTableMap, "8445F1D8-826E-41F4-B29A-999635927127")
+ZX_DECLARE_IID(IDataDefFilter, "B472E370-EAB3-4E84-B9F9-E909FD13A205")
 ZX_DECLARE_IID(IQEErrors, "A585E800-11AC-454C-87DA-8B35E7FF8D11")
 ZX_DECLARE_IID(IQEError, "9728342E-CD0E-4244-8AE0-B3A3D0154713")
 ZX_DECLARE_IID(IQEConnection, "6582AA3B-6E48-450D-B1B5-FC5FB264D75B")

@@ -1,6 +1,9 @@
 // The fixed ids of the type library, its classes and its interfaces are distinct: clients and
 // the registry tell them apart. Every interface header compiles on its own.
+#include "idatadeffields.h"
+#include "ikzxorbitaneserver.h"
 #include "ikzxorbitanesessionmanager.h"
+#include "ikzxtable.h"
 #include "ikzxquerytrimmer.h"
 #include "iqeconnection.h"
 #include "iqeconnectionevents.h"
@@ -106,6 +109,67 @@ TEST(Interfaces, EveryFixedIdIsDistinct) {
         IID_IQELocaleChangeResult,
         IID_IUnknown,
         IID_IDispatch,
+    };
+    std::set<GUID> distinct(std::begin(ids), std::end(ids));
+    EXPECT_EQ(std::size(ids), distinct.size());
+}
+
+// The ids of the objects outside the engine (the report server's and the report model's) are
+// distinct from each other and from the engine's.
+TEST(Interfaces, OutsideIdsAreDistinct) {
+    const GUID ids[] = {
+        CLSID_QESession, CLSID_KZXQueryTrimmer, CLSID_KZXOrbitaneSessionManager, CLSID_QEUtil,
+        IID_IKZXOrbitaneSessionManager, IID_IKZXQueryTrimmer, IID_IQEUtil, IID_IUnknown,
+        IID_IDispatch,
+        CLSID_KZXOrbitaneServerSessionMgr,
+        CLSID_KZXOrbitaneInteractiveLogon,
+        CLSID_KZXMetaDataService,
+        CLSID_KZXTable,
+        CLSID_KZXProcedure,
+        CLSID_KZXCommandTable,
+        CLSID_KZXField,
+        CLSID_KZXParameterField,
+        CLSID_KZXDiscreteValue,
+        CLSID_DataDefFields,
+        CLSID_DataDefTableJoins,
+        CLSID_DataDefTableJoin,
+        CLSID_DataDefJoinLinks,
+        CLSID_DataDefJoinLink,
+        CLSID_DataDefStringList,
+        CLSID_DataDefTableMap,
+        CLSID_KZXConnectionInfo,
+        CLSID_DataDefPropertyBag,
+        IID_IKZXOrbitaneSdkSession,
+        IID_IKZXOrbitaneUserInfo,
+        IID_IKZXConnectionInfo,
+        IID_IDataDefPropertyBag,
+        IID_IKZXOrbitaneLogonOptions,
+        IID_IKZXOrbitaneServerSessionMgr,
+        IID_IKZXOrbitaneInteractiveLogon,
+        IID_IKZXOrbitaneLogonTokenMgr,
+        IID_IKZXMetaDataService,
+        IID_IKZXConnectionInfo2,
+        IID_IKZXDiscreteValue,
+        IID_IKZXDefaultValues,
+        IID_IKZXField,
+        IID_IKZXDatabaseField,
+        IID_IKZXParameterField,
+        IID_IKZXFields,
+        IID_IKZXParameterFields,
+        IID_IKZXTable,
+        IID_IKZXProcedure,
+        IID_IKZXCommandTable,
+        IID_IDataDefFields,
+        IID_IDataDefTableList,
+        IID_IDataDefDatabaseField,
+        IID_IDataDefMultiTableField,
+        IID_IDataDefJoinLink,
+        IID_IDataDefJoinLinks,
+        IID_IDataDefTableJoin,
+        IID_IDataDefTableJoins,
+        IID_IDataDefStringList,
+        IID_IDataDefTableMap,
+        IID_IDataDefFilter,
     };
     std::set<GUID> distinct(std::begin(ids), std::end(ids));
     EXPECT_EQ(std::size(ids), distinct.size());

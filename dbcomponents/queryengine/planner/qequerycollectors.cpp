@@ -2,6 +2,7 @@
 #include "qequerycollectors.h"
 
 #include "comidentity.h"
+#include "qecollectionwalk.h"
 #include "qeenumnumber.h"
 #include "qetreedepth.h"
 #include "rangeinfotree.h"
@@ -38,23 +39,9 @@ void addTreeField(IQEField* field, QEFieldList& list, bool includeParameters) {
         AddSameObjectOnce(list, field);
 }
 
-// Calls visit(item) for each item of a collection indexed by a VARIANT, in order; a null
-// collection has none. The first failure of the walk ends it and is returned.
-template <class Item, class Collection, class Visit>
-HRESULT forEachItem(Collection* collection, Visit&& visit) {
-    LONG count = 0;
-    HRESULT hr = collection ? collection->get_Count(&count) : S_OK;
-    for (LONG i = 0; SUCCEEDED(hr) && i < count; ++i) {
-        CComPtr<Item> item;
-        hr = collection->get_Item(CComVariant(int32_t(i)), &item);
-        if (SUCCEEDED(hr) && item)
-            visit(*item.p);
-    }
-    return hr;
-}
-
 HRESULT addFields(IQEFields* fields, QEFieldList& list) {
-    return forEachItem<IQEField>(fields, [&](IQEField& field) { AddSameObjectOnce(list, &field); });
+    return ForEachCollectionItem<IQEField>(
+        fields, [&](IQEField& field) { AddSameObjectOnce(list, &field); });
 }
 
 // One of the field collections of the query info, read through its getter.
@@ -71,7 +58,7 @@ HRESULT addSortFields(IQEQueryInfo& queryInfo, QEFieldList& list) {
     const HRESULT hr = queryInfo.get_SortFields(&sortFields);
     if (FAILED(hr))
         return hr;
-    return forEachItem<IQESortField>(sortFields.p, [&](IQESortField& sortField) {
+    return ForEachCollectionItem<IQESortField>(sortFields.p, [&](IQESortField& sortField) {
         CComPtr<IQEField> field;
         if (SUCCEEDED(sortField.get_Field(&field)))
             AddSameObjectOnce(list, field.p);
@@ -92,7 +79,7 @@ HRESULT addParameters(IQEQueryInfo& queryInfo, QEFieldList& list) {
     const HRESULT hr = queryInfo.get_ParameterInputValues(&values);
     if (FAILED(hr))
         return hr;
-    return forEachItem<IQEParameterValue>(values.p, [&](IQEParameterValue& value) {
+    return ForEachCollectionItem<IQEParameterValue>(values.p, [&](IQEParameterValue& value) {
         CComPtr<IQEParameter> parameter;
         if (SUCCEEDED(value.get_Parameter(&parameter)))
             AddSameObjectOnce<IQEField>(list, parameter.p);
@@ -159,7 +146,8 @@ HRESULT collectTree(IQERangeInfoNode* node, QEFieldList& list, bool includeParam
 }
 
 HRESULT addTables(IQETables* tables, QETableList& list) {
-    return forEachItem<IQETable>(tables, [&](IQETable& table) { AddSameObjectOnce(list, &table); });
+    return ForEachCollectionItem<IQETable>(
+        tables, [&](IQETable& table) { AddSameObjectOnce(list, &table); });
 }
 
 // The tables of the JoinInfo tree not listed yet.

@@ -1,5 +1,5 @@
 // The query info's life, its properties and lazy collections, and the members whose work comes
-// with the opening of queries, the command texts and the semantic views.
+// with the opening of queries and the semantic views.
 #include "qequeryinfo.h"
 
 #include "qecollectioncreate.h"
@@ -232,7 +232,7 @@ HRESULT CQEQueryInfo::put_SelectDistinctRecords(VARIANT_BOOL distinct) {
     return S_OK;
 }
 
-// ---- Planned work: the opening of queries and their command texts come with the planner ------
+// ---- Planned work: the opening of queries comes with the rowsets ------------------------------
 
 template <class I>
 HRESULT CQEQueryInfo::notBuiltYet(I** out) const {
@@ -249,13 +249,6 @@ HRESULT CQEQueryInfo::OpenRowset(QEOpenRowsetOptionEnum, IQERowset** ppRowset) {
 HRESULT CQEQueryInfo::OpenRowsetWithBindingInfo(VARIANT, QEOpenRowsetOptionEnum,
                                                 IQERowset** ppRowset) {
     return notBuiltYet(ppRowset);
-}
-
-HRESULT CQEQueryInfo::BuildCommands(VARIANT_BOOL, VARIANT* pCommands) {
-    if (!pCommands)
-        return raise(E_POINTER);
-    VariantInit(pCommands);
-    return E_NOTIMPL;
 }
 
 HRESULT CQEQueryInfo::CalculateUsedTables(IQETables** ppTables) {

@@ -6,7 +6,9 @@
 
 #include "bstrtext.h"
 #include "dberrorinfo.h"
+#include "dbrefptr.h"
 #include "qeassert.h"
+#include "qecompositequeryinfo.h"
 #include "qeconnectionerrors.h"
 #include "qeproperties.h"
 #include "qesession.h"
@@ -147,10 +149,16 @@ HRESULT CQEConnection::matchDriverLogon(IQEConnection* other, bool matchAuthenti
 
 // ---- Properties for a query ------------------------------------------------------------------
 
-HRESULT CQEConnection::planHasMultipleRowsets(IQEQueryInfo*, bool& multiple) {
-    // The plan comes from the composite query info of the query planner.
+HRESULT CQEConnection::planHasMultipleRowsets(IQEQueryInfo* queryInfo, bool& multiple) {
     multiple = false;
-    return E_NOTIMPL;
+    DbRefPtr<CQECompositeQueryInfo> planner(new (std::nothrow) CQECompositeQueryInfo());
+    if (!planner)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = planner->build(qeSession, queryInfo, 0, 0);
+    if (FAILED(hr))
+        return hr;
+    multiple = planner->hasMultipleRowsets();
+    return S_OK;
 }
 
 HRESULT CQEConnection::getPropertiesForQuery(IQEQueryInfo* queryInfo,

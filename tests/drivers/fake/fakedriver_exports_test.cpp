@@ -58,6 +58,7 @@ TEST(FakeDriverExports, EachBuildExportsItsProfileAndTheControlFunctions) {
                                     "DbBindToFieldEx", "DbExecuteQueryEx"})},
         {"zxdb_fakenovariant.so", allBut({"DbReadVariantColumnValue"})},
         {"zxdb_fakenofree.so", allBut(releases())},
+        {"zxdb_fakenocommand.so", allBut({"DbBuildCommand"})},
     };
     ASSERT_EQ(19u, releases().size());
     for (const Profile& profile : profiles) {

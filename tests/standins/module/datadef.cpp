@@ -1,4 +1,6 @@
-// The report model's data-definition stand-ins: a connection information and a property bag.
+// The report model's data-definition stand-ins: a connection information (made with an empty
+// attributes bag; the second interface only while it has a value "StoredPassword") and a
+// property bag.
 #include "standinbase.h"
 
 #include "idatadefpropertybag.h"
@@ -8,9 +10,31 @@ namespace zxstandin {
 
 namespace {
 
-class ConnectionInfo : public StandIn<IKZXConnectionInfo> {
+class ConnectionInfo : public StandIn<IKZXConnectionInfo, IKZXConnectionInfo2> {
 public:
     ZX_STANDIN_NO_LATE_BINDING
+    // Made with an empty attributes bag, as the report model makes one.
+    ConnectionInfo() : StandIn(u"KZXConnectionInfo") {
+        keep(u"Attributes", CComVariant(CreatePropertyBag()));
+    }
+
+    // The second interface only while a value "StoredPassword" is set.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        CComVariant stored;
+        if (riid == IID_IKZXConnectionInfo2 && !value(u"StoredPassword", stored)) {
+            if (ppv)
+                *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        return StandIn::QueryInterface(riid, ppv);
+    }
+    HRESULT STDMETHODCALLTYPE get_StoredPassword(BSTR* pPassword) override {
+        return giveText(u"get_StoredPassword", u"StoredPassword", pPassword);
+    }
+    HRESULT STDMETHODCALLTYPE put_StoredPassword(BSTR password) override {
+        return keepValue(u"put_StoredPassword", u"StoredPassword",
+                         CComVariant(password ? password : u""));
+    }
 
     HRESULT STDMETHODCALLTYPE get_Kind(LONG* pKind) override {
         if (!pKind)
@@ -47,6 +71,7 @@ public:
 class PropertyBag : public StandIn<IDataDefPropertyBag> {
 public:
     ZX_STANDIN_NO_LATE_BINDING
+    PropertyBag() : StandIn(u"DataDefPropertyBag") {}
 
     HRESULT STDMETHODCALLTYPE GetStringValue(BSTR name, BSTR* pValue) override {
         return get(u"GetStringValue", name, VT_BSTR, pValue, [&](VARIANT& item) {

@@ -1,5 +1,8 @@
-// The module's class objects: one factory per stand-in class.
+// The module's class objects: one factory per stand-in class. A creation is logged as
+// "Kind.Create", and a failure scripted for that name in the module's script fails it.
 #include "standinbase.h"
+
+#include "ikzxorbitaneserver.h"
 
 namespace {
 
@@ -7,7 +10,7 @@ using Creator = IUnknown* (*)();
 
 class Factory final : public IClassFactory {
 public:
-    explicit Factory(Creator create) : create_(create) {}
+    Factory(const char16_t* kind, Creator create) : kind_(kind), create_(create) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv)
@@ -28,6 +31,13 @@ public:
         *ppv = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
+        if (std::u16string_view(kind_) != u"Module") {
+            const std::u16string line = std::u16string(kind_) + u".Create";
+            zxstandin::moduleScript().log(line);
+            const HRESULT scripted = zxstandin::moduleScript().enter(line.c_str());
+            if (FAILED(scripted))
+                return scripted;
+        }
         IUnknown* made = create_();
         made->AddRef();
         const HRESULT hr = made->QueryInterface(riid, ppv);
@@ -36,20 +46,74 @@ public:
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
+    const char16_t* kind() const { return kind_; }
+
 private:
+    const char16_t* kind_;
     Creator create_;
 };
 
-Factory sessionManager([] { return zxstandin::CreateSessionManager(); });
-Factory orbitaneSession([] { return zxstandin::CreateOrbitaneSession(true); });
-Factory plainOrbitaneSession([] { return zxstandin::CreateOrbitaneSession(false); });
-Factory userInfo([] { return zxstandin::CreateUserInfo(); });
-Factory connectionInfo([] { return zxstandin::CreateConnectionInfo(); });
-Factory propertyBag([] { return zxstandin::CreatePropertyBag(); });
-Factory queryDefinition([] { return zxstandin::CreateQueryDefinition(); });
-Factory queryDefinitionSerializer([] {
-    return zxstandin::CreateQueryDefinitionSerializer();
-});
+struct Entry {
+    const CLSID* clsid;
+    Factory factory;
+};
+
+Entry kEntries[] = {
+    {&CLSID_ZxStandInSessionManager, {u"SessionManager", [] { return zxstandin::CreateSessionManager(); }}},
+    {&CLSID_ZxStandInOrbitaneSession,
+     {u"OrbitaneSession", [] { return zxstandin::CreateOrbitaneSession(true); }}},
+    {&CLSID_ZxStandInPlainOrbitaneSession,
+     {u"PlainOrbitaneSession", [] { return zxstandin::CreateOrbitaneSession(false); }}},
+    {&CLSID_ZxStandInUserInfo, {u"UserInfo", [] { return zxstandin::CreateUserInfo(); }}},
+    {&CLSID_KZXConnectionInfo,
+     {u"KZXConnectionInfo", [] { return zxstandin::CreateConnectionInfo(); }}},
+    {&CLSID_DataDefPropertyBag,
+     {u"DataDefPropertyBag", [] { return zxstandin::CreatePropertyBag(); }}},
+    {&CLSID_ZxStandInQueryDefinition,
+     {u"QueryDefinition", [] { return zxstandin::CreateQueryDefinition(); }}},
+    {&CLSID_KZXQueryDefinitionSerializer,
+     {u"KZXQueryDefinitionSerializer",
+      [] { return zxstandin::CreateQueryDefinitionSerializer(); }}},
+    {&CLSID_ZxStandInModule, {u"Module", [] { return zxstandin::CreateModuleControl(); }}},
+    {&CLSID_KZXOrbitaneServerSessionMgr,
+     {u"ServerSessionMgr", [] { return zxstandin::CreateServerSessionMgr(); }}},
+    {&CLSID_KZXOrbitaneInteractiveLogon,
+     {u"InteractiveLogon", [] { return zxstandin::CreateInteractiveLogon(); }}},
+    {&CLSID_KZXMetaDataService,
+     {u"MetaDataService", [] { return zxstandin::CreateMetaDataService(); }}},
+    {&CLSID_ZxStandInLogonTokenMgr,
+     {u"LogonTokenMgr", [] { return zxstandin::CreateLogonTokenMgr(); }}},
+    {&CLSID_KZXTable, {u"KZXTable", [] { return zxstandin::CreateDataDefTable(); }}},
+    {&CLSID_KZXProcedure, {u"KZXProcedure", [] { return zxstandin::CreateDataDefProcedure(); }}},
+    {&CLSID_KZXCommandTable,
+     {u"KZXCommandTable", [] { return zxstandin::CreateDataDefCommandTable(); }}},
+    {&CLSID_KZXField, {u"KZXField", [] { return zxstandin::CreateDataDefField(); }}},
+    {&CLSID_KZXParameterField,
+     {u"KZXParameterField", [] { return zxstandin::CreateDataDefParameterField(); }}},
+    {&CLSID_KZXDiscreteValue,
+     {u"KZXDiscreteValue", [] { return zxstandin::CreateDiscreteValue(); }}},
+    {&CLSID_DataDefFields, {u"DataDefFields", [] { return zxstandin::CreateDataDefFields(); }}},
+    {&CLSID_ZxStandInDataDefDatabaseField,
+     {u"DataDefDatabaseField", [] { return zxstandin::CreateDataDefDatabaseField(); }}},
+    {&CLSID_ZxStandInDataDefMultiTableField,
+     {u"DataDefMultiTableField", [] { return zxstandin::CreateDataDefMultiTableField(); }}},
+    {&CLSID_ZxStandInDataDefTableList,
+     {u"DataDefTableList", [] { return zxstandin::CreateDataDefTableList(); }}},
+    {&CLSID_DataDefTableJoins,
+     {u"DataDefTableJoins", [] { return zxstandin::CreateDataDefTableJoins(); }}},
+    {&CLSID_DataDefTableJoin,
+     {u"DataDefTableJoin", [] { return zxstandin::CreateDataDefTableJoin(); }}},
+    {&CLSID_DataDefJoinLinks,
+     {u"DataDefJoinLinks", [] { return zxstandin::CreateDataDefJoinLinks(); }}},
+    {&CLSID_DataDefJoinLink,
+     {u"DataDefJoinLink", [] { return zxstandin::CreateDataDefJoinLink(); }}},
+    {&CLSID_DataDefStringList,
+     {u"DataDefStringList", [] { return zxstandin::CreateDataDefStringList(); }}},
+    {&CLSID_DataDefTableMap,
+     {u"DataDefTableMap", [] { return zxstandin::CreateDataDefTableMap(); }}},
+    {&CLSID_ZxStandInDataDefFilter,
+     {u"DataDefFilter", [] { return zxstandin::CreateDataDefFilter(); }}},
+};
 
 } // namespace
 
@@ -58,22 +122,9 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
         return E_POINTER;
     *ppv = nullptr;
     Factory* factory = nullptr;
-    if (rclsid == CLSID_ZxStandInSessionManager)
-        factory = &sessionManager;
-    else if (rclsid == CLSID_ZxStandInOrbitaneSession)
-        factory = &orbitaneSession;
-    else if (rclsid == CLSID_ZxStandInPlainOrbitaneSession)
-        factory = &plainOrbitaneSession;
-    else if (rclsid == CLSID_ZxStandInUserInfo)
-        factory = &userInfo;
-    else if (rclsid == CLSID_KZXConnectionInfo)
-        factory = &connectionInfo;
-    else if (rclsid == CLSID_DataDefPropertyBag)
-        factory = &propertyBag;
-    else if (rclsid == CLSID_ZxStandInQueryDefinition)
-        factory = &queryDefinition;
-    else if (rclsid == CLSID_KZXQueryDefinitionSerializer)
-        factory = &queryDefinitionSerializer;
+    for (Entry& entry : kEntries)
+        if (*entry.clsid == rclsid)
+            factory = &entry.factory;
     if (!factory)
         return CLASS_E_CLASSNOTAVAILABLE;
     return factory->QueryInterface(riid, ppv);

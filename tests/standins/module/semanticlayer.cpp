@@ -16,6 +16,7 @@ namespace {
 
 class QueryContext : public StandIn<IKZXQueryContext> {
 public:
+    QueryContext() : StandIn(u"QueryContext") {}
     HRESULT STDMETHODCALLTYPE get_Text(BSTR* pText) override {
         return giveText(u"get_Text", u"Text", pText);
     }
@@ -28,7 +29,7 @@ public:
 
 class QueryDefinition : public StandIn<IKZXQueryDefinition, IKZXQueryDefinitionData> {
 public:
-    QueryDefinition() {
+    QueryDefinition() : StandIn(u"QueryDefinition") {
         IUnknown* context = static_cast<IZxStandIn*>(new QueryContext);
         keep(u"Context", CComVariant(context));
     }
@@ -52,6 +53,7 @@ public:
 
 class Serializer : public StandIn<IKZXQueryDefinitionSerializer> {
 public:
+    Serializer() : StandIn(u"KZXQueryDefinitionSerializer") {}
     HRESULT STDMETHODCALLTYPE Serialize(IKZXQueryDefinitionData* pDefinition, LONG flags,
                                         BSTR* pText) override {
         if (!pDefinition || !pText || flags != 0)

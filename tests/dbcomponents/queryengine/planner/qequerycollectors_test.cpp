@@ -54,14 +54,7 @@ protected:
         return names;
     }
     CComPtr<IQEField> parameter(const char16_t* name, IQETable* table = nullptr) {
-        CComPtr<IQEParameters> parameters;
-        EXPECT_EQ(S_OK, session_->CreateParameters(&parameters));
-        CComPtr<IQEParameter> made;
-        EXPECT_EQ(S_OK, parameters->MakeParameterWithId(
-                            table, CComBSTR(name), CComBSTR(name), CComBSTR(u""),
-                            QEInputParameter, QEInt32sValue, 4, 0, VARIANT_TRUE, VARIANT_FALSE,
-                            VARIANT_FALSE, CComVariant(), &made));
-        return CComPtr<IQEField>(made.p);
+        return CComPtr<IQEField>(newParameter(name, table).p);
     }
     static CComVariant objectValue(IUnknown* object) {
         CComVariant value;

@@ -312,9 +312,6 @@ TEST_F(QueryInfoObjectTest, LaterWorkAnswersNotImplementedWithItsOutsCleared) {
     EXPECT_EQ(E_NOTIMPL, query->OpenRowsetWithBindingInfo(CComVariant(), QEOpenRowset_Default,
                                                          &rowset));
     EXPECT_EQ(nullptr, rowset);
-    CComVariant commands(int32_t(5));
-    EXPECT_EQ(E_NOTIMPL, query->BuildCommands(VARIANT_TRUE, &commands));
-    EXPECT_EQ(VT_EMPTY, commands.vt);
     IQETables* tables = reinterpret_cast<IQETables*>(query.p);
     EXPECT_EQ(E_NOTIMPL, query->CalculateUsedTables(&tables));
     EXPECT_EQ(nullptr, tables);

@@ -9,6 +9,8 @@
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
 #include "iqefields.h"
+#include "iqeparameter.h"
+#include "iqeparameters.h"
 #include "iqequeryinfo.h"
 #include "iqerangeinfonode.h"
 #include "iqerangeinfonodes.h"
@@ -55,6 +57,17 @@ protected:
         return CComPtr<IQEField>(summary.p);
     }
     CComPtr<IQETable> sampleTable(const char16_t* name) { return tableOf(sample_, name); }
+    // A new input parameter of the table (none for a connection parameter), a 32-bit integer.
+    CComPtr<IQEParameter> newParameter(const char16_t* name, IQETable* table = nullptr) {
+        CComPtr<IQEParameters> parameters;
+        EXPECT_EQ(S_OK, session_->CreateParameters(&parameters));
+        CComPtr<IQEParameter> made;
+        EXPECT_EQ(S_OK, parameters->MakeParameterWithId(
+                            table, CComBSTR(name), CComBSTR(name), CComBSTR(u""), QEInputParameter,
+                            QEInt32sValue, 4, 0, VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE,
+                            CComVariant(), &made));
+        return made;
+    }
 
     static CComPtr<IQEFields> collection(IQEQueryInfo* query,
                                          HRESULT (STDMETHODCALLTYPE IQEQueryInfo::*getter)(

@@ -69,4 +69,28 @@ TEST(OldEncryptPassword, TheSettingsReplaceTheTableAndTheShift) {
     EXPECT_EQ(builtIn, OldEncryptPassword(u"secret")) << "a table of another size";
 }
 
+// Reading the form back uses the same settings as writing it.
+TEST(OldEncryptPassword, ReadsBackWithTheSameSettings) {
+    std::array<uint8_t, 128> table{};
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = uint8_t(i * 7 + 3);
+    const DWORD shift = 9;
+    for (bool configured : {false, true}) {
+        SCOPED_TRACE(configured ? "configured" : "built in");
+        if (configured) {
+            zxtest::setRegistryData(HKEY_LOCAL_MACHINE, kDatabaseOptionsKey,
+                                    kOldPasswordScrambleTableValue, REG_BINARY, table.data(),
+                                    table.size());
+            zxtest::setRegistryData(HKEY_LOCAL_MACHINE, kDatabaseOptionsKey,
+                                    kOldPasswordScrambleShiftValue, REG_DWORD, &shift,
+                                    sizeof shift);
+        }
+        for (std::u16string_view password : {u"", u"p", u"pwd", u"\u00e4\u00df\u4e2d"}) {
+            SWCharString back;
+            ASSERT_TRUE(OldDecryptPassword(OldEncryptPassword(password).view(), back));
+            EXPECT_EQ(password, back.view());
+        }
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // token) and parameterised command text (the engine's literals, the fake without conversion).
 #include "connectiontesting.h"
 #include "raisedtesting.h"
+#include "kzxorbitanesessionmanager.h"
 #include "standintesting.h"
 
 #include "iqeparameter.h"
@@ -117,20 +118,33 @@ protected:
 };
 
 TEST_F(BeanLinkParametersTest, EveryParameterAndTheReportServersUserAndToken) {
+    // The stand-in of a session manager, and the engine's own holding the report-server
+    // session whose token manager gives the token.
+    for (const bool engineManager : {false, true})
     for (const char* driver : {"zxdb_beanlink", "zxdb_xmlfeed"}) {
         SCOPED_TRACE(driver);
+        SCOPED_TRACE(engineManager ? "the engine's session manager" : "a stand-in");
         FakeDriver special = zxtest::fakeDriver(std::string("specialdrivers/") + driver + ".so");
         special.reset();
         special.setConnectionParameters({{u"QMUSER", QEInputParameter, QEStringValue, 20},
                                          {u"Region", QEInputParameter, QEStringValue, 20},
                                          {u"QMTOKEN", QEInputParameter, QEStringValue, 20}});
-        auto manager =
-            zxtest::createStandIn<IKZXOrbitaneSessionManager>(CLSID_ZxStandInSessionManager);
+        CComPtr<IKZXOrbitaneSessionManager> manager;
         auto reportSession = zxtest::createStandIn(CLSID_ZxStandInOrbitaneSession);
         auto user = zxtest::createStandIn(CLSID_ZxStandInUserInfo);
-        zxtest::setStandInValue(manager, u"OrbitaneSession", CComVariant(reportSession.p));
-        zxtest::setStandInValue(manager, u"OrbitaneToken", CComVariant(u"tok"));
-        zxtest::setStandInValue(manager, u"State", CComVariant(true));
+        if (engineManager) {
+            ASSERT_EQ(S_OK, CKZXOrbitaneSessionManager::CreateInstance(&manager));
+            ASSERT_EQ(S_OK, manager->put_OrbitaneSession(reportSession));
+            auto tokenMgr = zxtest::createStandIn(CLSID_ZxStandInLogonTokenMgr);
+            zxtest::setStandInValue(tokenMgr, u"DefaultToken", CComVariant(u"tok"));
+            zxtest::setStandInValue(reportSession, u"LogonTokenMgr", CComVariant(tokenMgr.p));
+        } else {
+            manager =
+                zxtest::createStandIn<IKZXOrbitaneSessionManager>(CLSID_ZxStandInSessionManager);
+            zxtest::setStandInValue(manager, u"OrbitaneSession", CComVariant(reportSession.p));
+            zxtest::setStandInValue(manager, u"OrbitaneToken", CComVariant(u"tok"));
+            zxtest::setStandInValue(manager, u"State", CComVariant(true));
+        }
         zxtest::setStandInValue(reportSession, u"CurrentUser", CComVariant(user.p));
         zxtest::setStandInValue(user, u"UserName", CComVariant(u"ann"));
         ASSERT_EQ(S_OK, session_->put_OrbitaneSessionManager(manager));

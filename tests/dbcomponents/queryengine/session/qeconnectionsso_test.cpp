@@ -8,6 +8,7 @@
 
 #include "childprocess.h"
 #include "ikzxorbitanesessionmanager.h"
+#include "kzxorbitanesessionmanager.h"
 #include "standintesting.h"
 #include "tempfolder.h"
 #include "win/environment.h"
@@ -21,7 +22,8 @@ using zxtest::utf16Of;
 using zxtest::utf8Of;
 
 enum class UseSso { Absent, False, FalseText, ZeroText, TrueText };
-enum class Manager { None, NoSession, FailingSession, PlainSession, SdkSession };
+// EngineManager: the engine's own session manager holding a session with the SDK interface.
+enum class Manager { None, NoSession, FailingSession, PlainSession, SdkSession, EngineManager };
 enum class User { Present, Failing, FalseResult, Null };
 enum class StoredUser { Present, Empty, Missing };
 
@@ -43,6 +45,8 @@ constexpr const char16_t* kApplied = u"Server=srv;UserID=dbu;Password=*";
 const SsoRow kRows[] = {
     {"applies: the stored credentials follow the connection's own", u"K", UseSso::Absent, true,
      Manager::SdkSession, User::Present, StoredUser::Present, false, kApplied},
+    {"applies through the engine's own session manager", u"K", UseSso::Absent, true,
+     Manager::EngineManager, User::Present, StoredUser::Present, false, kApplied},
     {"a UseSSO that is true applies and is taken out", u"K", UseSso::TrueText, true,
      Manager::SdkSession, User::Present, StoredUser::Present, false, kApplied},
     {"a Password of the connection's own stays in front", u"K", UseSso::Absent, true,
@@ -92,10 +96,16 @@ CComPtr<IKZXOrbitaneSessionManager> makeReportServer(const SsoRow& row) {
         zxtest::setStandInResult(manager, u"get_OrbitaneSession", E_FAIL);
         return manager;
     }
-    auto session = zxtest::createStandIn(row.manager == Manager::SdkSession
-                                             ? CLSID_ZxStandInOrbitaneSession
-                                             : CLSID_ZxStandInPlainOrbitaneSession);
-    zxtest::setStandInValue(manager, u"OrbitaneSession", CComVariant(session.p));
+    auto session = zxtest::createStandIn(row.manager == Manager::PlainSession
+                                             ? CLSID_ZxStandInPlainOrbitaneSession
+                                             : CLSID_ZxStandInOrbitaneSession);
+    if (row.manager == Manager::EngineManager) {
+        manager = nullptr;
+        EXPECT_EQ(S_OK, CKZXOrbitaneSessionManager::CreateInstance(&manager));
+        EXPECT_EQ(S_OK, manager->put_OrbitaneSession(session));
+    } else {
+        zxtest::setStandInValue(manager, u"OrbitaneSession", CComVariant(session.p));
+    }
     auto user = zxtest::createStandIn(CLSID_ZxStandInUserInfo);
     if (row.user != User::Null)
         zxtest::setStandInValue(session, u"CurrentUser", CComVariant(user.p));
