@@ -1,6 +1,5 @@
 #include "qeschemarowsetbase.h"
 
-#include "collectioniter.h"
 #include "iqefields.h"
 #include "qeassert.h"
 #include "qeconnection.h"
@@ -120,27 +119,16 @@ HRESULT CQESchemaRowsetBase::buildSchemaTable(const SWCharString& schemaTableNam
 HRESULT CQESchemaRowsetBase::addColumns() {
     QE_ASSERT(rowsetTable != NULL);
     CComPtr<IQEFields> fields;
-    HRESULT hr = rowsetTable->get_Fields(&fields);
+    const HRESULT hr = rowsetTable->get_Fields(&fields);
     if (FAILED(hr))
         return hr;
-    for (CollectionIter<IQEField> it(fields.p); it.current(); it.next()) {
-        hr = addColumn(it.current());
-        if (FAILED(hr))
-            return hr;
-    }
-    return S_OK;
+    return CQERowsetColumn::AppendForFields(rowsetColumns, *this, getQESession(), this, fields);
 }
 
 HRESULT CQESchemaRowsetBase::addColumn(IQEField* field) {
     if (!field)
         return E_UNEXPECTED;
-    CQERowsetColumn* column = nullptr;
-    const HRESULT hr = CQERowsetColumn::CreateInstance(&column, getQESession(), this, field);
-    if (FAILED(hr))
-        return hr;
-    addChild(column);
-    rowsetColumns.push_back(column);
-    return S_OK;
+    return CQERowsetColumn::AppendTo(rowsetColumns, *this, getQESession(), this, field);
 }
 
 HRESULT CQESchemaRowsetBase::mapColumnsToSchema(const std::vector<SWCharString>& fieldNames) {

@@ -1,5 +1,6 @@
 #include "qerowsetcolumn.h"
 
+#include "collectioniter.h"
 #include "convertcolumnvalue.h"
 #include "copyvaluetoclientbuffer.h"
 #include "qeassert.h"
@@ -12,6 +13,7 @@
 #include "win/variant.h"
 
 #include <new>
+#include <utility>
 
 using NQLib500::SWCharString;
 
@@ -176,8 +178,8 @@ HRESULT CQERowsetColumn::readClientBufferValue() {
         // The buffer's layout gives numbers times 100; the conversion divides them back.
         DbResult result = DbErr_NoError;
         try {
-            result = ConvertBoundBufferToVariant(clientBuffer, uint32_t(clientBufferType),
-                                                 currentValue);
+            result =
+                ConvertBoundBufferToVariant(clientBuffer, uint32_t(clientBufferType), currentValue);
         } catch (const std::bad_alloc&) {
             result = DbErr_OutOfMemory;
         }
@@ -274,6 +276,58 @@ void CQERowsetColumn::clearCachedValue() noexcept {
     if (currentValue.vt != VT_EMPTY)
         VariantClear(&currentValue);
     valueRead = false;
+}
+
+HRESULT CQERowsetColumn::AppendTo(std::vector<CQERowsetColumn*>& columns, QEConnectedObject& owner,
+                                  CQESession* session, CQERowsetBase* rowset,
+                                  IQEField* field) noexcept {
+    try {
+        columns.reserve(columns.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    CQERowsetColumn* column = nullptr;
+    const HRESULT hr = CreateInstance(&column, session, rowset, field);
+    if (FAILED(hr))
+        return hr;
+    owner.addChild(column);
+    columns.push_back(column);
+    return S_OK;
+}
+
+HRESULT CQERowsetColumn::AppendForFields(std::vector<CQERowsetColumn*>& columns,
+                                         QEConnectedObject& owner, CQESession* session,
+                                         CQERowsetBase* rowset, IQEFields* fields) {
+    for (CollectionIter<IQEField> it(fields); it.current(); it.next()) {
+        const HRESULT hr = AppendTo(columns, owner, session, rowset, it.current());
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+void CQERowsetColumn::takeCurrentValue(VARIANT& value) noexcept {
+    if (currentValue.vt != VT_EMPTY)
+        VariantClear(&currentValue);
+    currentValue = value;
+    VariantInit(&value);
+    valueRead = true;
+}
+
+HRESULT CQERowsetColumn::takeOverFrom(CQERowsetColumn& other) noexcept {
+    VariantClear(&currentValue);
+    const HRESULT hr = VariantCopy(&currentValue, &other.currentValue);
+    if (FAILED(hr))
+        return hr;
+    valueRead = true;
+    bindingHandle = std::exchange(other.bindingHandle, 0);
+    usesClientBuffer = std::exchange(other.usesClientBuffer, false);
+    clientBuffer = std::exchange(other.clientBuffer, nullptr);
+    clientBufferSize = std::exchange(other.clientBufferSize, 0);
+    clientBufferType = other.clientBufferType;
+    nullFlag = other.nullFlag;
+    other.clearCachedValue();
+    return S_OK;
 }
 
 HRESULT CQERowsetColumn::fetchValue(VARIANT* value) {

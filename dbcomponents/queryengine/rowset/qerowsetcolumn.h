@@ -10,6 +10,7 @@
 #include "atl/comobjectrootex.h"
 #include "atl/connectionpointcontainer.h"
 #include "atl/isupporterrorinfoimpl.h"
+#include "iqefields.h"
 #include "iqerowsetcolumn.h"
 #include "nqlib/swcharstring.h"
 #include "proxy_iqerowsetcolumnevents.h"
@@ -61,6 +62,14 @@ public:
     static HRESULT CreateInstance(CQERowsetColumn** ppColumn, CQESession* session,
                                   CQERowsetBase* rowset, IQEField* field) noexcept;
 
+    // A new column of the rowset for the field, made a connected child of the rowset's object
+    // (owner) and appended to the rowset's list of columns.
+    static HRESULT AppendTo(std::vector<CQERowsetColumn*>& columns, QEConnectedObject& owner,
+                            CQESession* session, CQERowsetBase* rowset, IQEField* field) noexcept;
+    // The same for each field of the collection, in order; the first failure ends it.
+    static HRESULT AppendForFields(std::vector<CQERowsetColumn*>& columns, QEConnectedObject& owner,
+                                   CQESession* session, CQERowsetBase* rowset, IQEFields* fields);
+
     // IQERowsetColumn
     HRESULT STDMETHODCALLTYPE get_Rowset(IQERowset** ppRowset) override;
     HRESULT STDMETHODCALLTYPE get_Field(IQEField** ppField) override;
@@ -95,6 +104,12 @@ public:
     void clearValuesByPosition() noexcept { valuesByPosition.clear(); }
     // Forgets the value of the current record.
     void clearCachedValue() noexcept;
+    // Makes the value, already of the field's type, the current value, taking it over (the
+    // caller's VARIANT is left empty), as read.
+    void takeCurrentValue(VARIANT& value) noexcept;
+    // Takes over the current value and the driver binding of a column of the same field that
+    // a rowset replaces with this one; the other column is left unbound without a value.
+    HRESULT takeOverFrom(CQERowsetColumn& other) noexcept;
     // The rowset's value of this column for its current record.
     HRESULT fetchValue(VARIANT* value);
 
@@ -105,6 +120,8 @@ public:
 
     IQEField* getField() const noexcept { return field; }
     bool isValueRead() const noexcept { return valueRead; }
+    // For a rowset that delivers the values of a record itself.
+    void setValueRead(bool read) noexcept { valueRead = read; }
     bool isValueRequested() const noexcept { return valueRequested; }
     QEValueTypeEnum getValueType() const noexcept { return valueType; }
     int32_t getFieldSize() const noexcept { return fieldSize; }

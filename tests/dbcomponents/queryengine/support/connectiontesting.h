@@ -102,6 +102,18 @@ inline HRESULT setLogonProperty(IQEConnection* connection, IQESession* session,
     return property->put_Value(value);
 }
 
+// Advises the sink on the object's connection point of the events' interface (the object then
+// holds the sink too).
+inline void adviseSink(IUnknown* source, REFIID events, IUnknown* sink) {
+    CComQIPtr<IConnectionPointContainer> container(source);
+    CComPtr<IConnectionPoint> point;
+    DWORD cookie = 0;
+    EXPECT_TRUE(container && SUCCEEDED(container->FindConnectionPoint(events, &point)));
+    if (point) {
+        EXPECT_EQ(S_OK, point->Advise(sink, &cookie));
+    }
+}
+
 // One event a connection fired: its name and status (-1 for the events without one).
 struct ConnectionEvent {
     std::string name;
@@ -142,14 +154,7 @@ public:
     static CComPtr<EventRecorder> adviseOn(IQEConnection* connection) {
         CComPtr<EventRecorder> recorder(new EventRecorder);
         recorder->expected = connection;
-        CComQIPtr<IConnectionPointContainer> container(connection);
-        CComPtr<IConnectionPoint> point;
-        DWORD cookie = 0;
-        EXPECT_TRUE(container &&
-                    SUCCEEDED(container->FindConnectionPoint(IID__IQEConnectionEvents, &point)));
-        if (point) {
-            EXPECT_EQ(S_OK, point->Advise(recorder, &cookie));
-        }
+        adviseSink(connection, IID__IQEConnectionEvents, recorder);
         return recorder;
     }
 

@@ -1,0 +1,306 @@
+// Test support for the driver rowset: node query infos made by hand (a command text, the query
+// type and required fields, as the planner gives its nodes), rowsets over them on connections of
+// the fake and of the SQLite driver, a recorder of the rowset's events, the rows a rowset
+// returns as texts comparable with the rows of hand-written SQL, and fake tables with rows.
+#ifndef ZX_TESTS_ROWSET_DRIVERROWSETTESTING_H
+#define ZX_TESTS_ROWSET_DRIVERROWSETTESTING_H
+
+#include "catalogtesting.h"
+#include "qeconnection.h"
+#include "qequeryinfo.h"
+#include "qerowset.h"
+#include "sqlitedriver.h"
+
+#include "atl/comptr.h"
+#include "atl/comvariant.h"
+#include "iqerowsetcolumn.h"
+#include "iqerowsetcolumns.h"
+#include "iqerowsetevents.h"
+#include "win/ocidl.h"
+#include "win/safearray.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace zxtest {
+
+// A value as the hand-written SQL's rows give it: "NULL", integers in decimal, other numbers as
+// the SQL rows print them, text as UTF-8, bytes in hexadecimal.
+inline std::string rowText(const VARIANT& value) {
+    switch (value.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+        return "NULL";
+    case VT_BSTR:
+        return utf8Of(
+            std::u16string_view(value.bstrVal ? value.bstrVal : u"", SysStringLen(value.bstrVal)));
+    case VT_BOOL:
+        return value.boolVal ? "1" : "0";
+    case VT_R8:
+        return sqlitetest::numberText(value.dblVal);
+    case VT_R4:
+    case VT_CY:
+    case VT_DECIMAL: {
+        CComVariant number;
+        if (SUCCEEDED(VariantChangeType(&number, &value, 0, VT_R8)))
+            return sqlitetest::numberText(number.dblVal);
+        return "?" + std::to_string(value.vt);
+    }
+    case VT_ARRAY | VT_UI1: {
+        void* data = nullptr;
+        if (FAILED(SafeArrayAccessData(value.parray, &data)))
+            return "?";
+        const std::string text = sqlitetest::hexText(data, value.parray->rgsabound[0].cElements);
+        SafeArrayUnaccessData(value.parray);
+        return text;
+    }
+    default: {
+        CComVariant number;
+        if (SUCCEEDED(VariantChangeType(&number, &value, 0, VT_I8)))
+            return std::to_string(number.llVal);
+        return "?" + std::to_string(value.vt);
+    }
+    }
+}
+
+// One event the rowset fired: its name and status (-1 for the events without one).
+struct RowsetEvent {
+    std::string name;
+    int status = -1;
+    bool operator==(const RowsetEvent&) const = default;
+};
+
+inline void PrintTo(const RowsetEvent& event, std::ostream* out) {
+    *out << event.name << "(" << event.status << ")";
+}
+
+class RowsetEventRecorder : public ComUnknownFake<_IQERowsetEvents> {
+public:
+    HRESULT STDMETHODCALLTYPE WillOpen(IQERowset*, VARIANT_BOOL*) override {
+        return record("WillOpen");
+    }
+    HRESULT STDMETHODCALLTYPE OpenProgress(IQERowset*, LONG, LONG) override {
+        return record("OpenProgress");
+    }
+    HRESULT STDMETHODCALLTYPE OpenComplete(IQERowset*, QEEventStatusEnum status) override {
+        return record("OpenComplete", status);
+    }
+    HRESULT STDMETHODCALLTYPE WillMove(IQERowset*, QEMoveTypeEnum moveType,
+                                       VARIANT_BOOL*) override {
+        return record("WillMove", moveType);
+    }
+    HRESULT STDMETHODCALLTYPE MoveComplete(IQERowset*, QEMoveTypeEnum,
+                                           QEEventStatusEnum status) override {
+        return record("MoveComplete", status);
+    }
+    HRESULT STDMETHODCALLTYPE WillClose(IQERowset*) override { return record("WillClose"); }
+    HRESULT STDMETHODCALLTYPE Closed(IQERowset*, QEEventStatusEnum status) override {
+        return record("Closed", status);
+    }
+
+    // A new recorder advised on the rowset (which holds it too).
+    static CComPtr<RowsetEventRecorder> adviseOn(IQERowset* rowset) {
+        CComPtr<RowsetEventRecorder> recorder(new RowsetEventRecorder);
+        adviseSink(rowset, IID__IQERowsetEvents, recorder);
+        return recorder;
+    }
+    std::vector<RowsetEvent> take() { return std::exchange(events, {}); }
+
+    std::vector<RowsetEvent> events;
+
+private:
+    HRESULT record(const char* name, int status = -1) {
+        events.push_back({name, status});
+        return S_OK;
+    }
+};
+
+// One column of a fake table with its values, row by row (integers, or text; an empty
+// optional text is a null).
+struct FakeData {
+    std::vector<FakeColumn> columns;
+    std::vector<std::vector<std::u16string>> rows;
+};
+
+class DriverRowsetTest : public CatalogTest {
+protected:
+    static CQEQueryInfo* objectOf(IQEQueryInfo* query) { return static_cast<CQEQueryInfo*>(query); }
+    static CQEConnection* objectOf(IQEConnection* connection) {
+        return static_cast<CQEConnection*>(connection);
+    }
+    static CQERowset* objectOf(IQERowset* rowset) { return static_cast<CQERowset*>(rowset); }
+
+    // A node query info of the given type and command text.
+    CComPtr<IQEQueryInfo> nodeQuery(uint32_t queryType, const std::u16string& commandText = {}) {
+        CComPtr<IQEQueryInfo> query;
+        EXPECT_EQ(S_OK, session_->CreateQueryInfo(&query));
+        if (query) {
+            objectOf(query)->setQueryType(queryType);
+            objectOf(query)->setCommandText(NQLib500::SWCharString(commandText));
+        }
+        return query;
+    }
+    // A node query info over tables: the required fields, in order.
+    CComPtr<IQEQueryInfo> tablesQuery(const std::vector<IQEField*>& required,
+                                      uint32_t queryType = QueryType_Tables) {
+        CComPtr<IQEQueryInfo> query = nodeQuery(queryType);
+        CComPtr<IQEFields> fields;
+        EXPECT_EQ(S_OK, query->get_RequiredFields(&fields));
+        for (IQEField* field : required)
+            EXPECT_EQ(S_OK, fields->Add(field)) << utf8Of(takeRaised().message);
+        return query;
+    }
+    // The field of that name of a table of the connection.
+    CComPtr<IQEField> fieldOf(IQEConnection* connection, const char16_t* table,
+                              const char16_t* name) {
+        CComPtr<IQEField> field;
+        EXPECT_EQ(S_OK, fieldsOf(tableOf(connection, table))->get_Item(CComVariant(name), &field))
+            << utf8Of(name);
+        return field;
+    }
+    CComPtr<IQEQueryInfo> commandQuery(const std::u16string& commandText) {
+        return nodeQuery(QueryType_CommandText, commandText);
+    }
+    // A new rowset over the query on the connection, not executed; null on failure, whose
+    // result goes to *failure.
+    CComPtr<IQERowset> makeRowset(IQEConnection* connection, IQEQueryInfo* query,
+                                  HRESULT* failure = nullptr) {
+        CQERowset* made = nullptr;
+        const HRESULT hr =
+            CQERowset::CreateInstance(&made, owner(), connection ? objectOf(connection) : nullptr,
+                                      query ? objectOf(query) : nullptr);
+        if (failure)
+            *failure = hr;
+        else
+            EXPECT_EQ(S_OK, hr) << utf8Of(takeRaised().message);
+        CComPtr<IQERowset> rowset;
+        if (made)
+            rowset.Attach(made->rowsetFace());
+        return rowset;
+    }
+    // A rowset made and executed.
+    CComPtr<IQERowset> openRowset(IQEConnection* connection, IQEQueryInfo* query) {
+        CComPtr<IQERowset> rowset = makeRowset(connection, query);
+        if (rowset) {
+            EXPECT_EQ(S_OK, objectOf(rowset)->execute()) << utf8Of(takeRaised().message);
+        }
+        return rowset;
+    }
+
+    static CComPtr<IQERowsetColumns> columnsOf(IQERowset* rowset) {
+        CComPtr<IQERowsetColumns> columns;
+        EXPECT_EQ(S_OK, rowset->get_Columns(&columns)) << utf8Of(takeRaised().message);
+        return columns;
+    }
+    static std::vector<CComPtr<IQERowsetColumn>> columnList(IQERowset* rowset) {
+        std::vector<CComPtr<IQERowsetColumn>> list;
+        CComPtr<IQERowsetColumns> columns = columnsOf(rowset);
+        LONG count = 0;
+        if (columns) {
+            EXPECT_EQ(S_OK, columns->get_Count(&count));
+        }
+        for (LONG i = 0; i < count; ++i) {
+            CComPtr<IQERowsetColumn> column;
+            EXPECT_EQ(S_OK, columns->get_Item(CComVariant(int32_t(i)), &column));
+            list.push_back(column);
+        }
+        return list;
+    }
+    // The field names of the columns, in the collection's order.
+    static std::vector<std::u16string> columnNames(IQERowset* rowset) {
+        std::vector<std::u16string> names;
+        for (IQERowsetColumn* column : columnList(rowset)) {
+            CComPtr<IQEField> field;
+            EXPECT_EQ(S_OK, column->get_Field(&field));
+            names.push_back(field ? textOf<IQEField>(field, &IQEField::get_Name) : u"");
+        }
+        return names;
+    }
+    // The values of the current record.
+    static std::vector<std::string> currentRow(IQERowset* rowset) {
+        std::vector<std::string> row;
+        for (IQERowsetColumn* column : columnList(rowset)) {
+            CComVariant value;
+            EXPECT_EQ(S_OK, column->get_Value(&value)) << utf8Of(takeRaised().message);
+            row.push_back(rowText(value));
+        }
+        return row;
+    }
+    // Every record from the first on, read forward.
+    static sqlitetest::Rows allRows(IQERowset* rowset) {
+        sqlitetest::Rows rows;
+        HRESULT hr = rowset->MoveFirst();
+        if (hr == ZX_HR(0x80049010u)) {
+            takeRaised();
+            return rows;
+        }
+        EXPECT_EQ(S_OK, hr) << utf8Of(takeRaised().message);
+        while (hr == S_OK) {
+            rows.push_back(currentRow(rowset));
+            hr = rowset->MoveNext();
+        }
+        EXPECT_EQ(S_FALSE, hr) << utf8Of(takeRaised().message);
+        return rows;
+    }
+    // Every record from the last back to the first.
+    static sqlitetest::Rows allRowsBackward(IQERowset* rowset) {
+        sqlitetest::Rows rows;
+        HRESULT hr = rowset->MoveLast();
+        EXPECT_EQ(S_OK, hr) << utf8Of(takeRaised().message);
+        while (hr == S_OK) {
+            rows.push_back(currentRow(rowset));
+            hr = rowset->MovePrevious();
+        }
+        EXPECT_EQ(S_FALSE, hr) << utf8Of(takeRaised().message);
+        return rows;
+    }
+    static QERowsetStateEnum stateOf(IQERowset* rowset) {
+        QERowsetStateEnum state = QERowsetOpening;
+        EXPECT_EQ(S_OK, rowset->get_State(&state));
+        return state;
+    }
+
+    // A table of the fake with its rows: integer columns take their text as a number, text
+    // columns as it is; an empty text in a column is a null.
+    static void addFakeRows(const FakeDriver& fake, const std::u16string& name,
+                            const FakeData& data) {
+        std::vector<ZxFakeField> fields;
+        for (const FakeColumn& column : data.columns)
+            fields.push_back({column.name.c_str(), column.valueType, column.fieldSize, 0, 0});
+        std::vector<ZxFakeValue> cells;
+        for (const std::vector<std::u16string>& row : data.rows)
+            for (size_t i = 0; i < data.columns.size(); ++i) {
+                ZxFakeValue cell{};
+                cell.valueType = data.columns[i].valueType;
+                const std::u16string& text = row[i];
+                cell.isNull = text.empty() ? 1 : 0;
+                if (cell.valueType == QEStringValue || cell.valueType == QEMemoValue)
+                    cell.text = text.c_str();
+                else if (!text.empty())
+                    cell.integer = std::stoll(utf8Of(text));
+                cells.push_back(cell);
+            }
+        ZxFakeTable table{};
+        table.name = name.c_str();
+        table.tableType = QETableType_BaseTable;
+        table.nFields = uint32_t(fields.size());
+        table.fields = fields.data();
+        table.nRows = uint32_t(data.rows.size());
+        table.cells = cells.data();
+        ASSERT_TRUE(fake.addTable(table));
+    }
+
+    // The sample table "T" of the fake: Id and Name, three rows.
+    void addSampleFakeTable(const FakeDriver& fake) {
+        addFakeRows(fake, u"T",
+                    {{{u"Id", QEInt32sValue, 4}, {u"Name", QEStringValue, 40}},
+                     {{u"1", u"one"}, {u"2", u"two"}, {u"3", u""}}});
+    }
+};
+
+} // namespace zxtest
+
+#endif
