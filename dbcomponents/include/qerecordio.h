@@ -9,6 +9,7 @@
 #include "collectioniter.h"
 #include "iqepersist.h"
 #include "qeassert.h"
+#include "qecollectioncreate.h"
 #include "qeconnectedobject.h"
 #include "qeerrorraise.h"
 #include "qeexception.h"
@@ -222,6 +223,24 @@ HRESULT CreateConnectedFromArchive(C** ppChild, QEConnectedObject& parent, CQESe
     if (FAILED(hr))
         *ppChild = nullptr;
     return hr;
+}
+
+// Makes an object that no parent holds (a link, a sort field ...) from saved data: a new object
+// of the session whose load(state, archive) reads it. The caller gets it with one reference;
+// on failure *ppObject is null and the object goes with the last reference (the load state's,
+// when it was registered).
+template <class C>
+HRESULT CreateLooseFromArchive(C** ppObject, CQESession* session, const char* sourceFile,
+                               QELoadState& state, QERecordArchiveBase& archive) noexcept {
+    return CreateQECollection(ppObject, session, sourceFile, [&](C& made) {
+        const HRESULT hr = made.setQESession(session, true);
+        if (FAILED(hr))
+            return hr;
+        return RunPersistStep(session, [&] {
+            made.load(state, archive);
+            return S_OK;
+        });
+    });
 }
 
 // The same for a child that its owner (a table, a connection) makes from no driver record.

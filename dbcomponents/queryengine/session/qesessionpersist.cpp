@@ -2,6 +2,7 @@
 #include "qesession.h"
 
 #include "qeconnection.h"
+#include "qelink.h"
 #include "qepersisthelpers.h"
 #include "qerecordio.h"
 
@@ -18,6 +19,20 @@ constexpr uint16_t kQueryInfosVersion = 2305;
 void readLaterRecords(QERecordArchiveBase& archive, const QEPersistTag& tag) {
     if (archive.readCollection(tag) > 0)
         throw QEException(E_NOTIMPL);
+    archive.endReadCollection();
+}
+
+// Reads a collection of objects that no parent holds: each is made by its class from its record
+// and stays with the load state (which the loader's caller reads them from).
+template <class C>
+void readLooseRecords(CQESession* session, QELoadState& state, QERecordArchiveBase& archive,
+                      const QEPersistTag& tag) {
+    const uint32_t count = archive.readCollection(tag);
+    for (uint32_t i = 0; i < count; ++i) {
+        C* made = nullptr;
+        ThrowIfFailed(C::CreateFromArchive(&made, session, state, archive));
+        static_cast<IQEPersist*>(made)->Release();
+    }
     archive.endReadCollection();
 }
 
@@ -69,10 +84,10 @@ HRESULT CQESession::load(QELoadState& state, QERecordArchiveBase& archive) noexc
                 return SetQEErrorFromComCall(this, hr, kSourceFile, 0);
         }
         archive.endReadCollection();
-        // Summary fields, links and query infos are loaded by their own classes, which come
-        // later: only empty collections load today.
+        // Summary fields and query infos are loaded by their own classes, which come later:
+        // only empty collections load today.
         readLaterRecords(archive, kQETagSummaryFields);
-        readLaterRecords(archive, kQETagLinks);
+        readLooseRecords<CQELink>(this, state, archive, kQETagLinks);
         if (version >= kQueryInfosVersion)
             readLaterRecords(archive, kQETagQueryInfos);
         archive.endReadRecord();

@@ -7,6 +7,7 @@
 #include "iqedatabasefield.h"
 #include "iqeexpressionfield.h"
 #include "iqefields.h"
+#include "iqelink.h"
 #include "iqeindex.h"
 #include "iqeparameter.h"
 #include "iqetable.h"
@@ -56,22 +57,32 @@ void singleValue(QERecordArchiveBase& a, const QEPersistTag& tag, const CComVari
     a.endRecord();
 }
 
-// The bytes of a session holding the connection records.
-template <class... Connections>
-SavedBytes sessionOf(const Connections&... connections) {
+// The bytes of a session record: its connections, and its links when given.
+SavedBytes sessionRecord(const Writer& connections, const Writer& links = {}) {
     QEMemoryDataStream stream(4096);
     {
         QETslvRecordArchive a(stream, true);
         a.beginRecord(kQETagSession, 1, 2306);
-        collection(a, kQETagConnections, connections...);
+        connections(a);
         emptyCollection(a, kQETagSummaryFields);
-        emptyCollection(a, kQETagLinks);
+        if (links)
+            links(a);
+        else
+            emptyCollection(a, kQETagLinks);
         emptyCollection(a, kQETagQueryInfos);
         a.endRecord();
         a.beginRecord(kQETagSessionEnd, 0, 2304);
         a.endRecord();
     }
     return SavedBytes(stream.getData(), stream.getData() + stream.length());
+}
+
+// The bytes of a session holding the connection records.
+template <class... Connections>
+SavedBytes sessionOf(const Connections&... connections) {
+    return sessionRecord([&](QERecordArchiveBase& a) {
+        collection(a, kQETagConnections, connections...);
+    });
 }
 
 // A connection record of the version, without a driver, with the logon properties, tables and
@@ -193,6 +204,20 @@ Writer parameterRecord(uint32_t id, uint16_t version, const char16_t* name) {
             a.writeEnum(u"DefaultSortMethod", 1, nullptr);
             a.writeEnum(u"DefaultDisplayType", 0, nullptr);
         }
+        a.endRecord();
+    };
+}
+
+// A link record of the version between the fields of the ids; 2305 adds the enforcement.
+Writer linkRecord(uint32_t id, uint16_t version, uint32_t fromId, uint32_t toId) {
+    return [=](QERecordArchiveBase& a) {
+        a.beginRecord(kQETagLink, id, version);
+        a.writeUInt32(u"FromField", fromId);
+        a.writeUInt32(u"ToField", toId);
+        a.writeEnum(u"LinkOperator", QELessThanLink, nullptr);
+        a.writeEnum(u"JoinType", QERightOuterJoin, nullptr);
+        if (version >= 2305)
+            a.writeEnum(u"TableJoinEnforced", QETableJoinEnforcedTo, nullptr);
         a.endRecord();
     };
 }
@@ -556,6 +581,58 @@ TEST_F(SessionRecordsTest, LogonPropertiesOfTheSavingProgramAreDropped) {
     CComVariant kept;
     EXPECT_EQ(S_OK, static_cast<CQESession*>(session_.p)->getPasswordPropertyValue(password, &kept));
     EXPECT_EQ(VT_EMPTY, kept.vt) << "a loaded password keeps no value";
+}
+
+// A version-2304 link keeps the default enforcement; an id that names no loaded object leaves
+// its side empty; a record of another kind among the links fails the load.
+TEST_F(SessionRecordsTest, LinkRecordsLoadWithTheirFields) {
+    const auto connections = [](QERecordArchiveBase& a) {
+        const Writer fields = [](QERecordArchiveBase& b) {
+            collection(b, kQETagFields, fieldRecord(4, 2309, u"a"), fieldRecord(5, 2309, u"b"));
+        };
+        const Writer tables = [&](QERecordArchiveBase& b) {
+            collection(b, kQETagTables, tableRecord(3, 2309, fields));
+        };
+        collection(a, kQETagConnections, connectionRecord(2, 2306, {}, tables));
+    };
+    const Writer links = [](QERecordArchiveBase& a) {
+        collection(a, kQETagLinks, linkRecord(6, 2304, 4, 5), linkRecord(7, 2305, 5, 99));
+    };
+    CComPtr<IQESessionLoader> loader = load(sessionRecord(connections, links));
+    CComPtr<IQELink> old = loaded<IQELink>(loader, 6);
+    CComPtr<IQELink> dangling = loaded<IQELink>(loader, 7);
+    ASSERT_TRUE(old && dangling);
+    EXPECT_TRUE(zxtest::isOffline(old));
+    struct Case {
+        IQELink* link;
+        const char16_t* from;
+        const char16_t* to;
+        QETableJoinEnforcedEnum enforced;
+    };
+    for (const Case& c : {Case{old.p, u"a", u"b", QETableJoinEnforcedNotEnforced},
+                          Case{dangling.p, u"b", nullptr, QETableJoinEnforcedTo}}) {
+        CComPtr<IQEField> from, to;
+        ASSERT_EQ(S_OK, c.link->get_FromField(&from));
+        EXPECT_EQ(c.from, textOf(from.p, &IQEField::get_Name));
+        if (c.to) {
+            ASSERT_EQ(S_OK, c.link->get_ToField(&to));
+            EXPECT_EQ(c.to, textOf(to.p, &IQEField::get_Name));
+        } else {
+            EXPECT_EQ(E_FAIL, c.link->get_ToField(&to)) << "id 99 names no object";
+        }
+        EXPECT_EQ(QELessThanLink, (valueOf<IQELink, QELinkOperatorEnum>(
+                                      c.link, &IQELink::get_LinkOperator)));
+        EXPECT_EQ(QERightOuterJoin,
+                  (valueOf<IQELink, QEJoinTypeEnum>(c.link, &IQELink::get_JoinType)));
+        EXPECT_EQ(c.enforced, (valueOf<IQELink, QETableJoinEnforcedEnum>(
+                                  c.link, &IQELink::get_EnforceJoin)));
+    }
+
+    session_ = newSession();
+    const Writer foreign = [](QERecordArchiveBase& a) {
+        collection(a, kQETagLinks, fieldRecord(6, 2309, u"not a link"));
+    };
+    load(sessionRecord(connections, foreign), E_FAIL);
 }
 
 TEST_F(SessionRecordsTest, DamagedAndForeignDataFailTheLoad) {

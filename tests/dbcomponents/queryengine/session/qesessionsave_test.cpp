@@ -6,6 +6,7 @@
 #include "connectionproperties.h"
 #include "iqeexpressionfield.h"
 #include "iqefields.h"
+#include "iqelink.h"
 #include "iqeindex.h"
 #include "iqeindexes.h"
 #include "iqetable.h"
@@ -343,6 +344,62 @@ TEST_P(SessionSaveFormatsTest, LoadsIntoAFreshSessionWhatWasSaved) {
         << zxtest::utf8Of(zxtest::takeRaised().message);
     EXPECT_EQ(0, int(tableChanges));
     EXPECT_FALSE(zxtest::isOffline(loadedOrders));
+    EXPECT_EQ(S_OK, loader->LoadFinished());
+    EXPECT_EQ(S_OK, saver->SaveFinished());
+}
+
+// A link handed to the saver comes back in the fresh session with its settings and the loaded
+// counterparts of its fields; a field of a table that no saved object uses goes with it.
+TEST_P(SessionSaveFormatsTest, LinksLoadWithTheirFields) {
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(build());
+    CComPtr<IQEField> customerId = fieldOf(customers, u"id");
+    CComPtr<IQEField> orderCustomer = fieldOf(orders, u"customer_id");
+    CComPtr<IQELink> link, bare;
+    ASSERT_EQ(S_OK, session_->CreateLink(&link));
+    ASSERT_EQ(S_OK, session_->CreateLink(&bare));
+    ASSERT_EQ(S_OK, link->put_FromField(customerId));
+    ASSERT_EQ(S_OK, link->put_ToField(orderCustomer));
+    ASSERT_EQ(S_OK, link->put_LinkOperator(QEGreaterThanOrEqualLink));
+    ASSERT_EQ(S_OK, link->put_JoinType(QELeftOuterJoin));
+    ASSERT_EQ(S_OK, link->put_EnforceJoin(QETableJoinEnforcedBoth));
+    CComPtr<IQESessionSaver> saver;
+    const SavedBytes bytes =
+        zxtest::saveObjects(session_, zxtest::objectArray({link.p, bare.p}), c.format, c.options,
+                            c.destination, std::addressof(saver));
+    ASSERT_FALSE(bytes.empty());
+
+    CComPtr<IQESession2> fresh = newSession();
+    CComPtr<IQESessionLoader> loader = zxtest::loadBytes(fresh, bytes, c.format, c.destination);
+    ASSERT_TRUE(loader);
+    CComPtr<IQELink> loaded = zxtest::loadedCounterpart<IQELink>(saver, loader, link);
+    CComPtr<IQELink> loadedBare = zxtest::loadedCounterpart<IQELink>(saver, loader, bare);
+    ASSERT_TRUE(loaded && loadedBare);
+    EXPECT_TRUE(zxtest::isOffline(loaded));
+    struct Side {
+        const char* name;
+        HRESULT (STDMETHODCALLTYPE IQELink::*getter)(IQEField**);
+        IQEField* saved;
+    };
+    for (const Side& side : {Side{"FromField", &IQELink::get_FromField, customerId.p},
+                             Side{"ToField", &IQELink::get_ToField, orderCustomer.p}}) {
+        CComPtr<IQEField> field;
+        ASSERT_EQ(S_OK, (loaded.p->*side.getter)(&field)) << side.name;
+        EXPECT_TRUE(zxtest::loadedCounterpart<IQEField>(saver, loader, side.saved)
+                        .IsEqualObject(field))
+            << side.name;
+        CComPtr<IQEField> none;
+        EXPECT_EQ(E_FAIL, (loadedBare.p->*side.getter)(&none)) << side.name;
+    }
+    QELinkOperatorEnum linkOperator = QEEqualLink;
+    QEJoinTypeEnum joinType = QEInnerJoin;
+    QETableJoinEnforcedEnum enforced = QETableJoinEnforcedNotEnforced;
+    EXPECT_EQ(S_OK, loaded->get_LinkOperator(&linkOperator));
+    EXPECT_EQ(S_OK, loaded->get_JoinType(&joinType));
+    EXPECT_EQ(S_OK, loaded->get_EnforceJoin(&enforced));
+    EXPECT_EQ(QEGreaterThanOrEqualLink, linkOperator);
+    EXPECT_EQ(QELeftOuterJoin, joinType);
+    EXPECT_EQ(QETableJoinEnforcedBoth, enforced);
     EXPECT_EQ(S_OK, loader->LoadFinished());
     EXPECT_EQ(S_OK, saver->SaveFinished());
 }
