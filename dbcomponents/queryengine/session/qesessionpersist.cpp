@@ -3,6 +3,7 @@
 
 #include "qeconnection.h"
 #include "qelink.h"
+#include "qesummaryfield.h"
 #include "qepersisthelpers.h"
 #include "qerecordio.h"
 
@@ -84,9 +85,9 @@ HRESULT CQESession::load(QELoadState& state, QERecordArchiveBase& archive) noexc
                 return SetQEErrorFromComCall(this, hr, kSourceFile, 0);
         }
         archive.endReadCollection();
-        // Summary fields and query infos are loaded by their own classes, which come later:
-        // only empty collections load today.
-        readLaterRecords(archive, kQETagSummaryFields);
+        // Query infos are loaded by their own class, which comes later: only an empty
+        // collection loads today.
+        readLooseRecords<CQESummaryField>(this, state, archive, kQETagSummaryFields);
         readLooseRecords<CQELink>(this, state, archive, kQETagLinks);
         if (version >= kQueryInfosVersion)
             readLaterRecords(archive, kQETagQueryInfos);

@@ -10,6 +10,7 @@
 #include "iqelink.h"
 #include "iqeindex.h"
 #include "iqeparameter.h"
+#include "iqesummaryfield.h"
 #include "iqetable.h"
 #include "iqetables.h"
 #include "qeconnection.h"
@@ -57,14 +58,18 @@ void singleValue(QERecordArchiveBase& a, const QEPersistTag& tag, const CComVari
     a.endRecord();
 }
 
-// The bytes of a session record: its connections, and its links when given.
-SavedBytes sessionRecord(const Writer& connections, const Writer& links = {}) {
+// The bytes of a session record: its connections, and its links and summary fields when given.
+SavedBytes sessionRecord(const Writer& connections, const Writer& links = {},
+                         const Writer& summaries = {}) {
     QEMemoryDataStream stream(4096);
     {
         QETslvRecordArchive a(stream, true);
         a.beginRecord(kQETagSession, 1, 2306);
         connections(a);
-        emptyCollection(a, kQETagSummaryFields);
+        if (summaries)
+            summaries(a);
+        else
+            emptyCollection(a, kQETagSummaryFields);
         if (links)
             links(a);
         else
@@ -218,6 +223,18 @@ Writer linkRecord(uint32_t id, uint16_t version, uint32_t fromId, uint32_t toId)
         a.writeEnum(u"JoinType", QERightOuterJoin, nullptr);
         if (version >= 2305)
             a.writeEnum(u"TableJoinEnforced", QETableJoinEnforcedTo, nullptr);
+        a.endRecord();
+    };
+}
+
+// A summary field record of the version; 2305 adds the id.
+Writer summaryRecord(uint32_t id, uint16_t version, int32_t operation, int32_t summarizedId) {
+    return [=](QERecordArchiveBase& a) {
+        a.beginRecord(kQETagSummaryField, id, version);
+        a.writeEnum(u"SummaryOperation", operation, nullptr);
+        a.writeInt32(u"SummarizedField", summarizedId);
+        if (version >= 2305)
+            text(a, u"Id", u"summary-id");
         a.endRecord();
     };
 }
@@ -583,18 +600,20 @@ TEST_F(SessionRecordsTest, LogonPropertiesOfTheSavingProgramAreDropped) {
     EXPECT_EQ(VT_EMPTY, kept.vt) << "a loaded password keeps no value";
 }
 
+// A connection (id 2) with one table (3) of two fields, "a" (4) and "b" (5).
+void connections(QERecordArchiveBase& a) {
+    const Writer fields = [](QERecordArchiveBase& b) {
+        collection(b, kQETagFields, fieldRecord(4, 2309, u"a"), fieldRecord(5, 2309, u"b"));
+    };
+    const Writer tables = [&](QERecordArchiveBase& b) {
+        collection(b, kQETagTables, tableRecord(3, 2309, fields));
+    };
+    collection(a, kQETagConnections, connectionRecord(2, 2306, {}, tables));
+}
+
 // A version-2304 link keeps the default enforcement; an id that names no loaded object leaves
 // its side empty; a record of another kind among the links fails the load.
 TEST_F(SessionRecordsTest, LinkRecordsLoadWithTheirFields) {
-    const auto connections = [](QERecordArchiveBase& a) {
-        const Writer fields = [](QERecordArchiveBase& b) {
-            collection(b, kQETagFields, fieldRecord(4, 2309, u"a"), fieldRecord(5, 2309, u"b"));
-        };
-        const Writer tables = [&](QERecordArchiveBase& b) {
-            collection(b, kQETagTables, tableRecord(3, 2309, fields));
-        };
-        collection(a, kQETagConnections, connectionRecord(2, 2306, {}, tables));
-    };
     const Writer links = [](QERecordArchiveBase& a) {
         collection(a, kQETagLinks, linkRecord(6, 2304, 4, 5), linkRecord(7, 2305, 5, 99));
     };
@@ -633,6 +652,39 @@ TEST_F(SessionRecordsTest, LinkRecordsLoadWithTheirFields) {
         collection(a, kQETagLinks, fieldRecord(6, 2309, u"not a link"));
     };
     load(sessionRecord(connections, foreign), E_FAIL);
+}
+
+// A version-2304 summary field loads with an empty id, a newer one with its id; a summary over
+// a summary finds the one before it; an operation outside the ten fails the load.
+TEST_F(SessionRecordsTest, SummaryFieldRecordsLoadWithTheirOperations) {
+    const Writer summaries = [](QERecordArchiveBase& a) {
+        collection(a, kQETagSummaryFields, summaryRecord(6, 2304, QESummaryOp_Max, 4),
+                   summaryRecord(7, 2305, QESummaryOp_Count, 6));
+    };
+    CComPtr<IQESessionLoader> loader = load(sessionRecord(connections, {}, summaries));
+    CComPtr<IQESummaryField> old = loaded<IQESummaryField>(loader, 6);
+    CComPtr<IQESummaryField> over = loaded<IQESummaryField>(loader, 7);
+    ASSERT_TRUE(old && over);
+    EXPECT_TRUE(zxtest::isOffline(old));
+    EXPECT_EQ(u"", textOf(old.p, &IQESummaryField::get_Id));
+    EXPECT_EQ(u"summary-id", textOf(over.p, &IQESummaryField::get_Id));
+    EXPECT_EQ(QESummaryOp_Max, (valueOf<IQESummaryField, QESummaryOpTypeEnum>(
+                                   old.p, &IQESummaryField::get_SummaryOperation)));
+    CComPtr<IQEField> summarized;
+    ASSERT_EQ(S_OK, old->get_SummarizedField(&summarized));
+    EXPECT_EQ(u"a", textOf(summarized.p, &IQEField::get_Name));
+    summarized.Release();
+    ASSERT_EQ(S_OK, over->get_SummarizedField(&summarized));
+    EXPECT_TRUE(summarized.IsEqualObject(old));
+
+    for (const int32_t operation : {0, 11, -1}) {
+        SCOPED_TRACE(operation);
+        session_ = newSession();
+        const Writer refused = [=](QERecordArchiveBase& a) {
+            collection(a, kQETagSummaryFields, summaryRecord(6, 2305, operation, 4));
+        };
+        load(sessionRecord(connections, {}, refused), E_INVALIDARG);
+    }
 }
 
 TEST_F(SessionRecordsTest, DamagedAndForeignDataFailTheLoad) {

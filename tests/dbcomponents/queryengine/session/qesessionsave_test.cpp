@@ -7,6 +7,7 @@
 #include "iqeexpressionfield.h"
 #include "iqefields.h"
 #include "iqelink.h"
+#include "iqesummaryfield.h"
 #include "iqeindex.h"
 #include "iqeindexes.h"
 #include "iqetable.h"
@@ -402,6 +403,81 @@ TEST_P(SessionSaveFormatsTest, LinksLoadWithTheirFields) {
     EXPECT_EQ(QETableJoinEnforcedBoth, enforced);
     EXPECT_EQ(S_OK, loader->LoadFinished());
     EXPECT_EQ(S_OK, saver->SaveFinished());
+}
+
+// A summary over a summary handed to the saver brings the one it summarises, which loads first,
+// and the field under both.
+TEST_P(SessionSaveFormatsTest, SummaryFieldsLoadAfterWhatTheySummarise) {
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(build());
+    CComPtr<IQESummaryField> inner, outer;
+    ASSERT_EQ(S_OK, session_->CreateSummaryField(&inner));
+    ASSERT_EQ(S_OK, session_->CreateSummaryField(&outer));
+    ASSERT_EQ(S_OK, inner->put_SummarizedField(customerName));
+    ASSERT_EQ(S_OK, inner->put_SummaryOperation(QESummaryOp_DistinctCount));
+    ASSERT_EQ(S_OK, outer->put_SummarizedField(CComQIPtr<IQEField>(inner)));
+    ASSERT_EQ(S_OK, outer->put_SummaryOperation(QESummaryOp_Max));
+    CComPtr<IQESessionSaver> saver;
+    const SavedBytes bytes = zxtest::saveObjects(session_, zxtest::objectArray({outer.p}),
+                                                 c.format, c.options, c.destination,
+                                                 std::addressof(saver));
+    ASSERT_FALSE(bytes.empty());
+    CComPtr<IQESession2> fresh = newSession();
+    CComPtr<IQESessionLoader> loader = zxtest::loadBytes(fresh, bytes, c.format, c.destination);
+    ASSERT_TRUE(loader);
+    CComPtr<IQESummaryField> loadedOuter =
+        zxtest::loadedCounterpart<IQESummaryField>(saver, loader, outer);
+    CComPtr<IQESummaryField> loadedInner =
+        zxtest::loadedCounterpart<IQESummaryField>(saver, loader, inner);
+    ASSERT_TRUE(loadedOuter && loadedInner);
+    EXPECT_TRUE(zxtest::isOffline(loadedOuter));
+    struct Case {
+        IQESummaryField* loaded;
+        IUnknown* summarized;
+        QESummaryOpTypeEnum operation;
+    };
+    for (const Case& pair : {Case{loadedOuter.p, inner.p, QESummaryOp_Max},
+                             Case{loadedInner.p, customerName.p, QESummaryOp_DistinctCount}}) {
+        QESummaryOpTypeEnum operation = QESummaryOp_None;
+        EXPECT_EQ(S_OK, pair.loaded->get_SummaryOperation(&operation));
+        EXPECT_EQ(pair.operation, operation);
+        CComPtr<IQEField> summarized;
+        ASSERT_EQ(S_OK, pair.loaded->get_SummarizedField(&summarized));
+        EXPECT_TRUE(zxtest::loadedCounterpart<IQEField>(saver, loader, pair.summarized)
+                        .IsEqualObject(summarized));
+    }
+    CComBSTR savedName, loadedName;
+    EXPECT_EQ(S_OK, outer->get_Name(&savedName));
+    EXPECT_EQ(S_OK, loadedOuter->get_Name(&loadedName));
+    EXPECT_EQ(std::u16string(savedName.m_str), std::u16string(loadedName.m_str));
+}
+
+// What could not be loaded again stops the save: a summary of an operation outside the ten, a
+// summary of nothing.
+TEST_F(SessionSaveTest, QueryObjectsThatCouldNotLoadStopTheSave) {
+    ASSERT_NO_FATAL_FAILURE(build());
+    CComPtr<IQESummaryField> outOfRange, ofNothing;
+    ASSERT_EQ(S_OK, session_->CreateSummaryField(&outOfRange));
+    ASSERT_EQ(S_OK, session_->CreateSummaryField(&ofNothing));
+    ASSERT_EQ(S_OK, outOfRange->put_SummarizedField(customerName));
+    ASSERT_EQ(S_OK, outOfRange->put_SummaryOperation(QESummaryOpTypeEnum(11)));
+    struct Case {
+        const char* name;
+        IUnknown* object;
+        HRESULT expected;
+    };
+    for (const Case& c : {Case{"operation 11", outOfRange.p, E_INVALIDARG},
+                          Case{"no summarized field", ofNothing.p, E_UNEXPECTED}}) {
+        SCOPED_TRACE(c.name);
+        CComPtr<IQESessionSaver> saver;
+        ASSERT_EQ(S_OK, session_->CreateSessionSaver(&saver));
+        CComPtr<zxtest::MemoryIStream> stream;
+        stream.Attach(zxtest::MemoryIStream::create());
+        ASSERT_EQ(S_OK, saver->put_Stream(stream));
+        EXPECT_EQ(c.expected,
+                  saver->Save(zxtest::objectArray({c.object}), QESaveFormat_Tslv, QESave_Default));
+        zxtest::takeRaised();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
