@@ -243,6 +243,25 @@ HRESULT CreateLooseFromArchive(C** ppObject, CQESession* session, const char* so
     });
 }
 
+// Reads a collection of records under the tag: each element is made by C::CreateFromArchive
+// and handed to add (C&) -> HRESULT, which keeps what it needs; the first failure is thrown.
+template <class C, class Add>
+void LoadCollectionRecords(CQESession* session, QELoadState& state, QERecordArchiveBase& archive,
+                           const QEPersistTag& tag, Add&& add) {
+    const uint32_t count = archive.readCollection(tag);
+    for (uint32_t i = 0; i < count; ++i) {
+        C* made = nullptr;
+        HRESULT hr = C::CreateFromArchive(&made, session, state, archive);
+        if (FAILED(hr))
+            throw QEException(hr);
+        hr = add(*made);
+        static_cast<IQEPersist*>(made)->Release();
+        if (FAILED(hr))
+            throw QEException(hr);
+    }
+    archive.endReadCollection();
+}
+
 // The same for a child that its owner (a table, a connection) makes from no driver record.
 template <class C, class Owner>
 HRESULT CreateChildFromArchive(C** ppChild, Owner& owner, CQESession* session, QELoadState& state,
@@ -258,6 +277,18 @@ template <class Collection>
 bool AppendPersistables(Collection* collection, std::vector<IQEPersist*>& list) {
     for (CollectionIter<IUnknown> it(collection); it.current(); it.next()) {
         CComQIPtr<IQEPersist> persist(it.current());
+        if (!persist)
+            return false;
+        list.push_back(persist);
+    }
+    return true;
+}
+
+// The same for a list of objects.
+template <class I>
+bool AppendPersistables(const std::vector<CComPtr<I>>& objects, std::vector<IQEPersist*>& list) {
+    for (const CComPtr<I>& object : objects) {
+        CComQIPtr<IQEPersist> persist(object);
         if (!persist)
             return false;
         list.push_back(persist);

@@ -20,6 +20,11 @@ HRESULT CQESortField::prepareToSave(QESaveState& state) {
 }
 
 HRESULT CQESortField::saveObject(QESaveState& state, QERecordArchiveBase& archive) {
+    // The query info writes its sort fields without preparing them: the field is checked here
+    // too, so that no record of a sort field without a field is written.
+    QE_ASSERT(sortedField != NULL);
+    if (!sortedField)
+        return SetQEError(kSourceFile, 0, E_UNEXPECTED, 0, getQESession());
     BeginSavedRecord(archive, state, kQETagSortField, this, kSortFieldVersion);
     archive.writeUInt32(u"Field", zx::qe::referenceId(sortedField, state));
     archive.writeBool(u"Ascending", isAscending);

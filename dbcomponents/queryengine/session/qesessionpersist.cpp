@@ -3,6 +3,7 @@
 
 #include "qeconnection.h"
 #include "qelink.h"
+#include "qequeryinfo.h"
 #include "qesummaryfield.h"
 #include "qepersisthelpers.h"
 #include "qerecordio.h"
@@ -16,25 +17,12 @@ constexpr const char* kSourceFile = "QESession";
 constexpr uint16_t kSessionVersion = 2306;
 constexpr uint16_t kQueryInfosVersion = 2305;
 
-// Reads the elements of a collection whose records later parts of the engine load.
-void readLaterRecords(QERecordArchiveBase& archive, const QEPersistTag& tag) {
-    if (archive.readCollection(tag) > 0)
-        throw QEException(E_NOTIMPL);
-    archive.endReadCollection();
-}
-
 // Reads a collection of objects that no parent holds: each is made by its class from its record
 // and stays with the load state (which the loader's caller reads them from).
 template <class C>
 void readLooseRecords(CQESession* session, QELoadState& state, QERecordArchiveBase& archive,
                       const QEPersistTag& tag) {
-    const uint32_t count = archive.readCollection(tag);
-    for (uint32_t i = 0; i < count; ++i) {
-        C* made = nullptr;
-        ThrowIfFailed(C::CreateFromArchive(&made, session, state, archive));
-        static_cast<IQEPersist*>(made)->Release();
-    }
-    archive.endReadCollection();
+    LoadCollectionRecords<C>(session, state, archive, tag, [](C&) { return S_OK; });
 }
 
 } // namespace
@@ -85,12 +73,10 @@ HRESULT CQESession::load(QELoadState& state, QERecordArchiveBase& archive) noexc
                 return SetQEErrorFromComCall(this, hr, kSourceFile, 0);
         }
         archive.endReadCollection();
-        // Query infos are loaded by their own class, which comes later: only an empty
-        // collection loads today.
         readLooseRecords<CQESummaryField>(this, state, archive, kQETagSummaryFields);
         readLooseRecords<CQELink>(this, state, archive, kQETagLinks);
         if (version >= kQueryInfosVersion)
-            readLaterRecords(archive, kQETagQueryInfos);
+            readLooseRecords<CQEQueryInfo>(this, state, archive, kQETagQueryInfos);
         archive.endReadRecord();
         return S_OK;
     });
