@@ -10,6 +10,12 @@
 #include "iqelink.h"
 #include "iqeindex.h"
 #include "iqeparameter.h"
+#include "iqetopninfo.h"
+#include "iqetopninfos.h"
+#include "iqerangeinfonode.h"
+#include "iqequerymodifications.h"
+#include "iqequeryoptions.h"
+#include "iqequeryinfo.h"
 #include "iqesummaryfield.h"
 #include "iqetable.h"
 #include "iqetables.h"
@@ -24,6 +30,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -58,9 +65,10 @@ void singleValue(QERecordArchiveBase& a, const QEPersistTag& tag, const CComVari
     a.endRecord();
 }
 
-// The bytes of a session record: its connections, and its links and summary fields when given.
+// The bytes of a session record: its connections, and its links, summary fields and query
+// infos when given.
 SavedBytes sessionRecord(const Writer& connections, const Writer& links = {},
-                         const Writer& summaries = {}) {
+                         const Writer& summaries = {}, const Writer& queries = {}) {
     QEMemoryDataStream stream(4096);
     {
         QETslvRecordArchive a(stream, true);
@@ -74,7 +82,10 @@ SavedBytes sessionRecord(const Writer& connections, const Writer& links = {},
             links(a);
         else
             emptyCollection(a, kQETagLinks);
-        emptyCollection(a, kQETagQueryInfos);
+        if (queries)
+            queries(a);
+        else
+            emptyCollection(a, kQETagQueryInfos);
         a.endRecord();
         a.beginRecord(kQETagSessionEnd, 0, 2304);
         a.endRecord();
@@ -235,6 +246,60 @@ Writer summaryRecord(uint32_t id, uint16_t version, int32_t operation, int32_t s
         a.writeInt32(u"SummarizedField", summarizedId);
         if (version >= 2305)
             text(a, u"Id", u"summary-id");
+        a.endRecord();
+    };
+}
+
+// A query info record of the version requiring field 4, with the record selection's root when
+// given, and from 2305 one TopN setting over field 4 (a record of the version given).
+Writer queryRecord(uint32_t id, uint16_t version, Writer selection = {},
+                   uint16_t topNVersion = 2306) {
+    return [=](QERecordArchiveBase& a) {
+        a.beginRecord(kQETagQueryInfo, id, version);
+        collection(a, kQETagRequiredFields, [](QERecordArchiveBase& b) {
+            b.writeUInt32(u"Field", 4);
+        });
+        emptyCollection(a, kQETagSortFields);
+        emptyCollection(a, kQETagGroupFields);
+        emptyCollection(a, kQETagDetailFields);
+        emptyCollection(a, kQETagParameterValues);
+        for (const QEPersistTag* tag : {&kQETagRangeInfo, &kQETagGroupRangeInfo}) {
+            a.beginRecord(*tag, 0, 2304);
+            const bool holds = selection && tag == &kQETagRangeInfo;
+            a.writeBool(u"HasRangeInfo", holds);
+            if (holds)
+                selection(a);
+            a.endRecord();
+        }
+        emptyCollection(a, kQETagLinks);
+        a.writeBool(u"SelectDistinctRecords", true);
+        a.beginRecord(kQETagQueryOptions, 0, 2304);
+        a.writeBool(u"CaseSensitive", true);
+        a.beginRecord(kQETagQueryModifications, 0, 2304);
+        for (const char16_t* item : {u"FromPrefix", u"FromSuffix", u"OverrideFrom",
+                                     u"WherePrefix", u"WhereSuffix", u"OverrideWhere",
+                                     u"OrderByPrefix", u"OrderBySuffix", u"OverrideOrderBy"}) {
+            if (std::u16string_view(item).starts_with(u"Override"))
+                a.writeBool(item, true);
+            else
+                text(a, item, item);
+        }
+        a.endRecord();
+        a.endRecord();
+        if (version >= 2305) {
+            collection(a, kQETagTopNInfos, [=](QERecordArchiveBase& b) {
+                b.beginRecord(kQETagTopNInfo, 0, topNVersion);
+                if (topNVersion >= 2306) {
+                    b.writeUInt32(u"GroupField", 4);
+                    b.writeUInt32(u"SummaryField", 0);
+                    b.writeBool(u"DoTopN", false);
+                    b.writeInt32(u"NumberToDo", 2);
+                    b.writeBool(u"IncludeTies", true);
+                    b.writeBool(u"IncludeOthers", false);
+                }
+                b.endRecord();
+            });
+        }
         a.endRecord();
     };
 }
@@ -684,6 +749,91 @@ TEST_F(SessionRecordsTest, SummaryFieldRecordsLoadWithTheirOperations) {
             collection(a, kQETagSummaryFields, summaryRecord(6, 2305, operation, 4));
         };
         load(sessionRecord(connections, {}, refused), E_INVALIDARG);
+    }
+}
+
+// A version-2304 query info loads without TopN settings, a 2305 one with them (an empty TopN
+// record of 2305 with the defaults of a new setting); the rest loads alike.
+TEST_F(SessionRecordsTest, QueryInfoVersionsLoadWhatTheyHold) {
+    struct Case {
+        uint16_t version;
+        uint16_t topNVersion;
+        LONG settings;
+        LONG number;
+    };
+    for (const Case c : {Case{2304, 2306, 0, 0}, Case{2305, 2306, 1, 2}, Case{2305, 2305, 1, -1}}) {
+        SCOPED_TRACE(c.version * 10000 + c.topNVersion);
+        session_ = newSession();
+        const Writer queries = [&](QERecordArchiveBase& a) {
+            collection(a, kQETagQueryInfos, queryRecord(6, c.version, {}, c.topNVersion));
+        };
+        CComPtr<IQESessionLoader> loader = load(sessionRecord(connections, {}, {}, queries));
+        CComPtr<IQEQueryInfo> query = loaded<IQEQueryInfo>(loader, 6);
+        ASSERT_TRUE(query);
+        EXPECT_TRUE(zxtest::isOffline(query));
+        CComPtr<IQEFields> required;
+        ASSERT_EQ(S_OK, query->get_RequiredFields(&required));
+        EXPECT_EQ(1, (valueOf<IQEFields, LONG>(required.p, &IQEFields::get_Count)));
+        EXPECT_EQ(VARIANT_TRUE, (valueOf<IQEQueryInfo, VARIANT_BOOL>(
+                                    query.p, &IQEQueryInfo::get_SelectDistinctRecords)));
+        CComPtr<IQERangeInfoNode> tree;
+        EXPECT_EQ(E_FAIL, query->get_RangeInfo(&tree)) << "no selection";
+        zxtest::takeRaised();
+        CComPtr<IQEQueryOptions> options;
+        ASSERT_EQ(S_OK, query->get_QueryOptions(&options));
+        CComPtr<IQEQueryModifications> modifications;
+        ASSERT_EQ(S_OK, options->get_SQLModifications(&modifications));
+        EXPECT_EQ(u"WhereSuffix",
+                  textOf(modifications.p, &IQEQueryModifications::get_WhereSuffix));
+        CComPtr<IQETopNInfos> settings;
+        ASSERT_EQ(S_OK, query->get_TopNInfos(&settings));
+        ASSERT_EQ(c.settings, (valueOf<IQETopNInfos, LONG>(settings.p, &IQETopNInfos::get_Count)));
+        if (c.settings > 0) {
+            CComPtr<IQETopNInfo> setting;
+            ASSERT_EQ(S_OK, settings->get_Item(0, &setting));
+            EXPECT_EQ(c.number, (valueOf<IQETopNInfo, LONG>(setting.p, &IQETopNInfo::get_NumberToDo)));
+        }
+    }
+}
+
+// A record of another kind where a query info stands fails with E_FAIL; a selection node of
+// type 0 or 4 with E_UNEXPECTED; a reference to no loaded field with E_UNEXPECTED. A query
+// info that fails is not handed out.
+TEST_F(SessionRecordsTest, DamagedQueryInfosFailTheLoad) {
+    const auto nodeOfType = [](int32_t type) {
+        return Writer([=](QERecordArchiveBase& a) {
+            a.beginRecord(kQETagRangeInfoNode, 0, 2304);
+            a.writeEnum(u"NodeType", type, nullptr);
+            emptyCollection(a, kQETagRangeInfoNodes);
+            a.endRecord();
+        });
+    };
+    struct Case {
+        const char* name;
+        Writer query;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"a link record", linkRecord(6, 2305, 4, 5), E_FAIL},
+        {"node type 0", queryRecord(6, 2305, nodeOfType(0)), E_UNEXPECTED},
+        {"node type 4", queryRecord(6, 2305, nodeOfType(4)), E_UNEXPECTED},
+        {"an unknown field", [](QERecordArchiveBase& a) {
+             // The query's field id 4 names nothing without the connection.
+             queryRecord(6, 2305)(a);
+         }, E_UNEXPECTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_ = newSession();
+        const Writer queries = [&](QERecordArchiveBase& a) {
+            collection(a, kQETagQueryInfos, c.query);
+        };
+        const bool withConnection = std::string_view(c.name) != "an unknown field";
+        const Writer noConnections = [](QERecordArchiveBase& a) {
+            emptyCollection(a, kQETagConnections);
+        };
+        load(sessionRecord(withConnection ? Writer(connections) : noConnections, {}, {}, queries),
+             c.expected);
     }
 }
 

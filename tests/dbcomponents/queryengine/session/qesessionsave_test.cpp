@@ -28,12 +28,16 @@
 #include "iqetable.h"
 #include "iqetables.h"
 #include "qeconnection.h"
+#include "qesession.h"
+#include "qesortfield.h"
+#include "qesortfields.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -921,6 +925,127 @@ TEST_P(QuerySaveTest, LoadsEveryPartOfTheQuery) {
     // Reading the loaded query's rows needs its OpenRowset, which comes later.
     EXPECT_EQ(S_OK, loader->LoadFinished());
     EXPECT_EQ(S_OK, saver->SaveFinished());
+}
+
+// A query with nothing set saves both selection wrappers without a tree and untouched lists as
+// empty ones, and loads back so.
+TEST_P(QuerySaveTest, AnEmptyQueryLoadsEmpty) {
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(build());
+    ASSERT_EQ(S_OK, session_->CreateQueryInfo(&query));
+    CComPtr<IQESessionSaver> saver;
+    const SavedBytes bytes = zxtest::saveObjects(session_, zxtest::objectArray({query.p}),
+                                                 c.format, c.options, c.destination,
+                                                 std::addressof(saver));
+    ASSERT_FALSE(bytes.empty());
+    if (c.format == QESaveFormat_Xml) {
+        const std::string text(bytes.begin(), bytes.end());
+        size_t wrappers = 0;
+        for (size_t at = text.find("<HasRangeInfo"); at != std::string::npos;
+             at = text.find("<HasRangeInfo", at + 1)) {
+            ++wrappers;
+            EXPECT_EQ(std::string::npos, text.substr(at, 40).find("true"));
+        }
+        EXPECT_EQ(2u, wrappers);
+    }
+    CComPtr<IQESession2> fresh = newSession();
+    CComPtr<IQESessionLoader> loader = zxtest::loadBytes(fresh, bytes, c.format, c.destination);
+    ASSERT_TRUE(loader);
+    CComPtr<IQEQueryInfo> loaded = zxtest::loadedCounterpart<IQEQueryInfo>(saver, loader, query);
+    ASSERT_TRUE(loaded);
+    for (const auto getter : {&IQEQueryInfo::get_RangeInfo, &IQEQueryInfo::get_GroupRangeInfo}) {
+        CComPtr<IQERangeInfoNode> tree;
+        EXPECT_EQ(E_FAIL, (loaded.p->*getter)(&tree));
+        zxtest::takeRaised();
+    }
+    for (const auto getter : {&IQEQueryInfo::get_RequiredFields, &IQEQueryInfo::get_GroupFields,
+                              &IQEQueryInfo::get_DetailFields}) {
+        LONG count = -1;
+        EXPECT_EQ(S_OK, fields(getter, loaded)->get_Count(&count));
+        EXPECT_EQ(0, count);
+    }
+    CComPtr<IQESortFields> sorts;
+    ASSERT_EQ(S_OK, loaded->get_SortFields(&sorts));
+    LONG count = -1;
+    EXPECT_EQ(S_OK, sorts->get_Count(&count));
+    EXPECT_EQ(0, count);
+}
+
+// Objects of a query handed to the saver directly get save ids but no place of their own: the
+// session's summary fields hold only summary fields and its links only links.
+TEST_P(QuerySaveTest, TheSessionsSetsHoldOnlyTheirOwnKind) {
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(buildQuery());
+    CComPtr<IQESortFields> sorts;
+    ASSERT_EQ(S_OK, query->get_SortFields(&sorts));
+    CComPtr<IQESortField> sort;
+    ASSERT_EQ(S_OK, sorts->get_Item(CComVariant(int32_t(0)), &sort));
+    CComPtr<IQEParameterValues> values;
+    ASSERT_EQ(S_OK, query->get_ParameterInputValues(&values));
+    CComPtr<IQEParameterValue> value;
+    ASSERT_EQ(S_OK, values->get_Item(CComVariant(int32_t(0)), &value));
+    CComPtr<IQETopNInfos> settings;
+    ASSERT_EQ(S_OK, query->get_TopNInfos(&settings));
+    CComPtr<IQETopNInfo> setting;
+    ASSERT_EQ(S_OK, settings->get_Item(0, &setting));
+    CComPtr<IQESessionSaver> saver;
+    const SavedBytes bytes = zxtest::saveObjects(
+        session_, zxtest::objectArray({sort.p, value.p, setting.p, query.p}), c.format,
+        c.options, c.destination, std::addressof(saver));
+    ASSERT_FALSE(bytes.empty());
+    if (c.format == QESaveFormat_Xml) {
+        const std::string text(bytes.begin(), bytes.end());
+        for (const char* set : {"SummaryFields", "Links"}) {
+            const size_t begin = text.rfind(std::string("<") + set);
+            const size_t end = text.find(std::string("</") + set + ">", begin);
+            ASSERT_NE(std::string::npos, begin) << set;
+            ASSERT_NE(std::string::npos, end) << set;
+            const std::string inside = text.substr(begin, end - begin);
+            for (const char* foreign : {"<SortField", "<ParameterValue", "<TopNInfo",
+                                        std::string_view(set) == "Links" ? "<SummaryField"
+                                                                         : "<Link"})
+                EXPECT_EQ(std::string::npos, inside.find(foreign)) << set << " " << foreign;
+        }
+    }
+    CComPtr<IQESession2> fresh = newSession();
+    CComPtr<IQESessionLoader> loader = zxtest::loadBytes(fresh, bytes, c.format, c.destination);
+    ASSERT_TRUE(loader);
+    EXPECT_TRUE(zxtest::loadedCounterpart<IQEQueryInfo>(saver, loader, query));
+}
+
+// What could not be loaded again stops the save of a query: a selection tree that contains
+// itself, a sort field without a field.
+TEST_P(QuerySaveTest, QueriesThatCouldNotLoadStopTheSave) {
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(build());
+    CComPtr<IQEQueryInfo> cyclic, unsorted;
+    ASSERT_EQ(S_OK, session_->CreateQueryInfo(&cyclic));
+    ASSERT_EQ(S_OK, session_->CreateQueryInfo(&unsorted));
+    CComPtr<IQERangeInfoNode> loop = node(QERange_AndNode);
+    CComPtr<IQERangeInfoNodes> children;
+    ASSERT_EQ(S_OK, loop->get_ChildNodes(&children));
+    ASSERT_EQ(S_OK, children->Add(loop));
+    ASSERT_EQ(S_OK, cyclic->put_RangeInfo(loop));
+    CComPtr<IQESortFields> sorts;
+    ASSERT_EQ(S_OK, unsorted->get_SortFields(&sorts));
+    CQESortField* fieldless = nullptr;
+    ASSERT_EQ(S_OK, CQESortField::CreateInstance(&fieldless, static_cast<CQESession*>(
+                                                     static_cast<IQESession*>(session_.p)),
+                                                 nullptr, true));
+    CComPtr<IQESortField> held;
+    held.Attach(fieldless);
+    ASSERT_EQ(S_OK, static_cast<CQESortFields*>(sorts.p)->append(held));
+    for (IQEQueryInfo* refused : {cyclic.p, unsorted.p}) {
+        CComPtr<IQESessionSaver> saver;
+        ASSERT_EQ(S_OK, session_->CreateSessionSaver(&saver));
+        CComPtr<zxtest::MemoryIStream> stream;
+        stream.Attach(zxtest::MemoryIStream::create());
+        ASSERT_EQ(S_OK, saver->put_Stream(stream));
+        EXPECT_EQ(E_UNEXPECTED, saver->Save(zxtest::objectArray({refused}),
+                                            QESaveFormatEnum(c.format), QESave_Default));
+        zxtest::takeRaised();
+    }
+    ASSERT_EQ(S_OK, children->Remove(CComVariant(int32_t(0))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
