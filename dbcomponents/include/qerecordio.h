@@ -284,16 +284,20 @@ bool AppendPersistables(Collection* collection, std::vector<IQEPersist*>& list) 
     return true;
 }
 
-// The same for a list of objects.
+// The objects as IQEPersist, without references (the list keeps them); one that is not
+// persistable: E_UNEXPECTED (thrown).
 template <class I>
-bool AppendPersistables(const std::vector<CComPtr<I>>& objects, std::vector<IQEPersist*>& list) {
+std::vector<IQEPersist*> PersistablesOf(const std::vector<CComPtr<I>>& objects) {
+    std::vector<IQEPersist*> list;
+    list.reserve(objects.size());
     for (const CComPtr<I>& object : objects) {
         CComQIPtr<IQEPersist> persist(object);
+        QE_ASSERT(persist != NULL);
         if (!persist)
-            return false;
+            throw QEException(E_UNEXPECTED);
         list.push_back(persist);
     }
-    return true;
+    return list;
 }
 
 // Reads bytes into a new buffer of the C heap; null for none.

@@ -30,11 +30,7 @@ HRESULT CQEQueryInfo::prepareToSave(QESaveState& state) {
     HRESULT hr = CollectQueryFields(this, fields, true, true);
     if (FAILED(hr))
         return hr;
-    std::vector<IQEPersist*> before;
-    const bool persistable = AppendPersistables(fields, before);
-    QE_ASSERT(persistable);
-    if (!persistable)
-        return raise(E_UNEXPECTED);
+    const std::vector<IQEPersist*> before = PersistablesOf(fields);
     PrepareCollectionToSave(links.p, state);
     PrepareCollectionToSave(topNInfos.p, state);
     hr = state.addQueryInfoToSave(this);

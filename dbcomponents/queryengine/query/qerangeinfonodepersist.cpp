@@ -86,11 +86,7 @@ HRESULT CQERangeInfoNode::prepareToSave(QESaveState& state) {
     HRESULT hr = CollectRangeInfoFields(this, fields, true);
     if (FAILED(hr))
         return hr;
-    std::vector<IQEPersist*> before;
-    const bool persistable = AppendPersistables(fields, before);
-    QE_ASSERT(persistable);
-    if (!persistable)
-        return raise(E_UNEXPECTED);
+    const std::vector<IQEPersist*> before = PersistablesOf(fields);
     return state.registerObject(this, before);
 }
 

@@ -6,6 +6,7 @@
 #include "connectionproperties.h"
 #include "iqeexpressionfield.h"
 #include "iqefields.h"
+#include "mockcatalog.h"
 #include "iqejoinnode.h"
 #include "iqelink.h"
 #include "iqelinks.h"
@@ -1014,13 +1015,21 @@ TEST_P(QuerySaveTest, TheSessionsSetsHoldOnlyTheirOwnKind) {
 }
 
 // What could not be loaded again stops the save of a query: a selection tree that contains
-// itself, a sort field without a field.
+// itself, a sort field without a field, a link from a field that cannot be persisted.
 TEST_P(QuerySaveTest, QueriesThatCouldNotLoadStopTheSave) {
     const SaveCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(build());
-    CComPtr<IQEQueryInfo> cyclic, unsorted;
+    CComPtr<IQEQueryInfo> cyclic, unsorted, foreignLink;
     ASSERT_EQ(S_OK, session_->CreateQueryInfo(&cyclic));
     ASSERT_EQ(S_OK, session_->CreateQueryInfo(&unsorted));
+    ASSERT_EQ(S_OK, session_->CreateQueryInfo(&foreignLink));
+    CComPtr<IQEField> notPersistable(new ::testing::NiceMock<zxtest::MockField>);
+    ASSERT_EQ(S_OK, session_->CreateLink(&link));
+    ASSERT_EQ(S_OK, link->put_FromField(notPersistable));
+    ASSERT_EQ(S_OK, link->put_ToField(customerName));
+    CComPtr<IQELinks> links;
+    ASSERT_EQ(S_OK, foreignLink->get_Links(&links));
+    ASSERT_EQ(S_OK, links->Add(link));
     CComPtr<IQERangeInfoNode> loop = node(QERange_AndNode);
     CComPtr<IQERangeInfoNodes> children;
     ASSERT_EQ(S_OK, loop->get_ChildNodes(&children));
@@ -1035,7 +1044,7 @@ TEST_P(QuerySaveTest, QueriesThatCouldNotLoadStopTheSave) {
     CComPtr<IQESortField> held;
     held.Attach(fieldless);
     ASSERT_EQ(S_OK, static_cast<CQESortFields*>(sorts.p)->append(held));
-    for (IQEQueryInfo* refused : {cyclic.p, unsorted.p}) {
+    for (IQEQueryInfo* refused : {cyclic.p, unsorted.p, foreignLink.p}) {
         CComPtr<IQESessionSaver> saver;
         ASSERT_EQ(S_OK, session_->CreateSessionSaver(&saver));
         CComPtr<zxtest::MemoryIStream> stream;
