@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kSourceFile = "QERangeInfoNode";
 constexpr uint16_t kRecordVersion = 2304;
 
 bool knownType(int32_t type) noexcept {
