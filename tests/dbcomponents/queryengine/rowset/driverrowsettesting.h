@@ -47,7 +47,9 @@ inline std::string rowText(const VARIANT& value) {
         CComVariant number;
         if (SUCCEEDED(VariantChangeType(&number, &value, 0, VT_R8)))
             return sqlitetest::numberText(number.dblVal);
-        return "?" + std::to_string(value.vt);
+        std::string unknown = "?";
+        unknown += std::to_string(value.vt);
+        return unknown;
     }
     case VT_ARRAY | VT_UI1: {
         void* data = nullptr;
@@ -61,7 +63,9 @@ inline std::string rowText(const VARIANT& value) {
         CComVariant number;
         if (SUCCEEDED(VariantChangeType(&number, &value, 0, VT_I8)))
             return std::to_string(number.llVal);
-        return "?" + std::to_string(value.vt);
+        std::string unknown = "?";
+        unknown += std::to_string(value.vt);
+        return unknown;
     }
     }
 }

@@ -363,10 +363,15 @@ protected:
     }
     std::vector<std::u16string> boundNames() {
         std::vector<std::u16string> names;
-        for (const FakeDriver::Call& call : fake_.callsTo("DbBindToFieldEx"))
-            names.push_back(call.arg1 == DbBinding_ByName
-                                ? call.text
-                                : u"#" + utf16Of(std::to_string(call.arg2)));
+        for (const FakeDriver::Call& call : fake_.callsTo("DbBindToFieldEx")) {
+            if (call.arg1 == DbBinding_ByName) {
+                names.push_back(call.text);
+                continue;
+            }
+            std::u16string ordinal = u"#";
+            ordinal += utf16Of(std::to_string(call.arg2));
+            names.push_back(ordinal);
+        }
         return names;
     }
 };
