@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -154,5 +155,116 @@ TEST_F(QERowsetSqliteTest, AnUnnamedExpressionIsBoundByItsOrdinal) {
     EXPECT_EQ(handRows("SELECT id, 7 FROM customers ORDER BY id", ZXSQLITE_SAMPLE_DB),
               allRows(rowset));
 }
+
+} // namespace
+
+namespace {
+
+// A selection that the rowset tests itself: made from the fields of the node's table.
+struct LocalCase {
+    const char* name;
+    const char16_t* table;
+    std::vector<const char16_t*> fields;
+    // Builds the selection; the query info is given for parameters.
+    std::function<CComPtr<IQERangeInfoNode>(class LocalSelectionTest&, IQEQueryInfo*)> selection;
+    const char* sql;
+};
+
+class LocalSelectionTest : public DriverRowsetTest {
+public:
+    void SetUp() override {
+        DriverRowsetTest::SetUp();
+        sample_ = openSqlite();
+    }
+    void TearDown() override {
+        sample_ = nullptr;
+        DriverRowsetTest::TearDown();
+    }
+    using DriverRowsetTest::between;
+    using DriverRowsetTest::combine;
+    using DriverRowsetTest::parameter;
+    using DriverRowsetTest::range;
+    CComPtr<IQEField> field(const char16_t* table, const char16_t* name) {
+        return fieldOf(sample_, table, name);
+    }
+    // A node query over the fields with the selection, evaluated by the rowset.
+    CComPtr<IQEQueryInfo> localQuery(const LocalCase& test) {
+        std::vector<CComPtr<IQEField>> held;
+        std::vector<IQEField*> fields;
+        for (const char16_t* name : test.fields) {
+            held.push_back(field(test.table, name));
+            fields.push_back(held.back());
+        }
+        CComPtr<IQEQueryInfo> query = tablesQuery(fields);
+        EXPECT_EQ(S_OK, query->put_RangeInfo(test.selection(*this, query)));
+        objectOf(query)->setEvaluateSelectionLocally(true);
+        return query;
+    }
+
+    CComPtr<IQEConnection> sample_;
+};
+
+class LocalSelectionRowsTest : public LocalSelectionTest,
+                               public ::testing::WithParamInterface<LocalCase> {};
+
+TEST_P(LocalSelectionRowsTest, RowsEqualTheHandWrittenQuery) {
+    CComPtr<IQERowset> rowset = openRowset(sample_, localQuery(GetParam()));
+    ASSERT_TRUE(rowset);
+    Rows rows = allRows(rowset);
+    Rows expected = handRows(GetParam().sql, ZXSQLITE_SAMPLE_DB);
+    std::sort(rows.begin(), rows.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, rows);
+}
+
+const std::vector<const char16_t*> kCustomer = {u"id", u"name", u"city", u"country"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, LocalSelectionRowsTest,
+    ::testing::Values(
+        LocalCase{"And", u"customers", kCustomer,
+                  [](LocalSelectionTest& s, IQEQueryInfo*) {
+                      return s.combine(
+                          QERange_AndNode,
+                          {s.range(s.field(u"customers", u"id"), QESelectIfGreaterThan,
+                                   CComVariant(int32_t(1))),
+                           s.range(s.field(u"customers", u"country"), QESelectIfEqual,
+                                   CComVariant(u"NO"))});
+                  },
+                  "SELECT id, name, city, country FROM customers WHERE " "id > 1 AND country = 'NO'"},
+        LocalCase{"OrWithANullTest", u"customers", kCustomer,
+                  [](LocalSelectionTest& s, IQEQueryInfo*) {
+                      return s.combine(QERange_OrNode,
+                                       {s.range(s.field(u"customers", u"city"), QESelectIfIsNull),
+                                        s.range(s.field(u"customers", u"id"), QESelectIfEqual,
+                                                CComVariant(int32_t(2)))});
+                  },
+                  "SELECT id, name, city, country FROM customers WHERE " "city IS NULL OR id = 2"},
+        LocalCase{"NotNull", u"customers", kCustomer,
+                  [](LocalSelectionTest& s, IQEQueryInfo*) {
+                      return s.range(s.field(u"customers", u"country"), QESelectIfNotIsNull);
+                  },
+                  "SELECT id, name, city, country FROM customers WHERE " "country IS NOT NULL"},
+        LocalCase{"Range", u"customers", kCustomer,
+                  [](LocalSelectionTest& s, IQEQueryInfo*) {
+                      return s.range(s.field(u"customers", u"id"), QESelectIfEqual,
+                                     s.between(2, 5));
+                  },
+                  "SELECT id, name, city, country FROM customers WHERE " "id >= 2 AND id < 5"},
+        LocalCase{"Parameter", u"customers", kCustomer,
+                  [](LocalSelectionTest& s, IQEQueryInfo* query) {
+                      return s.range(s.field(u"customers", u"id"), QESelectIfNotLessThan,
+                                     s.parameter(query, CComVariant(int32_t(4))));
+                  },
+                  "SELECT id, name, city, country FROM customers WHERE " "id >= 4"},
+        LocalCase{"FieldAgainstField", u"orders", {u"id", u"customer_id", u"status"},
+                  [](LocalSelectionTest& s, IQEQueryInfo*) {
+                      CComPtr<IQEField> customer = s.field(u"orders", u"customer_id");
+                      return s.range(s.field(u"orders", u"id"), QESelectIfGreaterThan,
+                                     CComVariant(static_cast<IDispatch*>(customer.p)));
+                  },
+                  "SELECT id, customer_id, status FROM orders WHERE customer_id IS NOT NULL AND "
+                  "id > customer_id"}),
+    [](const ::testing::TestParamInfo<LocalCase>& param) { return std::string(param.param.name); });
 
 } // namespace
