@@ -5,12 +5,15 @@
 #include "driverrowsettesting.h"
 
 #include "qeclientbindinginfo.h"
+#include "qerowsetbase.h"
 
+#include "iqelinknode.h"
 #include "iqeparameter.h"
 #include "iqeparameters.h"
 #include "iqeparametervalues.h"
 
 #include "win/safearray.h"
+#include "zxdb_shared/zxdb_capabilities.h"
 
 #include <gtest/gtest.h>
 
@@ -592,6 +595,43 @@ TEST_F(QERowsetLocalSelectionTest, AParameterTakesTheQuerysValueAndOneWithoutAVa
     ASSERT_TRUE(failing);
     EXPECT_EQ(E_INVALIDARG, failing->MoveFirst());
     EXPECT_NE(std::string::npos, utf8Of(takeRaised().message).find("\"lowest\""));
+}
+
+// Sets a child's link to its parent as its lookups do: the link tree and the selection made of
+// the parent's current values.
+struct ChildLinks : CQERowsetBase {
+    static void set(CQERowsetBase& rowset, IQELinkNode* tree, IQERangeInfoNode* selection) {
+        rowset.*(&ChildLinks::parentRowsetLinkTree) = tree;
+        rowset.*(&ChildLinks::parentLinkRangeInfo) = selection;
+    }
+
+private:
+    ~ChildLinks() = default;
+};
+
+TEST_F(QERowsetLocalSelectionTest, AChildKeepsOnlyTheRecordsOfItsParentsLinkValues) {
+    for (const bool pushDown : {false, true}) {
+        SCOPED_TRACE(pushDown ? "link pushed down" : "link tested only locally");
+        fake_.setInfo(DbInfo_AddLinkPushDownToFilter, pushDown ? 1 : 0);
+        CComPtr<IQEConnection> connection = openFake();
+        CComPtr<IQEField> id = fieldOf(connection, u"T", u"Id");
+        CComPtr<IQEField> name = fieldOf(connection, u"T", u"Name");
+        CComPtr<IQEQueryInfo> query = tablesQuery({id, name});
+        ASSERT_EQ(S_OK, query->put_RangeInfo(range(name, QESelectIfNotIsNull)));
+        objectOf(query)->setEvaluateSelectionLocally(true);
+        CComPtr<IQERowset> rowset = makeRowset(connection, query);
+        ASSERT_TRUE(rowset);
+        CComPtr<IQELinkNode> link;
+        ASSERT_EQ(S_OK, session_->CreateLinkNode(&link));
+        // The parent's current record has Id 1; the link keeps the child records without it.
+        ChildLinks::set(*objectOf(rowset), link,
+                        range(id, QESelectIfNotEqual, CComVariant(int32_t(1))));
+        ASSERT_EQ(S_OK, execute(rowset)) << utf8Of(takeRaised().message);
+        EXPECT_EQ(pushDown ? 1u : 0u,
+                  uint32_t(objectOf(query)->getDbQueryOptions(false).rangeIncludesParentLink));
+        EXPECT_EQ((Rows{{"2", "two"}}), allRows(rowset));
+        EXPECT_EQ((Rows{{"2", "two"}}), allRowsBackward(rowset));
+    }
 }
 
 TEST_F(QERowsetLocalSelectionTest, AFieldWithoutAColumnIsUnexpected) {
