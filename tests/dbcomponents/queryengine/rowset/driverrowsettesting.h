@@ -9,10 +9,12 @@
 #include "qeconnection.h"
 #include "qequeryinfo.h"
 #include "qerowset.h"
+#include "qerowsetbase.h"
 #include "sqlitedriver.h"
 
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
+#include "iqelinknode.h"
 #include "iqeparameters.h"
 #include "iqeparametervalues.h"
 #include "iqerangeinfonodes.h"
@@ -127,6 +129,18 @@ private:
 struct FakeData {
     std::vector<FakeColumn> columns;
     std::vector<std::vector<std::u16string>> rows;
+};
+
+// Sets a child rowset's link to its parent as its lookups do: the link tree and the
+// selection made of the parent's current values.
+struct ChildLinks : CQERowsetBase {
+    static void set(CQERowsetBase& rowset, IQELinkNode* tree, IQERangeInfoNode* selection) {
+        rowset.*(&ChildLinks::parentRowsetLinkTree) = tree;
+        rowset.*(&ChildLinks::parentLinkRangeInfo) = selection;
+    }
+
+private:
+    ~ChildLinks() = default;
 };
 
 class DriverRowsetTest : public CatalogTest {

@@ -267,4 +267,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "id > customer_id"}),
     [](const ::testing::TestParamInfo<LocalCase>& param) { return std::string(param.param.name); });
 
+TEST_F(LocalSelectionTest, AChildGivesTheRowsOfItsParentsLinkValuesAndItsOwnSelection) {
+    CComPtr<IQEField> status = field(u"orders", u"status");
+    CComPtr<IQEField> customer = field(u"orders", u"customer_id");
+    CComPtr<IQEQueryInfo> query = tablesQuery({field(u"orders", u"id"), customer, status});
+    ASSERT_EQ(S_OK, query->put_RangeInfo(range(status, QESelectIfEqual, CComVariant(u"shipped"))));
+    objectOf(query)->setEvaluateSelectionLocally(true);
+    CComPtr<IQERowset> rowset = makeRowset(sample_, query);
+    ASSERT_TRUE(rowset);
+    CComPtr<IQELinkNode> link;
+    ASSERT_EQ(S_OK, session_->CreateLinkNode(&link));
+    // The parent's current customer is 1.
+    ChildLinks::set(*objectOf(rowset), link,
+                    range(customer, QESelectIfEqual, CComVariant(int32_t(1))));
+    ASSERT_EQ(S_OK, objectOf(rowset)->execute()) << utf8Of(takeRaised().message);
+    Rows rows = allRows(rowset);
+    Rows expected = handRows(
+        "SELECT id, customer_id, status FROM orders WHERE customer_id = 1 AND status = 'shipped'",
+        ZXSQLITE_SAMPLE_DB);
+    std::sort(rows.begin(), rows.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, rows);
+}
+
 } // namespace

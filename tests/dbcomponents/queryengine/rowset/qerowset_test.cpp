@@ -5,9 +5,7 @@
 #include "driverrowsettesting.h"
 
 #include "qeclientbindinginfo.h"
-#include "qerowsetbase.h"
 
-#include "iqelinknode.h"
 #include "iqeparameter.h"
 #include "iqeparameters.h"
 #include "iqeparametervalues.h"
@@ -596,18 +594,6 @@ TEST_F(QERowsetLocalSelectionTest, AParameterTakesTheQuerysValueAndOneWithoutAVa
     EXPECT_EQ(E_INVALIDARG, failing->MoveFirst());
     EXPECT_NE(std::string::npos, utf8Of(takeRaised().message).find("\"lowest\""));
 }
-
-// Sets a child's link to its parent as its lookups do: the link tree and the selection made of
-// the parent's current values.
-struct ChildLinks : CQERowsetBase {
-    static void set(CQERowsetBase& rowset, IQELinkNode* tree, IQERangeInfoNode* selection) {
-        rowset.*(&ChildLinks::parentRowsetLinkTree) = tree;
-        rowset.*(&ChildLinks::parentLinkRangeInfo) = selection;
-    }
-
-private:
-    ~ChildLinks() = default;
-};
 
 TEST_F(QERowsetLocalSelectionTest, AChildKeepsOnlyTheRecordsOfItsParentsLinkValues) {
     for (const bool pushDown : {false, true}) {
