@@ -22,8 +22,9 @@ struct RowsCase {
     const char* sql;
 };
 
-class QERowsetSqliteTest : public DriverRowsetTest, public ::testing::WithParamInterface<RowsCase> {
-protected:
+// Rowsets on a connection to the sample database.
+class SampleRowsetTest : public DriverRowsetTest {
+public:
     void SetUp() override {
         DriverRowsetTest::SetUp();
         sample_ = openSqlite();
@@ -32,11 +33,16 @@ protected:
         sample_ = nullptr;
         DriverRowsetTest::TearDown();
     }
+
+protected:
+    CComPtr<IQEConnection> sample_;
+};
+
+class QERowsetSqliteTest : public SampleRowsetTest, public ::testing::WithParamInterface<RowsCase> {
+protected:
     CComPtr<IQERowset> commandRowset(const std::string& sql) {
         return openRowset(sample_, commandQuery(utf16Of(sql)));
     }
-
-    CComPtr<IQEConnection> sample_;
 };
 
 TEST_P(QERowsetSqliteTest, RowsEqualTheHandWrittenQuery) {
@@ -170,16 +176,8 @@ struct LocalCase {
     const char* sql;
 };
 
-class LocalSelectionTest : public DriverRowsetTest {
+class LocalSelectionTest : public SampleRowsetTest {
 public:
-    void SetUp() override {
-        DriverRowsetTest::SetUp();
-        sample_ = openSqlite();
-    }
-    void TearDown() override {
-        sample_ = nullptr;
-        DriverRowsetTest::TearDown();
-    }
     using DriverRowsetTest::between;
     using DriverRowsetTest::combine;
     using DriverRowsetTest::parameter;
@@ -200,8 +198,6 @@ public:
         objectOf(query)->setEvaluateSelectionLocally(true);
         return query;
     }
-
-    CComPtr<IQEConnection> sample_;
 };
 
 class LocalSelectionRowsTest : public LocalSelectionTest,
