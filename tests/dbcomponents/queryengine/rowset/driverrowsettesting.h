@@ -199,6 +199,17 @@ protected:
             rowset.Attach(made->rowsetFace());
         return rowset;
     }
+    // A new rowset over the query made a child whose parent's current values give the link
+    // selection, not executed.
+    CComPtr<IQERowset> childRowset(IQEConnection* connection, IQEQueryInfo* query,
+                                   IQERangeInfoNode* linkSelection) {
+        CComPtr<IQERowset> rowset = makeRowset(connection, query);
+        CComPtr<IQELinkNode> link;
+        EXPECT_EQ(S_OK, session_->CreateLinkNode(&link));
+        if (rowset)
+            ChildLinks::set(*objectOf(rowset), link, linkSelection);
+        return rowset;
+    }
     // A rowset made and executed.
     CComPtr<IQERowset> openRowset(IQEConnection* connection, IQEQueryInfo* query) {
         CComPtr<IQERowset> rowset = makeRowset(connection, query);

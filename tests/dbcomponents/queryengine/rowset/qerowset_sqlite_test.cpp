@@ -269,13 +269,10 @@ TEST_F(LocalSelectionTest, AChildGivesTheRowsOfItsParentsLinkValuesAndItsOwnSele
     CComPtr<IQEQueryInfo> query = tablesQuery({field(u"orders", u"id"), customer, status});
     ASSERT_EQ(S_OK, query->put_RangeInfo(range(status, QESelectIfEqual, CComVariant(u"shipped"))));
     objectOf(query)->setEvaluateSelectionLocally(true);
-    CComPtr<IQERowset> rowset = makeRowset(sample_, query);
-    ASSERT_TRUE(rowset);
-    CComPtr<IQELinkNode> link;
-    ASSERT_EQ(S_OK, session_->CreateLinkNode(&link));
     // The parent's current customer is 1.
-    ChildLinks::set(*objectOf(rowset), link,
-                    range(customer, QESelectIfEqual, CComVariant(int32_t(1))));
+    CComPtr<IQERowset> rowset =
+        childRowset(sample_, query, range(customer, QESelectIfEqual, CComVariant(int32_t(1))));
+    ASSERT_TRUE(rowset);
     ASSERT_EQ(S_OK, objectOf(rowset)->execute()) << utf8Of(takeRaised().message);
     Rows rows = allRows(rowset);
     Rows expected = handRows(

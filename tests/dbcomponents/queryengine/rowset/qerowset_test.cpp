@@ -605,13 +605,10 @@ TEST_F(QERowsetLocalSelectionTest, AChildKeepsOnlyTheRecordsOfItsParentsLinkValu
         CComPtr<IQEQueryInfo> query = tablesQuery({id, name});
         ASSERT_EQ(S_OK, query->put_RangeInfo(range(name, QESelectIfNotIsNull)));
         objectOf(query)->setEvaluateSelectionLocally(true);
-        CComPtr<IQERowset> rowset = makeRowset(connection, query);
-        ASSERT_TRUE(rowset);
-        CComPtr<IQELinkNode> link;
-        ASSERT_EQ(S_OK, session_->CreateLinkNode(&link));
         // The parent's current record has Id 1; the link keeps the child records without it.
-        ChildLinks::set(*objectOf(rowset), link,
-                        range(id, QESelectIfNotEqual, CComVariant(int32_t(1))));
+        CComPtr<IQERowset> rowset = childRowset(
+            connection, query, range(id, QESelectIfNotEqual, CComVariant(int32_t(1))));
+        ASSERT_TRUE(rowset);
         ASSERT_EQ(S_OK, execute(rowset)) << utf8Of(takeRaised().message);
         EXPECT_EQ(pushDown ? 1u : 0u,
                   uint32_t(objectOf(query)->getDbQueryOptions(false).rangeIncludesParentLink));
