@@ -73,6 +73,23 @@ void readReferenceIds(QERecordArchiveBase& archive, const QEPersistTag& tag,
                       std::u16string_view itemName, std::vector<uint32_t>& ids);
 // The persistable object loaded under the id; none: E_UNEXPECTED.
 IUnknown* referencedObject(QELoadState& state, uint32_t id);
+// The save id of an object a record refers to: 0 for none and for one the save did not
+// register; an object that cannot be persisted: E_UNEXPECTED.
+uint32_t referenceId(IUnknown* object, QESaveState& state);
+
+// The object loaded under an id a record refers to, as I: null for 0 and, after an assertion,
+// for an id of no loaded object or of one that is no I.
+template <class I>
+CComPtr<I> optionalReference(QELoadState& state, uint32_t id) {
+    CComPtr<I> found;
+    if (id == 0)
+        return found;
+    IUnknown* object = state.GetObjectForId(id);
+    if (object)
+        object->QueryInterface(ZX_IID_OF(I), reinterpret_cast<void**>(&found));
+    QE_ASSERT(found != NULL);
+    return found;
+}
 
 } // namespace zx::qe
 

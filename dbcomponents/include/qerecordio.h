@@ -9,6 +9,7 @@
 #include "collectioniter.h"
 #include "iqepersist.h"
 #include "qeassert.h"
+#include "qecollectioncreate.h"
 #include "qeconnectedobject.h"
 #include "qeerrorraise.h"
 #include "qeexception.h"
@@ -224,6 +225,43 @@ HRESULT CreateConnectedFromArchive(C** ppChild, QEConnectedObject& parent, CQESe
     return hr;
 }
 
+// Makes an object that no parent holds (a link, a sort field ...) from saved data: a new object
+// of the session whose load(state, archive) reads it. The caller gets it with one reference;
+// on failure *ppObject is null and the object goes with the last reference (the load state's,
+// when it was registered).
+template <class C>
+HRESULT CreateLooseFromArchive(C** ppObject, CQESession* session, const char* sourceFile,
+                               QELoadState& state, QERecordArchiveBase& archive) noexcept {
+    return CreateQECollection(ppObject, session, sourceFile, [&](C& made) {
+        const HRESULT hr = made.setQESession(session, true);
+        if (FAILED(hr))
+            return hr;
+        return RunPersistStep(session, [&] {
+            made.load(state, archive);
+            return S_OK;
+        });
+    });
+}
+
+// Reads a collection of records under the tag: each element is made by C::CreateFromArchive
+// and handed to add (C&) -> HRESULT, which keeps what it needs; the first failure is thrown.
+template <class C, class Add>
+void LoadCollectionRecords(CQESession* session, QELoadState& state, QERecordArchiveBase& archive,
+                           const QEPersistTag& tag, Add&& add) {
+    const uint32_t count = archive.readCollection(tag);
+    for (uint32_t i = 0; i < count; ++i) {
+        C* made = nullptr;
+        HRESULT hr = C::CreateFromArchive(&made, session, state, archive);
+        if (FAILED(hr))
+            throw QEException(hr);
+        hr = add(*made);
+        static_cast<IQEPersist*>(made)->Release();
+        if (FAILED(hr))
+            throw QEException(hr);
+    }
+    archive.endReadCollection();
+}
+
 // The same for a child that its owner (a table, a connection) makes from no driver record.
 template <class C, class Owner>
 HRESULT CreateChildFromArchive(C** ppChild, Owner& owner, CQESession* session, QELoadState& state,
@@ -244,6 +282,22 @@ bool AppendPersistables(Collection* collection, std::vector<IQEPersist*>& list) 
         list.push_back(persist);
     }
     return true;
+}
+
+// The objects as IQEPersist, without references (the list keeps them); one that is not
+// persistable: E_UNEXPECTED (thrown).
+template <class I>
+std::vector<IQEPersist*> PersistablesOf(const std::vector<CComPtr<I>>& objects) {
+    std::vector<IQEPersist*> list;
+    list.reserve(objects.size());
+    for (const CComPtr<I>& object : objects) {
+        CComQIPtr<IQEPersist> persist(object);
+        QE_ASSERT(persist != NULL);
+        if (!persist)
+            throw QEException(E_UNEXPECTED);
+        list.push_back(persist);
+    }
+    return list;
 }
 
 // Reads bytes into a new buffer of the C heap; null for none.

@@ -147,6 +147,16 @@ IUnknown* referencedObject(QELoadState& state, uint32_t id) {
     return object;
 }
 
+uint32_t referenceId(IUnknown* object, QESaveState& state) {
+    if (!object)
+        return 0;
+    CComQIPtr<IQEPersist> persist(object);
+    QE_ASSERT(persist != NULL);
+    if (!persist)
+        throw QEException(E_UNEXPECTED);
+    return state.getSaveId(persist);
+}
+
 } // namespace zx::qe
 
 HRESULT registerForSaveAfter(QESaveState& state, IQEPersist* object,

@@ -39,6 +39,7 @@
 #include <vector>
 
 class CQEQueryNode;
+class QELoadState;
 
 class CQEQueryInfo : public CComObjectRootEx<CComMultiThreadModel>,
                      public CComCoClass<CQEQueryInfo, &CLSID_QEQueryInfo>,
@@ -215,6 +216,19 @@ private:
     CComPtr<IQEConnections> usedConnections;
     std::vector<CComPtr<IQEBase>> keepAliveObjects;
     CComPtr<IQEConnection> viewConnection;
+
+public:
+    // Persistence: the fields the query uses (parameters and detail fields included), its links
+    // and its TopN settings register before it, and it joins the save's query infos. Its record
+    // names fields and links by their save ids and holds its sort fields, parameter values,
+    // selection trees, options and TopN settings; the join tree is not saved.
+    HRESULT prepareToSave(QESaveState& state) override;
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // A query info read from the archive's next record, with one reference for the caller; one
+    // that fails to load is not handed out.
+    static HRESULT CreateFromArchive(CQEQueryInfo** ppQueryInfo, CQESession* session,
+                                     QELoadState& state, QERecordArchiveBase& archive) noexcept;
+    void load(QELoadState& state, QERecordArchiveBase& archive);
 };
 
 #endif

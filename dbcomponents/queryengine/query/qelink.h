@@ -14,6 +14,8 @@
 #include "qebaseimpl.h"
 #include "qepersistimpl.h"
 
+class QELoadState;
+
 class CQELink : public CComObjectRootEx<CComMultiThreadModel>,
                 public CComCoClass<CQELink, &CLSID_QELink>,
                 public ISupportErrorInfoImpl<&IID_IQELink>,
@@ -43,6 +45,15 @@ public:
     HRESULT STDMETHODCALLTYPE put_JoinType(QEJoinTypeEnum joinType) override;
     HRESULT STDMETHODCALLTYPE get_EnforceJoin(QETableJoinEnforcedEnum* pEnforceJoin) override;
     HRESULT STDMETHODCALLTYPE put_EnforceJoin(QETableJoinEnforcedEnum enforceJoin) override;
+
+    // Persistence: the link registers after its fields and joins the save's links; its record
+    // names the fields by their save ids.
+    HRESULT prepareToSave(QESaveState& state) override;
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // A link read from the archive's next record, with one reference for the caller.
+    static HRESULT CreateFromArchive(CQELink** ppLink, CQESession* session, QELoadState& state,
+                                     QERecordArchiveBase& archive) noexcept;
+    void load(QELoadState& state, QERecordArchiveBase& archive);
 
 protected:
     CQELink() noexcept = default;

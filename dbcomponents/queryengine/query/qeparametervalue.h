@@ -13,6 +13,8 @@
 #include "qebaseimpl.h"
 #include "qepersistimpl.h"
 
+class QELoadState;
+
 class CQEParameterValue : public CComObjectRootEx<CComMultiThreadModel>,
                           public CComCoClass<CQEParameterValue, &CLSID_QEParameterValue>,
                           public ISupportErrorInfoImpl<&IID_IQEParameterValue>,
@@ -41,6 +43,15 @@ public:
     // parameter or the type is unknown (255). A value that does not coerce returns the
     // coercion's failure and the old value stays.
     HRESULT STDMETHODCALLTYPE put_Value(VARIANT value) override;
+
+    // Persistence: the value registers after its parameter, which its
+    // record names by its save id, and holds its value element.
+    HRESULT prepareToSave(QESaveState& state) override;
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // A parameter value read from the archive's next record, with one reference for the caller.
+    static HRESULT CreateFromArchive(CQEParameterValue** ppObject, CQESession* session, QELoadState& state,
+                                     QERecordArchiveBase& archive) noexcept;
+    void load(QELoadState& state, QERecordArchiveBase& archive);
 
 protected:
     CQEParameterValue() noexcept = default;

@@ -12,6 +12,8 @@
 #include "qebaseimpl.h"
 #include "qepersistimpl.h"
 
+class QELoadState;
+
 class CQEQueryModifications
     : public CComObjectRootEx<CComMultiThreadModel>,
       public CComCoClass<CQEQueryModifications, &CLSID_QEQueryModifications>,
@@ -52,11 +54,22 @@ public:
     HRESULT STDMETHODCALLTYPE get_OverrideOrderBy(VARIANT_BOOL* pOverride) override;
     HRESULT STDMETHODCALLTYPE put_OverrideOrderBy(VARIANT_BOOL override_) override;
 
+    // Persistence: the record holds the nine texts and flags.
+    HRESULT prepareToSave(QESaveState& state) override;
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // Modifications read from the archive's next record, with one reference for the caller.
+    static HRESULT CreateFromArchive(CQEQueryModifications** ppObject, CQESession* session, QELoadState& state,
+                                     QERecordArchiveBase& archive) noexcept;
+    void load(QELoadState& state, QERecordArchiveBase& archive);
+
 protected:
     CQEQueryModifications() noexcept = default;
     ~CQEQueryModifications() override = default;
 
 private:
+    // The record's items in their order, for both directions.
+    template <class Io>
+    void persistItems(Io& io);
     HRESULT getText(const NQLib500::SWCharString& text, BSTR* out) const;
     HRESULT getFlag(bool flag, VARIANT_BOOL* out) const;
 

@@ -12,6 +12,8 @@
 #include "qebaseimpl.h"
 #include "qepersistimpl.h"
 
+class QELoadState;
+
 #include <cstdint>
 
 class CQEQueryOptions : public CComObjectRootEx<CComMultiThreadModel>,
@@ -47,6 +49,15 @@ public:
     HRESULT STDMETHODCALLTYPE put_MaintainPre9Behaviour(VARIANT_BOOL maintain) override;
     HRESULT STDMETHODCALLTYPE get_LinkOrderingEnforced(VARIANT_BOOL* pEnforced) override;
     HRESULT STDMETHODCALLTYPE put_LinkOrderingEnforced(VARIANT_BOOL enforced) override;
+
+    // Persistence: the options record holds CaseSensitive and the
+    // modifications' own record; the other switches are not saved.
+    HRESULT prepareToSave(QESaveState& state) override;
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // Options read from the archive's next record, with one reference for the caller.
+    static HRESULT CreateFromArchive(CQEQueryOptions** ppObject, CQESession* session, QELoadState& state,
+                                     QERecordArchiveBase& archive) noexcept;
+    void load(QELoadState& state, QERecordArchiveBase& archive);
 
 protected:
     CQEQueryOptions() noexcept = default;

@@ -19,6 +19,9 @@
 #include "qepersistimpl.h"
 #include "qetreedepth.h"
 
+class QELoadState;
+struct QEPersistTag;
+
 class CQERangeInfoNode : public CComObjectRootEx<CComMultiThreadModel>,
                          public CComCoClass<CQERangeInfoNode, &CLSID_QERangeInfoNode>,
                          public ISupportErrorInfoImpl<&IID_IQERangeInfoNode>,
@@ -59,11 +62,23 @@ public:
     // their children (as they are when the append starts), other criteria themselves.
     HRESULT appendCriteria(int32_t kind, IQERangeInfoNode* criteria);
 
+    // Persistence: the tree's fields (parameters included) register before the node; the
+    // node's record holds its children's records inside it. A tree deeper than the selection
+    // trees' bound (one that contains itself) or a node of a type outside 1-3: E_UNEXPECTED.
+    HRESULT prepareToSave(QESaveState& state) override;
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // A tree read from the archive's next record, with one reference for the caller.
+    static HRESULT CreateFromArchive(CQERangeInfoNode** ppNode, CQESession* session,
+                                     QELoadState& state, QERecordArchiveBase& archive) noexcept;
+    void load(QELoadState& state, QERecordArchiveBase& archive);
+
 protected:
     CQERangeInfoNode() noexcept = default;
     ~CQERangeInfoNode() override = default;
 
 private:
+    // Reads the node's record, the root at depth 1.
+    void loadAtDepth(QELoadState& state, QERecordArchiveBase& archive, int depth);
     HRESULT raise(HRESULT hr, uint32_t messageId = 0) const noexcept;
     HRESULT refuseUnlessFieldRange() const noexcept;
     bool hasChildren() const noexcept;
@@ -82,5 +97,13 @@ private:
     CComVariant value;
     CComPtr<IQERangeInfoNodes> childNodes;
 };
+
+// The wrapper record under the tag that a query info writes for each of its selection trees:
+// "HasRangeInfo", then the root's record when there is a tree (null: none). A root that cannot
+// be persisted: E_UNEXPECTED. Both throw a QEException on failure.
+void SaveRangeInfo(IQERangeInfoNode* tree, QESaveState& state, const QEPersistTag& tag);
+// Reads the wrapper; tree is the loaded root, or null when the wrapper holds none.
+void LoadRangeInfo(CComPtr<IQERangeInfoNode>& tree, CQESession* session, QELoadState& state,
+                   QERecordArchiveBase& archive, const QEPersistTag& tag);
 
 #endif

@@ -12,6 +12,8 @@
 #include "qebaseimpl.h"
 #include "qepersistimpl.h"
 
+class QELoadState;
+
 class CQESortField : public CComObjectRootEx<CComMultiThreadModel>,
                      public CComCoClass<CQESortField, &CLSID_QESortField>,
                      public ISupportErrorInfoImpl<&IID_IQESortField>,
@@ -36,6 +38,15 @@ public:
     HRESULT STDMETHODCALLTYPE put_Field(IQEField* field) override;
     HRESULT STDMETHODCALLTYPE get_Ascending(VARIANT_BOOL* pAscending) override;
     HRESULT STDMETHODCALLTYPE put_Ascending(VARIANT_BOOL ascending) override;
+
+    // Persistence: the sort field registers after its field, which
+    // its record names by its save id.
+    HRESULT prepareToSave(QESaveState& state) override;
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // A sort field read from the archive's next record, with one reference for the caller.
+    static HRESULT CreateFromArchive(CQESortField** ppObject, CQESession* session, QELoadState& state,
+                                     QERecordArchiveBase& archive) noexcept;
+    void load(QELoadState& state, QERecordArchiveBase& archive);
 
 protected:
     CQESortField() noexcept = default;

@@ -14,6 +14,8 @@
 #include "qebaseimpl.h"
 #include "qepersistimpl.h"
 
+class QELoadState;
+
 class CQESummaryField : public CComObjectRootEx<CComMultiThreadModel>,
                         public CComCoClass<CQESummaryField, &CLSID_QESummaryField>,
                         public ISupportErrorInfoImpl<&IID_IQESummaryField>,
@@ -61,6 +63,16 @@ public:
     // E_FAIL when none is set.
     HRESULT STDMETHODCALLTYPE get_SummarizedField(IQEField** ppField) override;
     HRESULT STDMETHODCALLTYPE put_SummarizedField(IQEField* field) override;
+
+    // Persistence: the summary field registers after its summarized field
+    // and joins the save's summary fields; an operation outside 1-10 is neither saved nor loaded
+    // (E_INVALIDARG).
+    HRESULT prepareToSave(QESaveState& state) override;
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // A summary field read from the archive's next record, with one reference for the caller.
+    static HRESULT CreateFromArchive(CQESummaryField** ppObject, CQESession* session, QELoadState& state,
+                                     QERecordArchiveBase& archive) noexcept;
+    void load(QELoadState& state, QERecordArchiveBase& archive);
 
 protected:
     CQESummaryField() noexcept = default;

@@ -14,6 +14,8 @@
 #include "qebaseimpl.h"
 #include "qepersistimpl.h"
 
+class QELoadState;
+
 #include <cstdint>
 
 class CQETopNInfo : public CComObjectRootEx<CComMultiThreadModel>,
@@ -48,6 +50,15 @@ public:
     HRESULT STDMETHODCALLTYPE put_IncludeTies(VARIANT_BOOL includeTies) override;
     HRESULT STDMETHODCALLTYPE get_IncludeOthers(VARIANT_BOOL* pIncludeOthers) override;
     HRESULT STDMETHODCALLTYPE put_IncludeOthers(VARIANT_BOOL includeOthers) override;
+
+    // Persistence: the setting registers after its fields, which its record
+    // names by their save ids.
+    HRESULT prepareToSave(QESaveState& state) override;
+    HRESULT saveObject(QESaveState& state, QERecordArchiveBase& archive) override;
+    // A setting read from the archive's next record, with one reference for the caller.
+    static HRESULT CreateFromArchive(CQETopNInfo** ppObject, CQESession* session, QELoadState& state,
+                                     QERecordArchiveBase& archive) noexcept;
+    void load(QELoadState& state, QERecordArchiveBase& archive);
 
 protected:
     CQETopNInfo() noexcept = default;

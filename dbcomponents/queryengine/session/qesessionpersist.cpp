@@ -2,6 +2,9 @@
 #include "qesession.h"
 
 #include "qeconnection.h"
+#include "qelink.h"
+#include "qequeryinfo.h"
+#include "qesummaryfield.h"
 #include "qepersisthelpers.h"
 #include "qerecordio.h"
 
@@ -14,11 +17,12 @@ constexpr const char* kSourceFile = "QESession";
 constexpr uint16_t kSessionVersion = 2306;
 constexpr uint16_t kQueryInfosVersion = 2305;
 
-// Reads the elements of a collection whose records later parts of the engine load.
-void readLaterRecords(QERecordArchiveBase& archive, const QEPersistTag& tag) {
-    if (archive.readCollection(tag) > 0)
-        throw QEException(E_NOTIMPL);
-    archive.endReadCollection();
+// Reads a collection of objects that no parent holds: each is made by its class from its record
+// and stays with the load state (which the loader's caller reads them from).
+template <class C>
+void readLooseRecords(CQESession* session, QELoadState& state, QERecordArchiveBase& archive,
+                      const QEPersistTag& tag) {
+    LoadCollectionRecords<C>(session, state, archive, tag, [](C&) { return S_OK; });
 }
 
 } // namespace
@@ -69,12 +73,10 @@ HRESULT CQESession::load(QELoadState& state, QERecordArchiveBase& archive) noexc
                 return SetQEErrorFromComCall(this, hr, kSourceFile, 0);
         }
         archive.endReadCollection();
-        // Summary fields, links and query infos are loaded by their own classes, which come
-        // later: only empty collections load today.
-        readLaterRecords(archive, kQETagSummaryFields);
-        readLaterRecords(archive, kQETagLinks);
+        readLooseRecords<CQESummaryField>(this, state, archive, kQETagSummaryFields);
+        readLooseRecords<CQELink>(this, state, archive, kQETagLinks);
         if (version >= kQueryInfosVersion)
-            readLaterRecords(archive, kQETagQueryInfos);
+            readLooseRecords<CQEQueryInfo>(this, state, archive, kQETagQueryInfos);
         archive.endReadRecord();
         return S_OK;
     });

@@ -7,8 +7,16 @@
 #include "iqedatabasefield.h"
 #include "iqeexpressionfield.h"
 #include "iqefields.h"
+#include "iqelink.h"
 #include "iqeindex.h"
 #include "iqeparameter.h"
+#include "iqetopninfo.h"
+#include "iqetopninfos.h"
+#include "iqerangeinfonode.h"
+#include "iqequerymodifications.h"
+#include "iqequeryoptions.h"
+#include "iqequeryinfo.h"
+#include "iqesummaryfield.h"
 #include "iqetable.h"
 #include "iqetables.h"
 #include "qeconnection.h"
@@ -22,6 +30,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -56,22 +65,40 @@ void singleValue(QERecordArchiveBase& a, const QEPersistTag& tag, const CComVari
     a.endRecord();
 }
 
-// The bytes of a session holding the connection records.
-template <class... Connections>
-SavedBytes sessionOf(const Connections&... connections) {
+// The bytes of a session record: its connections, and its links, summary fields and query
+// infos when given.
+SavedBytes sessionRecord(const Writer& connections, const Writer& links = {},
+                         const Writer& summaries = {}, const Writer& queries = {}) {
     QEMemoryDataStream stream(4096);
     {
         QETslvRecordArchive a(stream, true);
         a.beginRecord(kQETagSession, 1, 2306);
-        collection(a, kQETagConnections, connections...);
-        emptyCollection(a, kQETagSummaryFields);
-        emptyCollection(a, kQETagLinks);
-        emptyCollection(a, kQETagQueryInfos);
+        connections(a);
+        if (summaries)
+            summaries(a);
+        else
+            emptyCollection(a, kQETagSummaryFields);
+        if (links)
+            links(a);
+        else
+            emptyCollection(a, kQETagLinks);
+        if (queries)
+            queries(a);
+        else
+            emptyCollection(a, kQETagQueryInfos);
         a.endRecord();
         a.beginRecord(kQETagSessionEnd, 0, 2304);
         a.endRecord();
     }
     return SavedBytes(stream.getData(), stream.getData() + stream.length());
+}
+
+// The bytes of a session holding the connection records.
+template <class... Connections>
+SavedBytes sessionOf(const Connections&... connections) {
+    return sessionRecord([&](QERecordArchiveBase& a) {
+        collection(a, kQETagConnections, connections...);
+    });
 }
 
 // A connection record of the version, without a driver, with the logon properties, tables and
@@ -192,6 +219,86 @@ Writer parameterRecord(uint32_t id, uint16_t version, const char16_t* name) {
             a.writeEnum(u"DefaultSortOrder", 1, nullptr);
             a.writeEnum(u"DefaultSortMethod", 1, nullptr);
             a.writeEnum(u"DefaultDisplayType", 0, nullptr);
+        }
+        a.endRecord();
+    };
+}
+
+// A link record of the version between the fields of the ids; 2305 adds the enforcement.
+Writer linkRecord(uint32_t id, uint16_t version, uint32_t fromId, uint32_t toId) {
+    return [=](QERecordArchiveBase& a) {
+        a.beginRecord(kQETagLink, id, version);
+        a.writeUInt32(u"FromField", fromId);
+        a.writeUInt32(u"ToField", toId);
+        a.writeEnum(u"LinkOperator", QELessThanLink, nullptr);
+        a.writeEnum(u"JoinType", QERightOuterJoin, nullptr);
+        if (version >= 2305)
+            a.writeEnum(u"TableJoinEnforced", QETableJoinEnforcedTo, nullptr);
+        a.endRecord();
+    };
+}
+
+// A summary field record of the version; 2305 adds the id.
+Writer summaryRecord(uint32_t id, uint16_t version, int32_t operation, int32_t summarizedId) {
+    return [=](QERecordArchiveBase& a) {
+        a.beginRecord(kQETagSummaryField, id, version);
+        a.writeEnum(u"SummaryOperation", operation, nullptr);
+        a.writeInt32(u"SummarizedField", summarizedId);
+        if (version >= 2305)
+            text(a, u"Id", u"summary-id");
+        a.endRecord();
+    };
+}
+
+// A query info record of the version requiring field 4, with the record selection's root when
+// given, and from 2305 one TopN setting over field 4 (a record of the version given).
+Writer queryRecord(uint32_t id, uint16_t version, Writer selection = {},
+                   uint16_t topNVersion = 2306) {
+    return [=](QERecordArchiveBase& a) {
+        a.beginRecord(kQETagQueryInfo, id, version);
+        collection(a, kQETagRequiredFields, [](QERecordArchiveBase& b) {
+            b.writeUInt32(u"Field", 4);
+        });
+        emptyCollection(a, kQETagSortFields);
+        emptyCollection(a, kQETagGroupFields);
+        emptyCollection(a, kQETagDetailFields);
+        emptyCollection(a, kQETagParameterValues);
+        for (const QEPersistTag* tag : {&kQETagRangeInfo, &kQETagGroupRangeInfo}) {
+            a.beginRecord(*tag, 0, 2304);
+            const bool holds = selection && tag == &kQETagRangeInfo;
+            a.writeBool(u"HasRangeInfo", holds);
+            if (holds)
+                selection(a);
+            a.endRecord();
+        }
+        emptyCollection(a, kQETagLinks);
+        a.writeBool(u"SelectDistinctRecords", true);
+        a.beginRecord(kQETagQueryOptions, 0, 2304);
+        a.writeBool(u"CaseSensitive", true);
+        a.beginRecord(kQETagQueryModifications, 0, 2304);
+        for (const char16_t* item : {u"FromPrefix", u"FromSuffix", u"OverrideFrom",
+                                     u"WherePrefix", u"WhereSuffix", u"OverrideWhere",
+                                     u"OrderByPrefix", u"OrderBySuffix", u"OverrideOrderBy"}) {
+            if (std::u16string_view(item).starts_with(u"Override"))
+                a.writeBool(item, true);
+            else
+                text(a, item, item);
+        }
+        a.endRecord();
+        a.endRecord();
+        if (version >= 2305) {
+            collection(a, kQETagTopNInfos, [=](QERecordArchiveBase& b) {
+                b.beginRecord(kQETagTopNInfo, 0, topNVersion);
+                if (topNVersion >= 2306) {
+                    b.writeUInt32(u"GroupField", 4);
+                    b.writeUInt32(u"SummaryField", 0);
+                    b.writeBool(u"DoTopN", false);
+                    b.writeInt32(u"NumberToDo", 2);
+                    b.writeBool(u"IncludeTies", true);
+                    b.writeBool(u"IncludeOthers", false);
+                }
+                b.endRecord();
+            });
         }
         a.endRecord();
     };
@@ -556,6 +663,178 @@ TEST_F(SessionRecordsTest, LogonPropertiesOfTheSavingProgramAreDropped) {
     CComVariant kept;
     EXPECT_EQ(S_OK, static_cast<CQESession*>(session_.p)->getPasswordPropertyValue(password, &kept));
     EXPECT_EQ(VT_EMPTY, kept.vt) << "a loaded password keeps no value";
+}
+
+// A connection (id 2) with one table (3) of two fields, "a" (4) and "b" (5).
+void connections(QERecordArchiveBase& a) {
+    const Writer fields = [](QERecordArchiveBase& b) {
+        collection(b, kQETagFields, fieldRecord(4, 2309, u"a"), fieldRecord(5, 2309, u"b"));
+    };
+    const Writer tables = [&](QERecordArchiveBase& b) {
+        collection(b, kQETagTables, tableRecord(3, 2309, fields));
+    };
+    collection(a, kQETagConnections, connectionRecord(2, 2306, {}, tables));
+}
+
+// A version-2304 link keeps the default enforcement; an id that names no loaded object leaves
+// its side empty; a record of another kind among the links fails the load.
+TEST_F(SessionRecordsTest, LinkRecordsLoadWithTheirFields) {
+    const Writer links = [](QERecordArchiveBase& a) {
+        collection(a, kQETagLinks, linkRecord(6, 2304, 4, 5), linkRecord(7, 2305, 5, 99));
+    };
+    CComPtr<IQESessionLoader> loader = load(sessionRecord(connections, links));
+    CComPtr<IQELink> old = loaded<IQELink>(loader, 6);
+    CComPtr<IQELink> dangling = loaded<IQELink>(loader, 7);
+    ASSERT_TRUE(old && dangling);
+    EXPECT_TRUE(zxtest::isOffline(old));
+    struct Case {
+        IQELink* link;
+        const char16_t* from;
+        const char16_t* to;
+        QETableJoinEnforcedEnum enforced;
+    };
+    for (const Case& c : {Case{old.p, u"a", u"b", QETableJoinEnforcedNotEnforced},
+                          Case{dangling.p, u"b", nullptr, QETableJoinEnforcedTo}}) {
+        CComPtr<IQEField> from, to;
+        ASSERT_EQ(S_OK, c.link->get_FromField(&from));
+        EXPECT_EQ(c.from, textOf(from.p, &IQEField::get_Name));
+        if (c.to) {
+            ASSERT_EQ(S_OK, c.link->get_ToField(&to));
+            EXPECT_EQ(c.to, textOf(to.p, &IQEField::get_Name));
+        } else {
+            EXPECT_EQ(E_FAIL, c.link->get_ToField(&to)) << "id 99 names no object";
+        }
+        EXPECT_EQ(QELessThanLink, (valueOf<IQELink, QELinkOperatorEnum>(
+                                      c.link, &IQELink::get_LinkOperator)));
+        EXPECT_EQ(QERightOuterJoin,
+                  (valueOf<IQELink, QEJoinTypeEnum>(c.link, &IQELink::get_JoinType)));
+        EXPECT_EQ(c.enforced, (valueOf<IQELink, QETableJoinEnforcedEnum>(
+                                  c.link, &IQELink::get_EnforceJoin)));
+    }
+
+    session_ = newSession();
+    const Writer foreign = [](QERecordArchiveBase& a) {
+        collection(a, kQETagLinks, fieldRecord(6, 2309, u"not a link"));
+    };
+    load(sessionRecord(connections, foreign), E_FAIL);
+}
+
+// A version-2304 summary field loads with an empty id, a newer one with its id; a summary over
+// a summary finds the one before it; an operation outside the ten fails the load.
+TEST_F(SessionRecordsTest, SummaryFieldRecordsLoadWithTheirOperations) {
+    const Writer summaries = [](QERecordArchiveBase& a) {
+        collection(a, kQETagSummaryFields, summaryRecord(6, 2304, QESummaryOp_Max, 4),
+                   summaryRecord(7, 2305, QESummaryOp_Count, 6));
+    };
+    CComPtr<IQESessionLoader> loader = load(sessionRecord(connections, {}, summaries));
+    CComPtr<IQESummaryField> old = loaded<IQESummaryField>(loader, 6);
+    CComPtr<IQESummaryField> over = loaded<IQESummaryField>(loader, 7);
+    ASSERT_TRUE(old && over);
+    EXPECT_TRUE(zxtest::isOffline(old));
+    EXPECT_EQ(u"", textOf(old.p, &IQESummaryField::get_Id));
+    EXPECT_EQ(u"summary-id", textOf(over.p, &IQESummaryField::get_Id));
+    EXPECT_EQ(QESummaryOp_Max, (valueOf<IQESummaryField, QESummaryOpTypeEnum>(
+                                   old.p, &IQESummaryField::get_SummaryOperation)));
+    CComPtr<IQEField> summarized;
+    ASSERT_EQ(S_OK, old->get_SummarizedField(&summarized));
+    EXPECT_EQ(u"a", textOf(summarized.p, &IQEField::get_Name));
+    summarized.Release();
+    ASSERT_EQ(S_OK, over->get_SummarizedField(&summarized));
+    EXPECT_TRUE(summarized.IsEqualObject(old));
+
+    for (const int32_t operation : {0, 11, -1}) {
+        SCOPED_TRACE(operation);
+        session_ = newSession();
+        const Writer refused = [=](QERecordArchiveBase& a) {
+            collection(a, kQETagSummaryFields, summaryRecord(6, 2305, operation, 4));
+        };
+        load(sessionRecord(connections, {}, refused), E_INVALIDARG);
+    }
+}
+
+// A version-2304 query info loads without TopN settings, a 2305 one with them (an empty TopN
+// record of 2305 with the defaults of a new setting); the rest loads alike.
+TEST_F(SessionRecordsTest, QueryInfoVersionsLoadWhatTheyHold) {
+    struct Case {
+        uint16_t version;
+        uint16_t topNVersion;
+        LONG settings;
+        LONG number;
+    };
+    for (const Case c : {Case{2304, 2306, 0, 0}, Case{2305, 2306, 1, 2}, Case{2305, 2305, 1, -1}}) {
+        SCOPED_TRACE(c.version * 10000 + c.topNVersion);
+        session_ = newSession();
+        const Writer queries = [&](QERecordArchiveBase& a) {
+            collection(a, kQETagQueryInfos, queryRecord(6, c.version, {}, c.topNVersion));
+        };
+        CComPtr<IQESessionLoader> loader = load(sessionRecord(connections, {}, {}, queries));
+        CComPtr<IQEQueryInfo> query = loaded<IQEQueryInfo>(loader, 6);
+        ASSERT_TRUE(query);
+        EXPECT_TRUE(zxtest::isOffline(query));
+        CComPtr<IQEFields> required;
+        ASSERT_EQ(S_OK, query->get_RequiredFields(&required));
+        EXPECT_EQ(1, (valueOf<IQEFields, LONG>(required.p, &IQEFields::get_Count)));
+        EXPECT_EQ(VARIANT_TRUE, (valueOf<IQEQueryInfo, VARIANT_BOOL>(
+                                    query.p, &IQEQueryInfo::get_SelectDistinctRecords)));
+        CComPtr<IQERangeInfoNode> tree;
+        EXPECT_EQ(E_FAIL, query->get_RangeInfo(&tree)) << "no selection";
+        zxtest::takeRaised();
+        CComPtr<IQEQueryOptions> options;
+        ASSERT_EQ(S_OK, query->get_QueryOptions(&options));
+        CComPtr<IQEQueryModifications> modifications;
+        ASSERT_EQ(S_OK, options->get_SQLModifications(&modifications));
+        EXPECT_EQ(u"WhereSuffix",
+                  textOf(modifications.p, &IQEQueryModifications::get_WhereSuffix));
+        CComPtr<IQETopNInfos> settings;
+        ASSERT_EQ(S_OK, query->get_TopNInfos(&settings));
+        ASSERT_EQ(c.settings, (valueOf<IQETopNInfos, LONG>(settings.p, &IQETopNInfos::get_Count)));
+        if (c.settings > 0) {
+            CComPtr<IQETopNInfo> setting;
+            ASSERT_EQ(S_OK, settings->get_Item(0, &setting));
+            EXPECT_EQ(c.number, (valueOf<IQETopNInfo, LONG>(setting.p, &IQETopNInfo::get_NumberToDo)));
+        }
+    }
+}
+
+// A record of another kind where a query info stands fails with E_FAIL; a selection node of
+// type 0 or 4 with E_UNEXPECTED; a reference to no loaded field with E_UNEXPECTED. A query
+// info that fails is not handed out.
+TEST_F(SessionRecordsTest, DamagedQueryInfosFailTheLoad) {
+    const auto nodeOfType = [](int32_t type) {
+        return Writer([=](QERecordArchiveBase& a) {
+            a.beginRecord(kQETagRangeInfoNode, 0, 2304);
+            a.writeEnum(u"NodeType", type, nullptr);
+            emptyCollection(a, kQETagRangeInfoNodes);
+            a.endRecord();
+        });
+    };
+    struct Case {
+        const char* name;
+        Writer query;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"a link record", linkRecord(6, 2305, 4, 5), E_FAIL},
+        {"node type 0", queryRecord(6, 2305, nodeOfType(0)), E_UNEXPECTED},
+        {"node type 4", queryRecord(6, 2305, nodeOfType(4)), E_UNEXPECTED},
+        {"an unknown field", [](QERecordArchiveBase& a) {
+             // The query's field id 4 names nothing without the connection.
+             queryRecord(6, 2305)(a);
+         }, E_UNEXPECTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_ = newSession();
+        const Writer queries = [&](QERecordArchiveBase& a) {
+            collection(a, kQETagQueryInfos, c.query);
+        };
+        const bool withConnection = std::string_view(c.name) != "an unknown field";
+        const Writer noConnections = [](QERecordArchiveBase& a) {
+            emptyCollection(a, kQETagConnections);
+        };
+        load(sessionRecord(withConnection ? Writer(connections) : noConnections, {}, {}, queries),
+             c.expected);
+    }
 }
 
 TEST_F(SessionRecordsTest, DamagedAndForeignDataFailTheLoad) {

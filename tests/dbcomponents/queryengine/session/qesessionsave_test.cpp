@@ -6,16 +6,39 @@
 #include "connectionproperties.h"
 #include "iqeexpressionfield.h"
 #include "iqefields.h"
+#include "mockcatalog.h"
+#include "iqejoinnode.h"
+#include "iqelink.h"
+#include "iqelinks.h"
+#include "iqetopninfo.h"
+#include "iqetopninfos.h"
+#include "iqeparameter.h"
+#include "iqeparametervalue.h"
+#include "iqeparametervalues.h"
+#include "iqesortfield.h"
+#include "iqesortfields.h"
+#include "iqerangevalue.h"
+#include "iqerangeinfonodes.h"
+#include "iqerangeinfonode.h"
+#include "iqequerymodifications.h"
+#include "iqequeryoptions.h"
+#include "iqequeryinfo.h"
+#include "iqesummaryfield.h"
 #include "iqeindex.h"
 #include "iqeindexes.h"
 #include "iqetable.h"
 #include "iqetables.h"
 #include "qeconnection.h"
+#include "qesession.h"
+#include "qesortfield.h"
+#include "qesortfields.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -346,6 +369,700 @@ TEST_P(SessionSaveFormatsTest, LoadsIntoAFreshSessionWhatWasSaved) {
     EXPECT_EQ(S_OK, loader->LoadFinished());
     EXPECT_EQ(S_OK, saver->SaveFinished());
 }
+
+// A link handed to the saver comes back in the fresh session with its settings and the loaded
+// counterparts of its fields; a field of a table that no saved object uses goes with it.
+TEST_P(SessionSaveFormatsTest, LinksLoadWithTheirFields) {
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(build());
+    CComPtr<IQEField> customerId = fieldOf(customers, u"id");
+    CComPtr<IQEField> orderCustomer = fieldOf(orders, u"customer_id");
+    CComPtr<IQELink> link, bare;
+    ASSERT_EQ(S_OK, session_->CreateLink(&link));
+    ASSERT_EQ(S_OK, session_->CreateLink(&bare));
+    ASSERT_EQ(S_OK, link->put_FromField(customerId));
+    ASSERT_EQ(S_OK, link->put_ToField(orderCustomer));
+    ASSERT_EQ(S_OK, link->put_LinkOperator(QEGreaterThanOrEqualLink));
+    ASSERT_EQ(S_OK, link->put_JoinType(QELeftOuterJoin));
+    ASSERT_EQ(S_OK, link->put_EnforceJoin(QETableJoinEnforcedBoth));
+    CComPtr<IQESessionSaver> saver;
+    const SavedBytes bytes =
+        zxtest::saveObjects(session_, zxtest::objectArray({link.p, bare.p}), c.format, c.options,
+                            c.destination, std::addressof(saver));
+    ASSERT_FALSE(bytes.empty());
+
+    CComPtr<IQESession2> fresh = newSession();
+    CComPtr<IQESessionLoader> loader = zxtest::loadBytes(fresh, bytes, c.format, c.destination);
+    ASSERT_TRUE(loader);
+    CComPtr<IQELink> loaded = zxtest::loadedCounterpart<IQELink>(saver, loader, link);
+    CComPtr<IQELink> loadedBare = zxtest::loadedCounterpart<IQELink>(saver, loader, bare);
+    ASSERT_TRUE(loaded && loadedBare);
+    EXPECT_TRUE(zxtest::isOffline(loaded));
+    struct Side {
+        const char* name;
+        HRESULT (STDMETHODCALLTYPE IQELink::*getter)(IQEField**);
+        IQEField* saved;
+    };
+    for (const Side& side : {Side{"FromField", &IQELink::get_FromField, customerId.p},
+                             Side{"ToField", &IQELink::get_ToField, orderCustomer.p}}) {
+        CComPtr<IQEField> field;
+        ASSERT_EQ(S_OK, (loaded.p->*side.getter)(&field)) << side.name;
+        EXPECT_TRUE(zxtest::loadedCounterpart<IQEField>(saver, loader, side.saved)
+                        .IsEqualObject(field))
+            << side.name;
+        CComPtr<IQEField> none;
+        EXPECT_EQ(E_FAIL, (loadedBare.p->*side.getter)(&none)) << side.name;
+    }
+    QELinkOperatorEnum linkOperator = QEEqualLink;
+    QEJoinTypeEnum joinType = QEInnerJoin;
+    QETableJoinEnforcedEnum enforced = QETableJoinEnforcedNotEnforced;
+    EXPECT_EQ(S_OK, loaded->get_LinkOperator(&linkOperator));
+    EXPECT_EQ(S_OK, loaded->get_JoinType(&joinType));
+    EXPECT_EQ(S_OK, loaded->get_EnforceJoin(&enforced));
+    EXPECT_EQ(QEGreaterThanOrEqualLink, linkOperator);
+    EXPECT_EQ(QELeftOuterJoin, joinType);
+    EXPECT_EQ(QETableJoinEnforcedBoth, enforced);
+    EXPECT_EQ(S_OK, loader->LoadFinished());
+    EXPECT_EQ(S_OK, saver->SaveFinished());
+}
+
+// A summary over a summary handed to the saver brings the one it summarises, which loads first,
+// and the field under both.
+TEST_P(SessionSaveFormatsTest, SummaryFieldsLoadAfterWhatTheySummarise) {
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(build());
+    CComPtr<IQESummaryField> inner, outer;
+    ASSERT_EQ(S_OK, session_->CreateSummaryField(&inner));
+    ASSERT_EQ(S_OK, session_->CreateSummaryField(&outer));
+    ASSERT_EQ(S_OK, inner->put_SummarizedField(customerName));
+    ASSERT_EQ(S_OK, inner->put_SummaryOperation(QESummaryOp_DistinctCount));
+    ASSERT_EQ(S_OK, outer->put_SummarizedField(CComQIPtr<IQEField>(inner)));
+    ASSERT_EQ(S_OK, outer->put_SummaryOperation(QESummaryOp_Max));
+    CComPtr<IQESessionSaver> saver;
+    const SavedBytes bytes = zxtest::saveObjects(session_, zxtest::objectArray({outer.p}),
+                                                 c.format, c.options, c.destination,
+                                                 std::addressof(saver));
+    ASSERT_FALSE(bytes.empty());
+    CComPtr<IQESession2> fresh = newSession();
+    CComPtr<IQESessionLoader> loader = zxtest::loadBytes(fresh, bytes, c.format, c.destination);
+    ASSERT_TRUE(loader);
+    CComPtr<IQESummaryField> loadedOuter =
+        zxtest::loadedCounterpart<IQESummaryField>(saver, loader, outer);
+    CComPtr<IQESummaryField> loadedInner =
+        zxtest::loadedCounterpart<IQESummaryField>(saver, loader, inner);
+    ASSERT_TRUE(loadedOuter && loadedInner);
+    EXPECT_TRUE(zxtest::isOffline(loadedOuter));
+    struct Case {
+        IQESummaryField* loaded;
+        IUnknown* summarized;
+        QESummaryOpTypeEnum operation;
+    };
+    for (const Case& pair : {Case{loadedOuter.p, inner.p, QESummaryOp_Max},
+                             Case{loadedInner.p, customerName.p, QESummaryOp_DistinctCount}}) {
+        QESummaryOpTypeEnum operation = QESummaryOp_None;
+        EXPECT_EQ(S_OK, pair.loaded->get_SummaryOperation(&operation));
+        EXPECT_EQ(pair.operation, operation);
+        CComPtr<IQEField> summarized;
+        ASSERT_EQ(S_OK, pair.loaded->get_SummarizedField(&summarized));
+        EXPECT_TRUE(zxtest::loadedCounterpart<IQEField>(saver, loader, pair.summarized)
+                        .IsEqualObject(summarized));
+    }
+    CComBSTR savedName, loadedName;
+    EXPECT_EQ(S_OK, outer->get_Name(&savedName));
+    EXPECT_EQ(S_OK, loadedOuter->get_Name(&loadedName));
+    EXPECT_EQ(std::u16string(savedName.m_str), std::u16string(loadedName.m_str));
+}
+
+// What could not be loaded again stops the save: a summary of an operation outside the ten, a
+// summary of nothing.
+TEST_F(SessionSaveTest, QueryObjectsThatCouldNotLoadStopTheSave) {
+    ASSERT_NO_FATAL_FAILURE(build());
+    CComPtr<IQESummaryField> outOfRange, ofNothing;
+    ASSERT_EQ(S_OK, session_->CreateSummaryField(&outOfRange));
+    ASSERT_EQ(S_OK, session_->CreateSummaryField(&ofNothing));
+    ASSERT_EQ(S_OK, outOfRange->put_SummarizedField(customerName));
+    ASSERT_EQ(S_OK, outOfRange->put_SummaryOperation(QESummaryOpTypeEnum(11)));
+    struct Case {
+        const char* name;
+        IUnknown* object;
+        HRESULT expected;
+    };
+    for (const Case& c : {Case{"operation 11", outOfRange.p, E_INVALIDARG},
+                          Case{"no summarized field", ofNothing.p, E_UNEXPECTED}}) {
+        SCOPED_TRACE(c.name);
+        CComPtr<IQESessionSaver> saver;
+        ASSERT_EQ(S_OK, session_->CreateSessionSaver(&saver));
+        CComPtr<zxtest::MemoryIStream> stream;
+        stream.Attach(zxtest::MemoryIStream::create());
+        ASSERT_EQ(S_OK, saver->put_Stream(stream));
+        EXPECT_EQ(c.expected,
+                  saver->Save(zxtest::objectArray({c.object}), QESaveFormat_Tslv, QESave_Default));
+        zxtest::takeRaised();
+    }
+}
+
+// The text of a value for comparing a saved query with its loaded counterpart: fields by their
+// full names, range values with their bounds and flags, lists element by element.
+std::u16string valueText(const VARIANT& value) {
+    if (value.vt == (VT_ARRAY | VT_VARIANT)) {
+        std::u16string text = u"[";
+        for (LONG i = 0; i < LONG(value.parray->rgsabound[0].cElements); ++i) {
+            CComVariant element;
+            SafeArrayGetElement(value.parray, &i, &element);
+            text += valueText(element) + u",";
+        }
+        return text + u"]";
+    }
+    if (value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN) {
+        IUnknown* object = value.vt == VT_DISPATCH ? value.pdispVal : value.punkVal;
+        if (CComQIPtr<IQERangeValue> range{object}) {
+            CComVariant start, end;
+            VARIANT_BOOL startIn = VARIANT_FALSE, endIn = VARIANT_FALSE;
+            range->get_StartValue(&start);
+            range->get_EndValue(&end);
+            range->get_StartInclusive(&startIn);
+            range->get_EndInclusive(&endIn);
+            return u"range(" + valueText(start) + (startIn ? u"[" : u"(") + u".." +
+                   valueText(end) + (endIn ? u"]" : u")") + u")";
+        }
+        if (CComQIPtr<IQEField> field{object}) {
+            CComBSTR name;
+            field->get_FullName(&name);
+            return u"field " + std::u16string(name.m_str ? name.m_str : u"");
+        }
+        return u"object";
+    }
+    if (value.vt == VT_EMPTY)
+        return u"empty";
+    CComVariant text;
+    if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR)))
+        return u"?";
+    return std::u16string(text.bstrVal);
+}
+
+std::u16string treeText(IQERangeInfoNode* node) {
+    if (!node)
+        return u"none";
+    QERangeNodeTypeEnum type = QERange_UnspecifiedNode;
+    node->get_NodeType(&type);
+    if (type != QERange_FieldRangeNode) {
+        std::u16string text = type == QERange_AndNode ? u"and(" : u"or(";
+        CComPtr<IQERangeInfoNodes> children;
+        node->get_ChildNodes(&children);
+        LONG count = 0;
+        children->get_Count(&count);
+        for (LONG i = 0; i < count; ++i) {
+            CComPtr<IQERangeInfoNode> child;
+            children->get_Item(i, &child);
+            text += treeText(child) + u";";
+        }
+        return text + u")";
+    }
+    CComPtr<IQEField> field;
+    node->get_Field(&field);
+    QERangeOperatorEnum op = QESelectIfEqual;
+    node->get_Operator(&op);
+    CComVariant value;
+    node->get_Value(&value);
+    return valueText(CComVariant(static_cast<IDispatch*>(field.p))) + u" op" +
+           std::u16string(1, char16_t(u'0' + op)) + u" " + valueText(value);
+}
+
+// A query over customers and orders with every part the query info saves, saved with its
+// session and loaded into a fresh one: every list in order and every value equal, offline, no
+// join tree, the unsaved options at their defaults.
+class QuerySaveTest : public SessionSaveFormatsTest {
+protected:
+    void buildQuery() {
+        ASSERT_NO_FATAL_FAILURE(build());
+        ASSERT_EQ(S_OK, session_->CreateQueryInfo(&query));
+        customerId = fieldOf(customers, u"id");
+        orderCustomer = fieldOf(orders, u"customer_id");
+        amount = fieldOf(orders, u"amount");
+        status = fieldOf(orders, u"status");
+        CComPtr<IQELinks> links;
+        ASSERT_EQ(S_OK, query->get_Links(&links));
+        ASSERT_EQ(S_OK, session_->CreateLink(&link));
+        ASSERT_EQ(S_OK, link->put_FromField(customerId));
+        ASSERT_EQ(S_OK, link->put_ToField(orderCustomer));
+        ASSERT_EQ(S_OK, link->put_JoinType(QELeftOuterJoin));
+        ASSERT_EQ(S_OK, link->put_EnforceJoin(QETableJoinEnforcedFrom));
+        ASSERT_EQ(S_OK, links->Add(link));
+
+        for (IQEField* field : {customerName.p, amount.p}) {
+            ASSERT_EQ(S_OK, fields(&IQEQueryInfo::get_RequiredFields)->Add(field));
+        }
+        ASSERT_EQ(S_OK, fields(&IQEQueryInfo::get_GroupFields)->Add(customerName));
+        ASSERT_EQ(S_OK, fields(&IQEQueryInfo::get_DetailFields)->Add(status));
+        CComPtr<IQESortFields> sorts;
+        ASSERT_EQ(S_OK, query->get_SortFields(&sorts));
+        ASSERT_EQ(S_OK, sorts->Add(customerName, VARIANT_FALSE));
+        ASSERT_EQ(S_OK, sorts->Add(amount, VARIANT_TRUE));
+
+        ASSERT_EQ(S_OK, session_->CreateSummaryField(&total));
+        ASSERT_EQ(S_OK, total->put_SummarizedField(amount));
+        ASSERT_EQ(S_OK, session_->CreateSummaryField(&largest));
+        ASSERT_EQ(S_OK, largest->put_SummarizedField(CComQIPtr<IQEField>(total)));
+        ASSERT_EQ(S_OK, largest->put_SummaryOperation(QESummaryOp_Max));
+
+        ASSERT_EQ(S_OK, orders->MakeParameter(CComBSTR(u"least"), CComBSTR(u"the least amount"),
+                                              QEInputParameter, QENumberValue, 8, 0,
+                                              VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE,
+                                              CComVariant(), &parameter))
+            << zxtest::utf8Of(zxtest::takeRaised().message);
+        CComPtr<IQEParameterValues> values;
+        ASSERT_EQ(S_OK, query->get_ParameterInputValues(&values));
+        ASSERT_EQ(S_OK, values->Add(parameter, range(CComVariant(), false, CComVariant(5.0),
+                                                     true)));
+
+        CComPtr<IQERangeInfoNode> openAtStart = fieldRange(amount, QESelectIfEqual,
+                                                           range(CComVariant(), false,
+                                                                 CComVariant(100.0), true));
+        CComPtr<IQERangeInfoNode> inList =
+            fieldRange(customerName, QESelectIfEqual, list({CComVariant(u"Ada"),
+                                                             CComVariant(u"Grace")}));
+        CComPtr<IQERangeInfoNode> byParameter = fieldRange(
+            amount, QESelectIfGreaterThan, CComVariant(static_cast<IDispatch*>(parameter.p)));
+        CComPtr<IQERangeInfoNode> either = node(QERange_OrNode);
+        ASSERT_EQ(S_OK, either->AppendORedCriteria(inList));
+        ASSERT_EQ(S_OK, either->AppendORedCriteria(byParameter));
+        CComPtr<IQERangeInfoNode> both = node(QERange_AndNode);
+        ASSERT_EQ(S_OK, both->AppendANDedCriteria(openAtStart));
+        ASSERT_EQ(S_OK, both->AppendANDedCriteria(either));
+        ASSERT_EQ(S_OK, query->put_RangeInfo(both));
+        ASSERT_EQ(S_OK, query->put_GroupRangeInfo(fieldRange(
+                            CComQIPtr<IQEField>(total), QESelectIfGreaterThan,
+                            CComVariant(10.0))));
+        ASSERT_EQ(S_OK, query->put_SelectDistinctRecords(VARIANT_TRUE));
+
+        CComPtr<IQEQueryOptions> options;
+        ASSERT_EQ(S_OK, query->get_QueryOptions(&options));
+        ASSERT_EQ(S_OK, options->put_CaseSensitive(VARIANT_TRUE));
+        ASSERT_EQ(S_OK, options->put_UseIndexForSpeed(VARIANT_TRUE));
+        ASSERT_EQ(S_OK, options->put_MaxRecordsToRead(7));
+        ASSERT_EQ(S_OK, options->put_UseRobustPlan(VARIANT_TRUE));
+        ASSERT_EQ(S_OK, options->put_MaintainPre9Behaviour(VARIANT_TRUE));
+        ASSERT_EQ(S_OK, options->put_LinkOrderingEnforced(VARIANT_TRUE));
+        CComPtr<IQEQueryModifications> modifications;
+        ASSERT_EQ(S_OK, options->get_SQLModifications(&modifications));
+        for (const ModificationText& text : kModificationTexts) {
+            ASSERT_EQ(S_OK, (modifications.p->*text.put)(CComBSTR(text.value)));
+        }
+        for (const ModificationFlag& flag : kModificationFlags) {
+            ASSERT_EQ(S_OK, (modifications.p->*flag.put)(VARIANT_TRUE));
+        }
+
+        CComPtr<IQETopNInfos> settings;
+        ASSERT_EQ(S_OK, query->get_TopNInfos(&settings));
+        for (const int number : {3, 5}) {
+            CComPtr<IQETopNInfo> setting;
+            ASSERT_EQ(S_OK, session_->CreateTopNInfo(&setting));
+            ASSERT_EQ(S_OK, setting->put_GroupField(customerName));
+            if (number == 3) {
+                ASSERT_EQ(S_OK, setting->put_SummaryField(largest));
+            }
+            ASSERT_EQ(S_OK, setting->put_DoTopN(number == 3 ? VARIANT_TRUE : VARIANT_FALSE));
+            ASSERT_EQ(S_OK, setting->put_NumberToDo(number));
+            ASSERT_EQ(S_OK, setting->put_IncludeTies(number == 5 ? VARIANT_TRUE : VARIANT_FALSE));
+            ASSERT_EQ(S_OK, setting->put_IncludeOthers(VARIANT_TRUE));
+            ASSERT_EQ(S_OK, settings->Add(setting));
+        }
+    }
+
+    CComPtr<IQEFields> fields(HRESULT (STDMETHODCALLTYPE IQEQueryInfo::*getter)(IQEFields**),
+                              IQEQueryInfo* of = nullptr) {
+        CComPtr<IQEFields> list;
+        EXPECT_EQ(S_OK, ((of ? of : query.p)->*getter)(&list));
+        return list;
+    }
+    CComPtr<IQERangeInfoNode> node(QERangeNodeTypeEnum type) {
+        CComPtr<IQERangeInfoNode> made;
+        EXPECT_EQ(S_OK, session_->CreateRangeInfoNode(&made));
+        EXPECT_EQ(S_OK, made->put_NodeType(type));
+        return made;
+    }
+    CComPtr<IQERangeInfoNode> fieldRange(IQEField* field, QERangeOperatorEnum op,
+                                         const CComVariant& value) {
+        CComPtr<IQERangeInfoNode> made = node(QERange_FieldRangeNode);
+        EXPECT_EQ(S_OK, made->put_Field(field));
+        EXPECT_EQ(S_OK, made->put_Operator(op));
+        EXPECT_EQ(S_OK, made->put_Value(value));
+        return made;
+    }
+    CComVariant range(const CComVariant& start, bool startIn, const CComVariant& end, bool endIn) {
+        CComPtr<IQERangeValue> made;
+        EXPECT_EQ(S_OK, session_->CreateRangeValue(&made));
+        EXPECT_EQ(S_OK, made->put_StartValue(start));
+        EXPECT_EQ(S_OK, made->put_StartInclusive(startIn ? VARIANT_TRUE : VARIANT_FALSE));
+        EXPECT_EQ(S_OK, made->put_EndValue(end));
+        EXPECT_EQ(S_OK, made->put_EndInclusive(endIn ? VARIANT_TRUE : VARIANT_FALSE));
+        return CComVariant(static_cast<IDispatch*>(made.p));
+    }
+    static CComVariant list(std::vector<CComVariant> elements) {
+        SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, ULONG(elements.size()));
+        for (LONG i = 0; i < LONG(elements.size()); ++i)
+            SafeArrayPutElement(array, &i, &elements[size_t(i)]);
+        CComVariant value;
+        value.vt = VT_ARRAY | VT_VARIANT;
+        value.parray = array;
+        return value;
+    }
+
+    struct ModificationText {
+        HRESULT (STDMETHODCALLTYPE IQEQueryModifications::*put)(BSTR);
+        HRESULT (STDMETHODCALLTYPE IQEQueryModifications::*get)(BSTR*);
+        const char16_t* value;
+    };
+    struct ModificationFlag {
+        HRESULT (STDMETHODCALLTYPE IQEQueryModifications::*put)(VARIANT_BOOL);
+        HRESULT (STDMETHODCALLTYPE IQEQueryModifications::*get)(VARIANT_BOOL*);
+    };
+    static constexpr ModificationText kModificationTexts[] = {
+        {&IQEQueryModifications::put_FromPrefix, &IQEQueryModifications::get_FromPrefix, u"fp"},
+        {&IQEQueryModifications::put_FromSuffix, &IQEQueryModifications::get_FromSuffix, u"fs"},
+        {&IQEQueryModifications::put_WherePrefix, &IQEQueryModifications::get_WherePrefix, u"wp"},
+        {&IQEQueryModifications::put_WhereSuffix, &IQEQueryModifications::get_WhereSuffix, u"ws"},
+        {&IQEQueryModifications::put_OrderByPrefix, &IQEQueryModifications::get_OrderByPrefix,
+         u"op"},
+        {&IQEQueryModifications::put_OrderBySuffix, &IQEQueryModifications::get_OrderBySuffix,
+         u"os"},
+    };
+    static constexpr ModificationFlag kModificationFlags[] = {
+        {&IQEQueryModifications::put_OverrideFrom, &IQEQueryModifications::get_OverrideFrom},
+        {&IQEQueryModifications::put_OverrideWhere, &IQEQueryModifications::get_OverrideWhere},
+        {&IQEQueryModifications::put_OverrideOrderBy,
+         &IQEQueryModifications::get_OverrideOrderBy},
+    };
+
+    CComPtr<IQEQueryInfo> query;
+    CComPtr<IQEField> customerId, orderCustomer, amount, status;
+    CComPtr<IQELink> link;
+    CComPtr<IQESummaryField> total, largest;
+    CComPtr<IQEParameter> parameter;
+};
+
+// The full names of a field list's elements, in order.
+template <class Collection, class Name>
+std::vector<std::u16string> elementTexts(Collection* list, Name&& name) {
+    std::vector<std::u16string> texts;
+    LONG count = 0;
+    EXPECT_EQ(S_OK, list->get_Count(&count));
+    for (LONG i = 0; i < count; ++i)
+        texts.push_back(name(list, i));
+    return texts;
+}
+
+std::u16string fieldName(IQEField* field) {
+    CComBSTR name;
+    if (!field || FAILED(field->get_FullName(&name)))
+        return u"none";
+    return std::u16string(name.m_str ? name.m_str : u"");
+}
+
+TEST_P(QuerySaveTest, LoadsEveryPartOfTheQuery) {
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(buildQuery());
+    CComPtr<IQESessionSaver> saver;
+    const SavedBytes bytes = zxtest::saveObjects(session_, zxtest::objectArray({query.p}),
+                                                 c.format, c.options, c.destination,
+                                                 std::addressof(saver));
+    ASSERT_FALSE(bytes.empty());
+    CComPtr<IQESession2> fresh = newSession();
+    ASSERT_EQ(S_OK, zxtest::setSessionProperty(fresh, u"DLL Search Path",
+                                               CComVariant(zxtest::testDriverFolder())));
+    CComPtr<IQESessionLoader> loader = zxtest::loadBytes(fresh, bytes, c.format, c.destination);
+    ASSERT_TRUE(loader);
+    CComPtr<IQEQueryInfo> loaded = zxtest::loadedCounterpart<IQEQueryInfo>(saver, loader, query);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(zxtest::isOffline(loaded));
+
+    using Texts = std::function<std::vector<std::u16string>(IQEQueryInfo*)>;
+    const auto fieldList = [](HRESULT (STDMETHODCALLTYPE IQEQueryInfo::*getter)(IQEFields**)) {
+        return Texts([getter](IQEQueryInfo* of) {
+            CComPtr<IQEFields> list;
+            EXPECT_EQ(S_OK, (of->*getter)(&list));
+            return elementTexts(list.p, [](IQEFields* l, LONG i) {
+                CComPtr<IQEField> field;
+                l->get_Item(CComVariant(i), &field);
+                return fieldName(field);
+            });
+        });
+    };
+    struct Compared {
+        const char* name;
+        Texts texts;
+    };
+    const Compared compared[] = {
+        {"RequiredFields", fieldList(&IQEQueryInfo::get_RequiredFields)},
+        {"GroupFields", fieldList(&IQEQueryInfo::get_GroupFields)},
+        {"DetailFields", fieldList(&IQEQueryInfo::get_DetailFields)},
+        {"SortFields", [](IQEQueryInfo* of) {
+             CComPtr<IQESortFields> list;
+             EXPECT_EQ(S_OK, of->get_SortFields(&list));
+             return elementTexts(list.p, [](IQESortFields* l, LONG i) {
+                 CComPtr<IQEField> field;
+                 VARIANT_BOOL ascending = VARIANT_FALSE;
+                 l->GetSortInfo(CComVariant(i), &field, &ascending);
+                 return fieldName(field) + (ascending ? u" up" : u" down");
+             });
+         }},
+        {"ParameterInputValues", [](IQEQueryInfo* of) {
+             CComPtr<IQEParameterValues> list;
+             EXPECT_EQ(S_OK, of->get_ParameterInputValues(&list));
+             return elementTexts(list.p, [](IQEParameterValues* l, LONG i) {
+                 CComPtr<IQEParameterValue> value;
+                 l->get_Item(CComVariant(i), &value);
+                 CComPtr<IQEParameter> valueOf;
+                 CComVariant held;
+                 value->get_Parameter(&valueOf);
+                 value->get_Value(&held);
+                 return fieldName(CComQIPtr<IQEField>(valueOf)) + u"=" + valueText(held);
+             });
+         }},
+        {"Links", [](IQEQueryInfo* of) {
+             CComPtr<IQELinks> list;
+             EXPECT_EQ(S_OK, of->get_Links(&list));
+             return elementTexts(list.p, [](IQELinks* l, LONG i) {
+                 CComPtr<IQELink> item;
+                 l->get_Item(i, &item);
+                 CComPtr<IQEField> from, to;
+                 QEJoinTypeEnum join = QEUnknownJoin;
+                 QETableJoinEnforcedEnum enforced = QETableJoinEnforcedNotEnforced;
+                 QELinkOperatorEnum op = QEEqualLink;
+                 item->get_FromField(&from);
+                 item->get_ToField(&to);
+                 item->get_JoinType(&join);
+                 item->get_EnforceJoin(&enforced);
+                 item->get_LinkOperator(&op);
+                 return fieldName(from) + u">" + fieldName(to) + u" " +
+                        valueText(CComVariant(int32_t(join))) + u"/" +
+                        valueText(CComVariant(int32_t(enforced))) + u"/" +
+                        valueText(CComVariant(int32_t(op)));
+             });
+         }},
+        {"RangeInfo", [](IQEQueryInfo* of) {
+             CComPtr<IQERangeInfoNode> tree;
+             of->get_RangeInfo(&tree);
+             return std::vector<std::u16string>{treeText(tree)};
+         }},
+        {"GroupRangeInfo", [](IQEQueryInfo* of) {
+             CComPtr<IQERangeInfoNode> tree;
+             of->get_GroupRangeInfo(&tree);
+             return std::vector<std::u16string>{treeText(tree)};
+         }},
+        {"TopNInfos", [](IQEQueryInfo* of) {
+             CComPtr<IQETopNInfos> list;
+             EXPECT_EQ(S_OK, of->get_TopNInfos(&list));
+             return elementTexts(list.p, [](IQETopNInfos* l, LONG i) {
+                 CComPtr<IQETopNInfo> item;
+                 l->get_Item(i, &item);
+                 CComPtr<IQEField> group;
+                 CComPtr<IQESummaryField> summary;
+                 VARIANT_BOOL top = VARIANT_FALSE, ties = VARIANT_FALSE, others = VARIANT_FALSE;
+                 LONG number = 0;
+                 item->get_GroupField(&group);
+                 item->get_SummaryField(&summary);
+                 item->get_DoTopN(&top);
+                 item->get_NumberToDo(&number);
+                 item->get_IncludeTies(&ties);
+                 item->get_IncludeOthers(&others);
+                 return fieldName(group) + u" by " + fieldName(CComQIPtr<IQEField>(summary)) +
+                        (top ? u" top " : u" bottom ") + valueText(CComVariant(int32_t(number))) +
+                        (ties ? u" ties" : u"") + (others ? u" others" : u"");
+             });
+         }},
+        {"Options", [](IQEQueryInfo* of) {
+             CComPtr<IQEQueryOptions> options;
+             EXPECT_EQ(S_OK, of->get_QueryOptions(&options));
+             CComPtr<IQEQueryModifications> modifications;
+             EXPECT_EQ(S_OK, options->get_SQLModifications(&modifications));
+             VARIANT_BOOL caseSensitive = VARIANT_FALSE, distinct = VARIANT_FALSE;
+             options->get_CaseSensitive(&caseSensitive);
+             of->get_SelectDistinctRecords(&distinct);
+             std::vector<std::u16string> texts{caseSensitive ? u"case" : u"nocase",
+                                               distinct ? u"distinct" : u"all"};
+             for (const ModificationText& text : kModificationTexts) {
+                 CComBSTR value;
+                 (modifications.p->*text.get)(&value);
+                 texts.emplace_back(value.m_str ? value.m_str : u"");
+             }
+             for (const ModificationFlag& flag : kModificationFlags) {
+                 VARIANT_BOOL value = VARIANT_FALSE;
+                 (modifications.p->*flag.get)(&value);
+                 texts.emplace_back(value ? u"on" : u"off");
+             }
+             return texts;
+         }},
+    };
+    for (const Compared& item : compared) {
+        const std::vector<std::u16string> saved = item.texts(query);
+        EXPECT_FALSE(saved.empty()) << item.name;
+        EXPECT_EQ(saved, item.texts(loaded)) << item.name;
+    }
+    // Loaded fields are the loaded counterparts of the saved ones.
+    CComPtr<IQEField> loadedRequired;
+    ASSERT_EQ(S_OK, fields(&IQEQueryInfo::get_RequiredFields, loaded)
+                        ->get_Item(CComVariant(int32_t(0)), &loadedRequired));
+    EXPECT_TRUE(zxtest::loadedCounterpart<IQEField>(saver, loader, customerName)
+                    .IsEqualObject(loadedRequired));
+
+    // Not saved: the join tree and five switches.
+    CComPtr<IQEJoinNode> join;
+    EXPECT_NE(S_OK, loaded->get_JoinInfo(&join));
+    EXPECT_FALSE(join);
+    zxtest::takeRaised();
+    CComPtr<IQEQueryOptions> options;
+    ASSERT_EQ(S_OK, loaded->get_QueryOptions(&options));
+    VARIANT_BOOL flag = VARIANT_TRUE;
+    for (const auto getter :
+         {&IQEQueryOptions::get_UseIndexForSpeed, &IQEQueryOptions::get_UseRobustPlan,
+          &IQEQueryOptions::get_MaintainPre9Behaviour, &IQEQueryOptions::get_LinkOrderingEnforced}) {
+        EXPECT_EQ(S_OK, (options.p->*getter)(&flag));
+        EXPECT_EQ(VARIANT_FALSE, flag);
+    }
+    ULONG maxRecords = 1;
+    EXPECT_EQ(S_OK, options->get_MaxRecordsToRead(&maxRecords));
+    EXPECT_EQ(0u, maxRecords);
+    // Reading the loaded query's rows needs its OpenRowset, which comes later.
+    EXPECT_EQ(S_OK, loader->LoadFinished());
+    EXPECT_EQ(S_OK, saver->SaveFinished());
+}
+
+// A query with nothing set saves both selection wrappers without a tree and untouched lists as
+// empty ones, and loads back so.
+TEST_P(QuerySaveTest, AnEmptyQueryLoadsEmpty) {
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(build());
+    ASSERT_EQ(S_OK, session_->CreateQueryInfo(&query));
+    CComPtr<IQESessionSaver> saver;
+    const SavedBytes bytes = zxtest::saveObjects(session_, zxtest::objectArray({query.p}),
+                                                 c.format, c.options, c.destination,
+                                                 std::addressof(saver));
+    ASSERT_FALSE(bytes.empty());
+    if (c.format == QESaveFormat_Xml) {
+        const std::string text(bytes.begin(), bytes.end());
+        size_t wrappers = 0;
+        for (size_t at = text.find("<HasRangeInfo"); at != std::string::npos;
+             at = text.find("<HasRangeInfo", at + 1)) {
+            ++wrappers;
+            EXPECT_EQ(std::string::npos, text.substr(at, 40).find("true"));
+        }
+        EXPECT_EQ(2u, wrappers);
+    }
+    CComPtr<IQESession2> fresh = newSession();
+    CComPtr<IQESessionLoader> loader = zxtest::loadBytes(fresh, bytes, c.format, c.destination);
+    ASSERT_TRUE(loader);
+    CComPtr<IQEQueryInfo> loaded = zxtest::loadedCounterpart<IQEQueryInfo>(saver, loader, query);
+    ASSERT_TRUE(loaded);
+    for (const auto getter : {&IQEQueryInfo::get_RangeInfo, &IQEQueryInfo::get_GroupRangeInfo}) {
+        CComPtr<IQERangeInfoNode> tree;
+        EXPECT_EQ(E_FAIL, (loaded.p->*getter)(&tree));
+        zxtest::takeRaised();
+    }
+    for (const auto getter : {&IQEQueryInfo::get_RequiredFields, &IQEQueryInfo::get_GroupFields,
+                              &IQEQueryInfo::get_DetailFields}) {
+        LONG count = -1;
+        EXPECT_EQ(S_OK, fields(getter, loaded)->get_Count(&count));
+        EXPECT_EQ(0, count);
+    }
+    CComPtr<IQESortFields> sorts;
+    ASSERT_EQ(S_OK, loaded->get_SortFields(&sorts));
+    LONG count = -1;
+    EXPECT_EQ(S_OK, sorts->get_Count(&count));
+    EXPECT_EQ(0, count);
+}
+
+// Objects of a query handed to the saver directly get save ids but no place of their own: the
+// session's summary fields hold only summary fields and its links only links.
+TEST_P(QuerySaveTest, TheSessionsSetsHoldOnlyTheirOwnKind) {
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(buildQuery());
+    CComPtr<IQESortFields> sorts;
+    ASSERT_EQ(S_OK, query->get_SortFields(&sorts));
+    CComPtr<IQESortField> sort;
+    ASSERT_EQ(S_OK, sorts->get_Item(CComVariant(int32_t(0)), &sort));
+    CComPtr<IQEParameterValues> values;
+    ASSERT_EQ(S_OK, query->get_ParameterInputValues(&values));
+    CComPtr<IQEParameterValue> value;
+    ASSERT_EQ(S_OK, values->get_Item(CComVariant(int32_t(0)), &value));
+    CComPtr<IQETopNInfos> settings;
+    ASSERT_EQ(S_OK, query->get_TopNInfos(&settings));
+    CComPtr<IQETopNInfo> setting;
+    ASSERT_EQ(S_OK, settings->get_Item(0, &setting));
+    CComPtr<IQESessionSaver> saver;
+    const SavedBytes bytes = zxtest::saveObjects(
+        session_, zxtest::objectArray({sort.p, value.p, setting.p, query.p}), c.format,
+        c.options, c.destination, std::addressof(saver));
+    ASSERT_FALSE(bytes.empty());
+    if (c.format == QESaveFormat_Xml) {
+        const std::string text(bytes.begin(), bytes.end());
+        for (const char* set : {"SummaryFields", "Links"}) {
+            const size_t begin = text.rfind(std::string("<") + set);
+            const size_t end = text.find(std::string("</") + set + ">", begin);
+            ASSERT_NE(std::string::npos, begin) << set;
+            ASSERT_NE(std::string::npos, end) << set;
+            const std::string inside = text.substr(begin, end - begin);
+            for (const char* foreign : {"<SortField", "<ParameterValue", "<TopNInfo",
+                                        std::string_view(set) == "Links" ? "<SummaryField"
+                                                                         : "<Link"})
+                EXPECT_EQ(std::string::npos, inside.find(foreign)) << set << " " << foreign;
+        }
+    }
+    CComPtr<IQESession2> fresh = newSession();
+    CComPtr<IQESessionLoader> loader = zxtest::loadBytes(fresh, bytes, c.format, c.destination);
+    ASSERT_TRUE(loader);
+    EXPECT_TRUE(zxtest::loadedCounterpart<IQEQueryInfo>(saver, loader, query));
+}
+
+// What could not be loaded again stops the save of a query: a selection tree that contains
+// itself, a sort field without a field, a link from a field that cannot be persisted.
+TEST_P(QuerySaveTest, QueriesThatCouldNotLoadStopTheSave) {
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(build());
+    CComPtr<IQEQueryInfo> cyclic, unsorted, foreignLink;
+    ASSERT_EQ(S_OK, session_->CreateQueryInfo(&cyclic));
+    ASSERT_EQ(S_OK, session_->CreateQueryInfo(&unsorted));
+    ASSERT_EQ(S_OK, session_->CreateQueryInfo(&foreignLink));
+    CComPtr<IQEField> notPersistable(new ::testing::NiceMock<zxtest::MockField>);
+    ASSERT_EQ(S_OK, session_->CreateLink(&link));
+    ASSERT_EQ(S_OK, link->put_FromField(notPersistable));
+    ASSERT_EQ(S_OK, link->put_ToField(customerName));
+    CComPtr<IQELinks> links;
+    ASSERT_EQ(S_OK, foreignLink->get_Links(&links));
+    ASSERT_EQ(S_OK, links->Add(link));
+    CComPtr<IQERangeInfoNode> loop = node(QERange_AndNode);
+    CComPtr<IQERangeInfoNodes> children;
+    ASSERT_EQ(S_OK, loop->get_ChildNodes(&children));
+    ASSERT_EQ(S_OK, children->Add(loop));
+    ASSERT_EQ(S_OK, cyclic->put_RangeInfo(loop));
+    CComPtr<IQESortFields> sorts;
+    ASSERT_EQ(S_OK, unsorted->get_SortFields(&sorts));
+    CQESortField* fieldless = nullptr;
+    ASSERT_EQ(S_OK, CQESortField::CreateInstance(&fieldless, static_cast<CQESession*>(
+                                                     static_cast<IQESession*>(session_.p)),
+                                                 nullptr, true));
+    CComPtr<IQESortField> held;
+    held.Attach(fieldless);
+    ASSERT_EQ(S_OK, static_cast<CQESortFields*>(sorts.p)->append(held));
+    for (IQEQueryInfo* refused : {cyclic.p, unsorted.p, foreignLink.p}) {
+        CComPtr<IQESessionSaver> saver;
+        ASSERT_EQ(S_OK, session_->CreateSessionSaver(&saver));
+        CComPtr<zxtest::MemoryIStream> stream;
+        stream.Attach(zxtest::MemoryIStream::create());
+        ASSERT_EQ(S_OK, saver->put_Stream(stream));
+        EXPECT_EQ(E_UNEXPECTED, saver->Save(zxtest::objectArray({refused}),
+                                            QESaveFormatEnum(c.format), QESave_Default));
+        zxtest::takeRaised();
+    }
+    ASSERT_EQ(S_OK, children->Remove(CComVariant(int32_t(0))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, QuerySaveTest,
+    ::testing::Values(SaveCase{"Tslv", QESaveFormat_Tslv, QESave_Default, Destination::Stream},
+                      SaveCase{"Xml", QESaveFormat_Xml, QESave_Default, Destination::Stream},
+                      SaveCase{"Layers", kAllLayers, QESave_Default, Destination::File}),
+    [](const ::testing::TestParamInfo<SaveCase>& param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, SessionSaveFormatsTest,
