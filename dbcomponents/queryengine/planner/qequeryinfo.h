@@ -105,6 +105,8 @@ public:
 
     // The record selection with a reference, or null.
     CComPtr<IQERangeInfoNode> getRangeInfo() const noexcept { return rangeInfo; }
+    // The parameter values without a reference; null when that collection was never made.
+    IQEParameterValues* getParameterValues() const noexcept { return parameterInputValues; }
     // The number of parameter values; 0 when that collection was never made.
     LONG getNParameters() const noexcept;
     // RequiredFields in collection order (nothing when it was never made); with

@@ -154,6 +154,7 @@ public:
     bool useJoinedTableCache() override { return joinedTableCache; }
     void traceState() override;
     bool usesBatchLookup() override { return batchLookupSize > 0; }
+    IQEParameterValues* getParameterInputValues() override;
     uint32_t getBatchLookupSize() override { return batchLookupSize; }
 
     // ---- IQERowset -------------------------------------------------------------------------
@@ -207,6 +208,10 @@ private:
     // Detaches the record pool from the worker and deletes it.
     void removeRecordPool() noexcept;
     void freeBookmarks() noexcept;
+    // The driver's filter before each execution and in-place restart: the selection, ANDed
+    // with the parent link's selection when the connection adds the link to the filter, made
+    // into the query definition's range.
+    HRESULT setupParentLinkFilter();
     // Whether the cached records may stand for the driver's records on a restart.
     bool keepsCache();
     void clearColumnCaches() noexcept;

@@ -155,11 +155,6 @@ HRESULT CQERowsetBase::refreshLookupRangeInfo() {
     return E_NOTIMPL;
 }
 
-HRESULT CQERowsetBase::recordMatchesRangeInfo(IQERangeInfoNode*, bool& matches) {
-    matches = false;
-    return E_NOTIMPL;
-}
-
 // ---- Moves ------------------------------------------------------------------------------
 
 HRESULT CQERowsetBase::move(QEMoveTypeEnum moveType) {

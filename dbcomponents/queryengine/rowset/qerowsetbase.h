@@ -175,10 +175,32 @@ protected:
     // Rebuilds the selections of a child from its parent's current link values; they come with
     // the child lookups (E_NOTIMPL until then).
     HRESULT refreshLookupRangeInfo();
-    // Whether the current record matches the selection; comes with the local filtering
-    // (E_NOTIMPL until then).
+    // Whether the current record matches the selection: And and Or nodes by their children in
+    // order (an And without children matches, an Or without does not), a field range by the
+    // record's value of its field against its operand, whose field references take the record's
+    // values and whose parameters the values of getParameterInputValues. A null node matches;
+    // another node type, or a field without a column: E_UNEXPECTED.
     HRESULT recordMatchesRangeInfo(IQERangeInfoNode* node, bool& matches);
+    // The current record's value of a field of this rowset (a copy, as Value gives it).
+    HRESULT getFieldValue(IQEField* field, VARIANT* value);
+    // The column that presents the field, with a reference; the map from field identities to
+    // columns is made on first use. No such column: E_UNEXPECTED.
+    HRESULT buildFieldToColumnMap(IQEField* field, IQERowsetColumn** column);
+    // Whether the value is a field (or a parameter), a range value with one in a bound, or an
+    // array with one among its elements.
+    static bool containsFieldReference(const VARIANT& value);
+    // Replaces the fields of the operand by the current record's values and its parameters by
+    // their values; an array with any becomes an array of VARIANT, a range value a new one.
+    HRESULT resolveFieldReferences(VARIANT* operand);
+    // The parameter values that the parameters in a selection take; none here.
+    virtual IQEParameterValues* getParameterInputValues() { return nullptr; }
 
+private:
+    HRESULT matchNode(IQERangeInfoNode* node, bool& matches, int depth);
+    // The column of the field, without a reference.
+    HRESULT findColumn(IQEField* field, CQERowsetColumn*& column);
+
+protected:
     IQERowset* parentRowset = nullptr;
     CQERowsets* childRowsets = nullptr;
     std::map<IUnknown*, IQERowsetColumn*> fieldToColumnMap;

@@ -134,16 +134,25 @@ HRESULT CQERowsetColumn::get_IsCurrentValueNull(VARIANT_BOOL* pIsNull) {
 
 HRESULT CQERowsetColumn::getValue(VARIANT* value) {
     VariantInit(value);
+    const VARIANT* current = nullptr;
+    HRESULT hr = currentValueRef(current);
+    if (SUCCEEDED(hr))
+        hr = VariantCopy(value, const_cast<VARIANT*>(current));
+    if (FAILED(hr))
+        return hr;
+    // The sinks may change what goes out, never the value kept; their answers do not count.
+    Fire_FetchValue(field, value);
+    return S_OK;
+}
+
+HRESULT CQERowsetColumn::currentValueRef(const VARIANT*& value) {
+    value = nullptr;
     if (!valueRead) {
         const HRESULT hr = usesClientBuffer ? readClientBufferValue() : readValue();
         if (FAILED(hr))
             return hr;
     }
-    const HRESULT hr = VariantCopy(value, &currentValue);
-    if (FAILED(hr))
-        return hr;
-    // The sinks may change what goes out, never the value kept; their answers do not count.
-    Fire_FetchValue(field, value);
+    value = &currentValue;
     return S_OK;
 }
 

@@ -80,6 +80,9 @@ public:
     // The value of the current record, read from the rowset when it has not been yet, copied
     // out and handed to the sinks.
     HRESULT getValue(VARIANT* value);
+    // The value of the current record where the column keeps it, read as getValue reads it,
+    // without a copy and without the sinks; valid until the record changes.
+    HRESULT currentValueRef(const VARIANT*& value);
     // Reads the current record's value from the rowset (positioning a rowset that has not
     // moved yet on its first record) and converts it to the field's type.
     HRESULT readValue();

@@ -10,6 +10,8 @@
 #include "qelogging.h"
 #include "qequeryinfo.h"
 #include "qerowsetcolumn.h"
+#include "qesession.h"
+#include "rangeinfotree.h"
 
 #include "zxdb_shared/zxdb_dbapi.h"
 #include "zxdb_shared/zxdb_dbvalue.h"
@@ -63,9 +65,8 @@ HRESULT CQERowset::execute() {
     const QERowsetStateEnum oldState = state;
     const uint32_t queryType = queryInfo->getQueryType();
 
-    // The selection built from the parent's link values comes with the parent-link filter.
-    if (parentRowsetLinkTree)
-        return raise(E_NOTIMPL, 0, __LINE__);
+    if (const HRESULT hr = setupParentLinkFilter(); FAILED(hr))
+        return hr;
 
     SWCharString commandText = queryInfo->getCommandText();
     if (commandText.isEmpty()) {
@@ -201,8 +202,8 @@ HRESULT CQERowset::restart(bool toFirst) {
     if (canRestartInPlace && dllRowsetHandle) {
         if (recordPool)
             dbDll->stopRecordPool(recordPool);
-        if (parentRowsetLinkTree)
-            return raise(E_NOTIMPL, 0, __LINE__);
+        if (const HRESULT hr = setupParentLinkFilter(); FAILED(hr))
+            return hr;
         DbErrorInfo* chain = nullptr;
         if (!(keepCache && maxRecordsToCache != 0)) {
             dbDll->updateFilter(dllRowsetHandle, queryDef ? queryDef->recordSelection : nullptr,
@@ -289,5 +290,62 @@ HRESULT CQERowset::rebuildQuery(CQEQueryInfo* newQueryInfo) {
     if (FAILED(hr))
         return hr;
     setRestartAndCase();
+    return S_OK;
+}
+
+IQEParameterValues* CQERowset::getParameterInputValues() {
+    return queryInfo ? queryInfo->getParameterValues() : nullptr;
+}
+
+HRESULT CQERowset::setupParentLinkFilter() {
+    QE_ASSERT(!parentRowsetLinkTree == !parentLinkRangeInfo);
+    const bool pushDown = connection ? connection->addLinkPushDownToFilter() : true;
+    if (!localRangeInfo && queryInfo)
+        localRangeInfo = queryInfo->getRangeInfo();
+
+    CComPtr<IQERangeInfoNode> filter;
+    const bool withLink = parentLinkRangeInfo && pushDown;
+    if (!withLink) {
+        filter = localRangeInfo;
+    } else if (localRangeInfo) {
+        CQESession* session = getQESession();
+        if (!session)
+            return raise(E_UNEXPECTED, 0, __LINE__);
+        HRESULT hr = session->CreateRangeInfoNode(&filter);
+        if (SUCCEEDED(hr))
+            hr = filter->put_NodeType(QERange_AndNode);
+        if (SUCCEEDED(hr))
+            hr = filter->AppendANDedCriteria(parentLinkRangeInfo);
+        if (SUCCEEDED(hr))
+            hr = filter->AppendANDedCriteria(localRangeInfo);
+        if (FAILED(hr))
+            return hr;
+    } else {
+        filter = parentLinkRangeInfo;
+    }
+    if (queryInfo)
+        queryInfo->setRangeIncludesParentLink(withLink);
+
+    if (!queryDef)
+        return S_OK;
+    if (queryDef->recordSelection) {
+        FreeDbRangeInfo(queryDef->recordSelection);
+        std::free(queryDef->recordSelection);
+        queryDef->recordSelection = nullptr;
+    }
+    if (!filter)
+        return S_OK;
+    auto* record = static_cast<DbRangeInfo*>(std::malloc(sizeof(DbRangeInfo)));
+    if (!record)
+        return raise(E_OUTOFMEMORY, 0, __LINE__);
+    InitDbRangeInfo(record);
+    const HRESULT hr = ConvertIQERangeInfoNodeToDbRangeInfo(
+        filter, *record, getQESession(), &queryTableMap, queryInfo ? queryInfo->getParameterValues() : nullptr);
+    if (FAILED(hr)) {
+        FreeDbRangeInfo(record);
+        std::free(record);
+        return hr;
+    }
+    queryDef->recordSelection = record;
     return S_OK;
 }

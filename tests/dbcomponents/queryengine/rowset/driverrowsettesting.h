@@ -9,10 +9,16 @@
 #include "qeconnection.h"
 #include "qequeryinfo.h"
 #include "qerowset.h"
+#include "qerowsetbase.h"
 #include "sqlitedriver.h"
 
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
+#include "iqelinknode.h"
+#include "iqeparameters.h"
+#include "iqeparametervalues.h"
+#include "iqerangeinfonodes.h"
+#include "iqerangevalue.h"
 #include "iqerowsetcolumn.h"
 #include "iqerowsetcolumns.h"
 #include "iqerowsetevents.h"
@@ -129,6 +135,18 @@ struct FakeData {
     std::vector<std::vector<std::u16string>> rows;
 };
 
+// Sets a child rowset's link to its parent as its lookups do: the link tree and the
+// selection made of the parent's current values.
+struct ChildLinks : CQERowsetBase {
+    static void set(CQERowsetBase& rowset, IQELinkNode* tree, IQERangeInfoNode* selection) {
+        rowset.*(&ChildLinks::parentRowsetLinkTree) = tree;
+        rowset.*(&ChildLinks::parentLinkRangeInfo) = selection;
+    }
+
+private:
+    ~ChildLinks() = default;
+};
+
 class DriverRowsetTest : public CatalogTest {
 protected:
     static CQEQueryInfo* objectOf(IQEQueryInfo* query) { return static_cast<CQEQueryInfo*>(query); }
@@ -183,6 +201,17 @@ protected:
         CComPtr<IQERowset> rowset;
         if (made)
             rowset.Attach(made->rowsetFace());
+        return rowset;
+    }
+    // A new rowset over the query made a child whose parent's current values give the link
+    // selection, not executed.
+    CComPtr<IQERowset> childRowset(IQEConnection* connection, IQEQueryInfo* query,
+                                   IQERangeInfoNode* linkSelection) {
+        CComPtr<IQERowset> rowset = makeRowset(connection, query);
+        CComPtr<IQELinkNode> link;
+        EXPECT_EQ(S_OK, session_->CreateLinkNode(&link));
+        if (rowset)
+            ChildLinks::set(*objectOf(rowset), link, linkSelection);
         return rowset;
     }
     // A rowset made and executed.
@@ -297,6 +326,56 @@ protected:
         ASSERT_TRUE(fake.addTable(table));
     }
 
+    // Selections: a field range (without a value for the null tests), an And or Or node over
+    // children, a range value from low up to high (exclusive) and an integer input parameter
+    // ("lowest"), whose value goes into the query info when one is given.
+    CComPtr<IQERangeInfoNode> range(IQEField* field, QERangeOperatorEnum op,
+                                    const VARIANT& value = CComVariant()) {
+        CComPtr<IQERangeInfoNode> node;
+        EXPECT_EQ(S_OK, session_->CreateRangeInfoNode(&node));
+        EXPECT_EQ(S_OK, node->put_NodeType(QERange_FieldRangeNode));
+        EXPECT_EQ(S_OK, node->put_Field(field));
+        EXPECT_EQ(S_OK, node->put_Operator(op));
+        if (value.vt != VT_EMPTY) {
+            EXPECT_EQ(S_OK, node->put_Value(value)) << utf8Of(takeRaised().message);
+        }
+        return node;
+    }
+    CComPtr<IQERangeInfoNode> combine(QERangeNodeTypeEnum type,
+                                      std::vector<CComPtr<IQERangeInfoNode>> children) {
+        CComPtr<IQERangeInfoNode> node;
+        EXPECT_EQ(S_OK, session_->CreateRangeInfoNode(&node));
+        EXPECT_EQ(S_OK, node->put_NodeType(type));
+        CComPtr<IQERangeInfoNodes> list;
+        EXPECT_EQ(S_OK, node->get_ChildNodes(&list));
+        for (IQERangeInfoNode* child : children)
+            EXPECT_EQ(S_OK, type == QERange_AndNode ? node->AppendANDedCriteria(child)
+                                                    : node->AppendORedCriteria(child));
+        return node;
+    }
+    CComVariant between(int32_t low, int32_t high) {
+        CComPtr<IQERangeValue> value;
+        EXPECT_EQ(S_OK, session_->CreateRangeValue(&value));
+        EXPECT_EQ(S_OK, value->put_StartValue(CComVariant(low)));
+        EXPECT_EQ(S_OK, value->put_EndValue(CComVariant(high)));
+        EXPECT_EQ(S_OK, value->put_EndInclusive(VARIANT_FALSE));
+        return CComVariant(static_cast<IDispatch*>(value.p));
+    }
+    CComVariant parameter(IQEQueryInfo* query, const VARIANT& value) {
+        CComPtr<IQEParameters> parameters;
+        EXPECT_EQ(S_OK, session_->CreateParameters(&parameters));
+        CComPtr<IQEParameter> made;
+        EXPECT_EQ(S_OK, parameters->MakeParameterWithId(
+                            nullptr, CComBSTR(u"p1"), CComBSTR(u"lowest"), CComBSTR(u""),
+                            QEInputParameter, QEInt32sValue, 4, 0, VARIANT_TRUE, VARIANT_FALSE,
+                            VARIANT_FALSE, CComVariant(), &made));
+        if (value.vt != VT_EMPTY) {
+            CComPtr<IQEParameterValues> values;
+            EXPECT_EQ(S_OK, query->get_ParameterInputValues(&values));
+            EXPECT_EQ(S_OK, values->Add(made, value));
+        }
+        return CComVariant(static_cast<IDispatch*>(made.p));
+    }
     // The sample table "T" of the fake: Id and Name, three rows.
     void addSampleFakeTable(const FakeDriver& fake) {
         addFakeRows(fake, u"T",

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -21,8 +22,9 @@ struct RowsCase {
     const char* sql;
 };
 
-class QERowsetSqliteTest : public DriverRowsetTest, public ::testing::WithParamInterface<RowsCase> {
-protected:
+// Rowsets on a connection to the sample database.
+class SampleRowsetTest : public DriverRowsetTest {
+public:
     void SetUp() override {
         DriverRowsetTest::SetUp();
         sample_ = openSqlite();
@@ -31,11 +33,16 @@ protected:
         sample_ = nullptr;
         DriverRowsetTest::TearDown();
     }
+
+protected:
+    CComPtr<IQEConnection> sample_;
+};
+
+class QERowsetSqliteTest : public SampleRowsetTest, public ::testing::WithParamInterface<RowsCase> {
+protected:
     CComPtr<IQERowset> commandRowset(const std::string& sql) {
         return openRowset(sample_, commandQuery(utf16Of(sql)));
     }
-
-    CComPtr<IQEConnection> sample_;
 };
 
 TEST_P(QERowsetSqliteTest, RowsEqualTheHandWrittenQuery) {
@@ -153,6 +160,127 @@ TEST_F(QERowsetSqliteTest, AnUnnamedExpressionIsBoundByItsOrdinal) {
     ASSERT_EQ(2u, names.size());
     EXPECT_EQ(handRows("SELECT id, 7 FROM customers ORDER BY id", ZXSQLITE_SAMPLE_DB),
               allRows(rowset));
+}
+
+} // namespace
+
+namespace {
+
+// A selection that the rowset tests itself: made from the fields of the node's table.
+struct LocalCase {
+    const char* name;
+    const char16_t* table;
+    std::vector<const char16_t*> fields;
+    // Builds the selection; the query info is given for parameters.
+    std::function<CComPtr<IQERangeInfoNode>(class LocalSelectionTest&, IQEQueryInfo*)> selection;
+    const char* sql;
+};
+
+class LocalSelectionTest : public SampleRowsetTest {
+public:
+    using DriverRowsetTest::between;
+    using DriverRowsetTest::combine;
+    using DriverRowsetTest::parameter;
+    using DriverRowsetTest::range;
+    CComPtr<IQEField> field(const char16_t* table, const char16_t* name) {
+        return fieldOf(sample_, table, name);
+    }
+    // A node query over the fields with the selection, evaluated by the rowset.
+    CComPtr<IQEQueryInfo> localQuery(const LocalCase& test) {
+        std::vector<CComPtr<IQEField>> held;
+        std::vector<IQEField*> fields;
+        for (const char16_t* name : test.fields) {
+            held.push_back(field(test.table, name));
+            fields.push_back(held.back());
+        }
+        CComPtr<IQEQueryInfo> query = tablesQuery(fields);
+        EXPECT_EQ(S_OK, query->put_RangeInfo(test.selection(*this, query)));
+        objectOf(query)->setEvaluateSelectionLocally(true);
+        return query;
+    }
+};
+
+class LocalSelectionRowsTest : public LocalSelectionTest,
+                               public ::testing::WithParamInterface<LocalCase> {};
+
+TEST_P(LocalSelectionRowsTest, RowsEqualTheHandWrittenQuery) {
+    CComPtr<IQERowset> rowset = openRowset(sample_, localQuery(GetParam()));
+    ASSERT_TRUE(rowset);
+    Rows rows = allRows(rowset);
+    Rows expected = handRows(GetParam().sql, ZXSQLITE_SAMPLE_DB);
+    std::sort(rows.begin(), rows.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, rows);
+}
+
+const std::vector<const char16_t*> kCustomer = {u"id", u"name", u"city", u"country"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, LocalSelectionRowsTest,
+    ::testing::Values(
+        LocalCase{"And", u"customers", kCustomer,
+                  [](LocalSelectionTest& s, IQEQueryInfo*) {
+                      return s.combine(
+                          QERange_AndNode,
+                          {s.range(s.field(u"customers", u"id"), QESelectIfGreaterThan,
+                                   CComVariant(int32_t(1))),
+                           s.range(s.field(u"customers", u"country"), QESelectIfEqual,
+                                   CComVariant(u"NO"))});
+                  },
+                  "SELECT id, name, city, country FROM customers WHERE " "id > 1 AND country = 'NO'"},
+        LocalCase{"OrWithANullTest", u"customers", kCustomer,
+                  [](LocalSelectionTest& s, IQEQueryInfo*) {
+                      return s.combine(QERange_OrNode,
+                                       {s.range(s.field(u"customers", u"city"), QESelectIfIsNull),
+                                        s.range(s.field(u"customers", u"id"), QESelectIfEqual,
+                                                CComVariant(int32_t(2)))});
+                  },
+                  "SELECT id, name, city, country FROM customers WHERE " "city IS NULL OR id = 2"},
+        LocalCase{"NotNull", u"customers", kCustomer,
+                  [](LocalSelectionTest& s, IQEQueryInfo*) {
+                      return s.range(s.field(u"customers", u"country"), QESelectIfNotIsNull);
+                  },
+                  "SELECT id, name, city, country FROM customers WHERE " "country IS NOT NULL"},
+        LocalCase{"Range", u"customers", kCustomer,
+                  [](LocalSelectionTest& s, IQEQueryInfo*) {
+                      return s.range(s.field(u"customers", u"id"), QESelectIfEqual,
+                                     s.between(2, 5));
+                  },
+                  "SELECT id, name, city, country FROM customers WHERE " "id >= 2 AND id < 5"},
+        LocalCase{"Parameter", u"customers", kCustomer,
+                  [](LocalSelectionTest& s, IQEQueryInfo* query) {
+                      return s.range(s.field(u"customers", u"id"), QESelectIfNotLessThan,
+                                     s.parameter(query, CComVariant(int32_t(4))));
+                  },
+                  "SELECT id, name, city, country FROM customers WHERE " "id >= 4"},
+        LocalCase{"FieldAgainstField", u"orders", {u"id", u"customer_id", u"status"},
+                  [](LocalSelectionTest& s, IQEQueryInfo*) {
+                      CComPtr<IQEField> customer = s.field(u"orders", u"customer_id");
+                      return s.range(s.field(u"orders", u"id"), QESelectIfGreaterThan,
+                                     CComVariant(static_cast<IDispatch*>(customer.p)));
+                  },
+                  "SELECT id, customer_id, status FROM orders WHERE customer_id IS NOT NULL AND "
+                  "id > customer_id"}),
+    [](const ::testing::TestParamInfo<LocalCase>& param) { return std::string(param.param.name); });
+
+TEST_F(LocalSelectionTest, AChildGivesTheRowsOfItsParentsLinkValuesAndItsOwnSelection) {
+    CComPtr<IQEField> status = field(u"orders", u"status");
+    CComPtr<IQEField> customer = field(u"orders", u"customer_id");
+    CComPtr<IQEQueryInfo> query = tablesQuery({field(u"orders", u"id"), customer, status});
+    ASSERT_EQ(S_OK, query->put_RangeInfo(range(status, QESelectIfEqual, CComVariant(u"shipped"))));
+    objectOf(query)->setEvaluateSelectionLocally(true);
+    // The parent's current customer is 1.
+    CComPtr<IQERowset> rowset =
+        childRowset(sample_, query, range(customer, QESelectIfEqual, CComVariant(int32_t(1))));
+    ASSERT_TRUE(rowset);
+    ASSERT_EQ(S_OK, objectOf(rowset)->execute()) << utf8Of(takeRaised().message);
+    Rows rows = allRows(rowset);
+    Rows expected = handRows(
+        "SELECT id, customer_id, status FROM orders WHERE customer_id = 1 AND status = 'shipped'",
+        ZXSQLITE_SAMPLE_DB);
+    std::sort(rows.begin(), rows.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, rows);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "iqeparametervalues.h"
 
 #include "win/safearray.h"
+#include "zxdb_shared/zxdb_capabilities.h"
 
 #include <gtest/gtest.h>
 
@@ -528,5 +529,114 @@ INSTANTIATE_TEST_SUITE_P(
                       ClientBufferCase{u"zxdb_qryfile.dll", "specialdrivers/zxdb_qryfile.so", true},
                       ClientBufferCase{u"ZXDB_Zolvane.DLL", "specialdrivers/zxdb_zolvane.so",
                                        true}));
+
+} // namespace
+
+namespace {
+
+// The fake returns every record whatever the filter: what a rowset returns here is what its own
+// test of the selection kept.
+class QERowsetLocalSelectionTest : public QERowsetTest {
+protected:
+    // A node query over Id and Name of "T" (or Name alone) with the selection, tested locally.
+    CComPtr<IQEQueryInfo> localQuery(IQERangeInfoNode* selection, bool withId = true) {
+        CComPtr<IQEField> name = fieldOf(connection_, u"T", u"Name");
+        CComPtr<IQEQueryInfo> query =
+            withId ? tablesQuery({idField(), name}) : tablesQuery({name});
+        EXPECT_EQ(S_OK, query->put_RangeInfo(selection));
+        objectOf(query)->setEvaluateSelectionLocally(true);
+        return query;
+    }
+    CComPtr<IQEField> idField() { return fieldOf(connection_, u"T", u"Id"); }
+    CComPtr<IQEField> nameField() { return fieldOf(connection_, u"T", u"Name"); }
+};
+
+TEST_F(QERowsetLocalSelectionTest, KeepsOnlyTheRecordsThatMatch) {
+    struct Case {
+        const char* name;
+        CComPtr<IQERangeInfoNode> selection;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"IsNull", range(nameField(), QESelectIfIsNull), {{"3", "NULL"}}},
+        {"NotEqual", range(idField(), QESelectIfNotEqual, CComVariant(int32_t(2))),
+         {{"1", "one"}, {"3", "NULL"}}},
+        {"OrOfTwo",
+         combine(QERange_OrNode, {range(idField(), QESelectIfEqual, CComVariant(int32_t(1))),
+                                  range(nameField(), QESelectIfLike, CComVariant(u"t*"))}),
+         {{"1", "one"}, {"2", "two"}}},
+        {"AndMissing",
+         combine(QERange_AndNode, {range(idField(), QESelectIfLessThan, CComVariant(int32_t(3))),
+                                   range(nameField(), QESelectIfIsNull)}),
+         {}},
+        {"EmptyAndKeepsAll", combine(QERange_AndNode, {}), sampleRows()},
+        {"EmptyOrKeepsNone", combine(QERange_OrNode, {}), {}},
+        {"RangeExcludesItsEnd", range(idField(), QESelectIfEqual, between(2, 3)), {{"2", "two"}}},
+        {"FieldAgainstItself", range(idField(), QESelectIfEqual, CComVariant(idField().p)),
+         sampleRows()},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        CComPtr<IQERowset> rowset = openRowset(connection_, localQuery(test.selection));
+        ASSERT_TRUE(rowset);
+        EXPECT_EQ(test.rows, allRows(rowset));
+    }
+}
+
+TEST_F(QERowsetLocalSelectionTest, AParameterTakesTheQuerysValueAndOneWithoutAValueIsNamed) {
+    CComPtr<IQEQueryInfo> query = localQuery(nullptr);
+    ASSERT_EQ(S_OK, query->put_RangeInfo(range(
+                        idField(), QESelectIfGreaterThan, parameter(query, CComVariant(int32_t(1))))));
+    CComPtr<IQERowset> rowset = openRowset(connection_, query);
+    ASSERT_TRUE(rowset);
+    EXPECT_EQ((Rows{{"2", "two"}, {"3", "NULL"}}), allRows(rowset));
+
+    CComPtr<IQEQueryInfo> unset = localQuery(nullptr);
+    ASSERT_EQ(S_OK, unset->put_RangeInfo(
+                        range(idField(), QESelectIfGreaterThan, parameter(unset, CComVariant()))));
+    CComPtr<IQERowset> failing = openRowset(connection_, unset);
+    ASSERT_TRUE(failing);
+    EXPECT_EQ(E_INVALIDARG, failing->MoveFirst());
+    EXPECT_NE(std::string::npos, utf8Of(takeRaised().message).find("\"lowest\""));
+}
+
+TEST_F(QERowsetLocalSelectionTest, AChildKeepsOnlyTheRecordsOfItsParentsLinkValues) {
+    for (const bool pushDown : {false, true}) {
+        SCOPED_TRACE(pushDown ? "link pushed down" : "link tested only locally");
+        fake_.setInfo(DbInfo_AddLinkPushDownToFilter, pushDown ? 1 : 0);
+        CComPtr<IQEConnection> connection = openFake();
+        CComPtr<IQEField> id = fieldOf(connection, u"T", u"Id");
+        CComPtr<IQEField> name = fieldOf(connection, u"T", u"Name");
+        CComPtr<IQEQueryInfo> query = tablesQuery({id, name});
+        ASSERT_EQ(S_OK, query->put_RangeInfo(range(name, QESelectIfNotIsNull)));
+        objectOf(query)->setEvaluateSelectionLocally(true);
+        // The parent's current record has Id 1; the link keeps the child records without it.
+        CComPtr<IQERowset> rowset = childRowset(
+            connection, query, range(id, QESelectIfNotEqual, CComVariant(int32_t(1))));
+        ASSERT_TRUE(rowset);
+        ASSERT_EQ(S_OK, execute(rowset)) << utf8Of(takeRaised().message);
+        EXPECT_EQ(pushDown ? 1u : 0u,
+                  uint32_t(objectOf(query)->getDbQueryOptions(false).rangeIncludesParentLink));
+        EXPECT_EQ((Rows{{"2", "two"}}), allRows(rowset));
+        EXPECT_EQ((Rows{{"2", "two"}}), allRowsBackward(rowset));
+    }
+}
+
+TEST_F(QERowsetLocalSelectionTest, AFieldWithoutAColumnIsUnexpected) {
+    // Id is tested but not read.
+    CComPtr<IQERowset> rowset = openRowset(
+        connection_, localQuery(range(idField(), QESelectIfEqual, CComVariant(int32_t(1))), false));
+    ASSERT_TRUE(rowset);
+    EXPECT_EQ(E_UNEXPECTED, rowset->MoveFirst());
+    takeRaised();
+}
+
+TEST_F(QERowsetLocalSelectionTest, WithoutLocalEvaluationEveryRecordTheDriverGivesIsKept) {
+    CComPtr<IQEQueryInfo> query = localQuery(range(nameField(), QESelectIfIsNull));
+    objectOf(query)->setEvaluateSelectionLocally(false);
+    CComPtr<IQERowset> rowset = openRowset(connection_, query);
+    ASSERT_TRUE(rowset);
+    EXPECT_EQ(sampleRows(), allRows(rowset));
+}
 
 } // namespace
