@@ -49,6 +49,26 @@ CComPtr<IQEField> fieldOf(IQERowsetColumn* column) {
     return field;
 }
 
+// The items of the collection in order. A failing call: its HRESULT; a null collection or item:
+// E_INVALIDARG.
+template <class Item, class Collection>
+std::vector<CComPtr<Item>> itemsOf(Collection* collection) {
+    if (!collection)
+        throw QEException(E_INVALIDARG);
+    LONG count = 0;
+    throwFailed(collection->get_Count(&count));
+    std::vector<CComPtr<Item>> items;
+    items.reserve(size_t(count > 0 ? count : 0));
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<Item> item;
+        throwFailed(collection->get_Item(CComVariant(int32_t(i)), &item));
+        if (!item)
+            throw QEException(E_INVALIDARG);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
 // "xsd:" and the name.
 SWCharString xsdType(std::u16string_view name) {
     SWCharString type(kXsdPrefix);
@@ -106,15 +126,8 @@ const SWCharString& QERowsetXmlGenerator::columnElementName(IQERowsetColumn* col
 std::vector<QERowsetXmlGenerator::Column> QERowsetXmlGenerator::columnsOf(IQERowset* of) {
     CComPtr<IQERowsetColumns> collection;
     throwFailed(of->get_Columns(&collection));
-    if (!collection)
-        throw QEException(E_INVALIDARG);
-    LONG count = 0;
-    throwFailed(collection->get_Count(&count));
     std::vector<Column> columns;
-    columns.reserve(size_t(count > 0 ? count : 0));
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IQERowsetColumn> column;
-        throwFailed(collection->get_Item(CComVariant(int32_t(i)), &column));
+    for (CComPtr<IQERowsetColumn>& column : itemsOf<IQERowsetColumn>(collection.p)) {
         const SWCharString& elementName = columnElementName(column);
         QEValueTypeEnum dataType = QEUnknownValue;
         throwFailed(fieldOf(column)->get_DataType(&dataType));
@@ -126,20 +139,7 @@ std::vector<QERowsetXmlGenerator::Column> QERowsetXmlGenerator::columnsOf(IQERow
 std::vector<CComPtr<IQERowset>> QERowsetXmlGenerator::childRowsetsOf(IQERowset* of) {
     CComPtr<IQERowsets> collection;
     throwFailed(of->get_ChildRowsets(&collection));
-    if (!collection)
-        throw QEException(E_INVALIDARG);
-    LONG count = 0;
-    throwFailed(collection->get_Count(&count));
-    std::vector<CComPtr<IQERowset>> children;
-    children.reserve(size_t(count > 0 ? count : 0));
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IQERowset> child;
-        throwFailed(collection->get_Item(CComVariant(int32_t(i)), &child));
-        if (!child)
-            throw QEException(E_INVALIDARG);
-        children.push_back(std::move(child));
-    }
-    return children;
+    return itemsOf<IQERowset>(collection.p);
 }
 
 // ---- Schema -------------------------------------------------------------------------------

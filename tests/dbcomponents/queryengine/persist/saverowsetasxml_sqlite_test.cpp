@@ -40,17 +40,7 @@ struct TableCase {
     std::vector<XsdColumn> columns;
 };
 
-class SaveRowsetAsXmlSqliteTest : public DriverRowsetTest {
-public:
-    void SetUp() override {
-        DriverRowsetTest::SetUp();
-        sample_ = openSqlite();
-    }
-    void TearDown() override {
-        sample_ = nullptr;
-        DriverRowsetTest::TearDown();
-    }
-
+class SaveRowsetAsXmlSqliteTest : public SampleRowsetTest {
 protected:
     // An executed rowset of the command text on the connection, named.
     CComPtr<IQERowset> namedRowset(const std::string& sql, const std::u16string& name,
@@ -62,8 +52,6 @@ protected:
         }
         return rowset;
     }
-
-    CComPtr<IQEConnection> sample_;
 };
 
 const std::vector<XsdColumn> kOrderColumns = {

@@ -384,6 +384,22 @@ protected:
     }
 };
 
+// Rowsets on a connection to the SQLite sample database.
+class SampleRowsetTest : public DriverRowsetTest {
+public:
+    void SetUp() override {
+        DriverRowsetTest::SetUp();
+        sample_ = openSqlite();
+    }
+    void TearDown() override {
+        sample_ = nullptr;
+        DriverRowsetTest::TearDown();
+    }
+
+protected:
+    CComPtr<IQEConnection> sample_;
+};
+
 } // namespace zxtest
 
 #endif
