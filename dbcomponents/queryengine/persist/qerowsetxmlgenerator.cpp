@@ -123,9 +123,19 @@ const SWCharString& QERowsetXmlGenerator::columnElementName(IQERowsetColumn* col
     });
 }
 
-std::vector<QERowsetXmlGenerator::Column> QERowsetXmlGenerator::columnsOf(IQERowset* of) {
+QERowsetXmlGenerator::RowsetParts& QERowsetXmlGenerator::partsOf(IQERowset* of) {
+    const auto [found, added] = rowsetParts.try_emplace(of);
+    if (added)
+        found->second.rowset = of;
+    return found->second;
+}
+
+const std::vector<QERowsetXmlGenerator::Column>& QERowsetXmlGenerator::columnsOf(
+    RowsetParts& parts) {
+    if (parts.columnsTaken)
+        return parts.columns;
     CComPtr<IQERowsetColumns> collection;
-    throwFailed(of->get_Columns(&collection));
+    throwFailed(parts.rowset->get_Columns(&collection));
     std::vector<Column> columns;
     for (CComPtr<IQERowsetColumn>& column : itemsOf<IQERowsetColumn>(collection.p)) {
         const SWCharString& elementName = columnElementName(column);
@@ -133,13 +143,19 @@ std::vector<QERowsetXmlGenerator::Column> QERowsetXmlGenerator::columnsOf(IQERow
         throwFailed(fieldOf(column)->get_DataType(&dataType));
         columns.push_back({std::move(column), &elementName, dataType});
     }
-    return columns;
+    parts.columns = std::move(columns);
+    parts.columnsTaken = true;
+    return parts.columns;
 }
 
-std::vector<CComPtr<IQERowset>> QERowsetXmlGenerator::childRowsetsOf(IQERowset* of) {
+const std::vector<CComPtr<IQERowset>>& QERowsetXmlGenerator::childRowsetsOf(RowsetParts& parts) {
+    if (parts.childrenTaken)
+        return parts.children;
     CComPtr<IQERowsets> collection;
-    throwFailed(of->get_ChildRowsets(&collection));
-    return itemsOf<IQERowset>(collection.p);
+    throwFailed(parts.rowset->get_ChildRowsets(&collection));
+    parts.children = itemsOf<IQERowset>(collection.p);
+    parts.childrenTaken = true;
+    return parts.children;
 }
 
 // ---- Schema -------------------------------------------------------------------------------
@@ -153,6 +169,7 @@ void QERowsetXmlGenerator::writeRowsetSchema(IQERowset* described, bool top) {
     static constexpr char16_t kComplexType[] = u"xsd:complexType";
     static constexpr char16_t kSequence[] = u"xsd:sequence";
     const SWCharString& name = rowsetElementName(described);
+    RowsetParts& parts = partsOf(described);
     const QEXmlAttribute named[] = {{u"name", name}};
     if (top) {
         writer.startElement(kElement, named, false);
@@ -162,7 +179,7 @@ void QERowsetXmlGenerator::writeRowsetSchema(IQERowset* described, bool top) {
         writer.startElement(kComplexType, named, false);
     }
     writer.startElement(kSequence, {}, false);
-    for (const Column& column : columnsOf(described))
+    for (const Column& column : columnsOf(parts))
         writeColumnSchema(column);
     writer.endElement(kSequence);
     if (includeRowNumbers) {
@@ -174,7 +191,7 @@ void QERowsetXmlGenerator::writeRowsetSchema(IQERowset* described, bool top) {
     if (top)
         writer.endElement(kElement);
     if (includeChildRowsets)
-        for (IQERowset* child : childRowsetsOf(described))
+        for (IQERowset* child : childRowsetsOf(parts))
             writeRowsetSchema(child, false);
 }
 
@@ -193,9 +210,10 @@ void QERowsetXmlGenerator::writeData() {
 
 void QERowsetXmlGenerator::writeRowsetData(IQERowset* written, bool top) {
     const SWCharString& name = rowsetElementName(written);
-    std::vector<CComPtr<IQERowset>> children;
-    if (includeChildRowsets)
-        children = childRowsetsOf(written);
+    RowsetParts& parts = partsOf(written);
+    const std::vector<CComPtr<IQERowset>> none;
+    const std::vector<CComPtr<IQERowset>>& children =
+        includeChildRowsets ? childRowsetsOf(parts) : none;
     // Every rowset is written from its first row. An empty rowset (or a child whose parent's
     // link value is null) answers the move with a failure of its own and stands at its end.
     const HRESULT moved = written->MoveFirst();
@@ -203,8 +221,6 @@ void QERowsetXmlGenerator::writeRowsetData(IQERowset* written, bool top) {
         SetErrorInfo(0, nullptr);
     else
         throwFailed(moved);
-    std::vector<Column> columns;
-    bool columnsTaken = false;
     char16_t number[24];
     for (int64_t count = 1;; ++count) {
         VARIANT_BOOL atEnd = VARIANT_TRUE;
@@ -213,11 +229,8 @@ void QERowsetXmlGenerator::writeRowsetData(IQERowset* written, bool top) {
             break;
         if (top && rowLimit >= 1 && count > rowLimit)
             break;
-        // The columns' names are chosen at the first row, in column order.
-        if (!columnsTaken) {
-            columns = columnsOf(written);
-            columnsTaken = true;
-        }
+        // Without the schema, the columns' names are chosen at the first row, in column order.
+        const std::vector<Column>& columns = columnsOf(parts);
         if (includeRowNumbers) {
             char text[24];
             const auto end = std::to_chars(text, text + sizeof text, count).ptr;

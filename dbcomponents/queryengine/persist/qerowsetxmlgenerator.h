@@ -54,10 +54,18 @@ private:
     void writeRowsetData(IQERowset* rowset, bool top);
     void writeColumnValue(const Column& column);
 
-    // The columns in collection order, with their element names and data types.
-    std::vector<Column> columnsOf(IQERowset* rowset);
-    // The child rowsets in collection order.
-    static std::vector<CComPtr<IQERowset>> childRowsetsOf(IQERowset* rowset);
+    // What the export takes of a rowset once: its columns, in collection order with their element
+    // names and data types, and its child rowsets, in collection order.
+    struct RowsetParts {
+        CComPtr<IQERowset> rowset;
+        std::vector<Column> columns;
+        bool columnsTaken = false;
+        std::vector<CComPtr<IQERowset>> children;
+        bool childrenTaken = false;
+    };
+    RowsetParts& partsOf(IQERowset* rowset);
+    const std::vector<Column>& columnsOf(RowsetParts& parts);
+    const std::vector<CComPtr<IQERowset>>& childRowsetsOf(RowsetParts& parts);
     // The element name remembered for the object (null: E_INVALIDARG); on first use made valid
     // and unique from the name nameOf gives.
     const NQLib500::SWCharString& elementNameOf(
@@ -65,6 +73,8 @@ private:
 
     CComPtr<IQERowset> rowset;
     std::unordered_map<IUnknown*, NamedObject> elementNames;
+    // By the interface pointer the rowset was reached through (held by its entry).
+    std::unordered_map<IQERowset*, RowsetParts> rowsetParts;
     bool includeRowNumbers;
     bool includeChildRowsets;
     int32_t rowLimit;

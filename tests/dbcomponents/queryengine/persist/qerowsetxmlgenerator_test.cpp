@@ -28,7 +28,8 @@ protected:
     MemoryRowsetPtr numbered(const std::u16string& name, int count) {
         std::vector<MemoryRowset::Row> rows;
         for (int i = 1; i <= count; ++i)
-            rows.push_back({CComVariant(int32_t(i)), CComVariant(utf16Of("row " + std::to_string(i)).c_str())});
+            rows.push_back({CComVariant(int32_t(i)),
+                            CComVariant(utf16Of("row " + std::to_string(i)).c_str())});
         return MemoryRowset::make(owner(), name,
                                   {{u"Id", QEInt32sValue}, {u"Label", QEStringValue}}, rows);
     }
@@ -189,6 +190,9 @@ TEST_F(RowsetXmlGeneratorTest, RowNumbersCountFromOneAndRestartUnderEachParentRo
             EXPECT_EQ((std::vector<std::string>{"Id_2", "Label_2"}), children[j]->childNames());
         }
     }
+    EXPECT_EQ(1, child->columnsRequests) << "a child's columns are taken once per export";
+    EXPECT_EQ(3, child->firstReads) << "the child is read from its first row per parent row";
+
     // Without row numbers there is neither the attribute nor its declaration.
     const XmlElement plain = exported(faceOf(parent), {.children = true});
     EXPECT_FALSE(plain.childrenNamed("Parent").front()->hasAttribute("rowNumber"));

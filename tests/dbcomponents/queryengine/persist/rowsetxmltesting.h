@@ -342,6 +342,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Columns(IQERowsetColumns** ppColumns) override {
+        ++columnsRequests;
         if (FAILED(columnsFailure))
             return columnsFailure;
         CQERowsetColumns* made = nullptr;
@@ -367,6 +368,7 @@ public:
     std::vector<CQERowsetColumn*> columns;
     std::vector<CComPtr<MockField>> fields;
     HRESULT columnsFailure = S_OK;
+    int columnsRequests = 0;
     int firstReads = 0;
 
 private:
