@@ -10,17 +10,14 @@
 
 #include "zxdb_shared/zxdb_dbapi.h"
 
-#include <algorithm>
 #include <new>
+#include <utility>
 
 namespace {
 
 // Directions of DbReadRecord.
 constexpr uint32_t kReadFirst = 1;
 constexpr uint32_t kReadNext = 2;
-// The most filled records the worker gathers before it queues them: few enough that the first
-// records of a reading arrive soon, enough that a consumer that waits is woken rarely.
-constexpr uint32_t kMostRecordsPerPublish = 256;
 
 } // namespace
 
@@ -29,8 +26,7 @@ DbRecordPool::DbRecordPool(CQESession* session, DbDll& instance, DbRowsetHandle 
                            DbBackgroundThread& fillingWorker)
     : QEBase(session, true), dbDll(&instance), rowset(rowsetHandle), columnBindings(bindings),
       capacity(poolCapacity == 0 ? 1 : poolCapacity),
-      returnBatch(capacity / 4 == 0 ? 1 : capacity / 4),
-      publishBatch(std::min(returnBatch, kMostRecordsPerPublish)), worker(&fillingWorker),
+      wakeFreeCount(capacity / 3 == 0 ? 1 : capacity / 3), worker(&fillingWorker),
       pendingFlag(&fillingWorker.getPendingFlag()) {
     InitializeCriticalSection(&validLock);
     InitializeCriticalSection(&freeLock);
@@ -38,8 +34,7 @@ DbRecordPool::DbRecordPool(CQESession* session, DbDll& instance, DbRowsetHandle 
 
 DbRecordPool::~DbRecordPool() {
     for (DbIntrusiveQueue<DbRecordPoolRecord>* queue :
-         {&validRecords, &freeRecords, &takenRecords, &usedRecords, &spareRecords,
-          &filledRecords}) {
+         {&validRecords, &freeRecords, &takenRecords, &spareRecords}) {
         while (DbRecordPoolRecord* record = queue->pop())
             delete record;
     }
@@ -104,12 +99,14 @@ HRESULT DbRecordPool::readOne(bool& endsReading) noexcept {
 }
 
 void DbRecordPool::publish(bool endsReading) noexcept {
+    DbRecordPoolRecord* record = std::exchange(writeRecord, nullptr);
     bool wakeConsumer = false;
     {
         // The record that carries a failure is queued in the same step as the end becomes
         // visible, so the consumer cannot take the end for all there is.
         DbLockGuard lock(validLock);
-        validRecords.append(filledRecords);
+        if (record)
+            validRecords.push(record);
         if (endsReading)
             finished.store(true, std::memory_order_release);
         wakeConsumer = consumerWaiting;
@@ -122,58 +119,43 @@ void DbRecordPool::publish(bool endsReading) noexcept {
 HRESULT DbRecordPool::fill() noexcept {
     // The reads are the driver calls of the worker itself.
     DbInRequestMark mark(dbDll.get());
-    HRESULT hr = S_OK;
-    for (uint32_t count = 0; !isFinished() && count < capacity; ++count) {
+    for (uint32_t count = 0; !isFinished() && count < kMostRecordsPerFill; ++count) {
         bool endsReading = false;
-        hr = readOne(endsReading);
+        const HRESULT hr = readOne(endsReading);
         if (hr == kPoolFull)
-            break;
-        if (writeRecord) {
-            filledRecords.push(writeRecord);
-            writeRecord = nullptr;
-        }
-        if (endsReading) {
-            publish(true);
+            return kPoolFull;
+        // Queued before the next read: the consumer may take it while the driver reads on.
+        publish(endsReading);
+        if (endsReading)
             return S_OK;
-        }
-        if (FAILED(hr) || (pendingFlag && pendingFlag->load(std::memory_order_relaxed) != 0))
+        if (FAILED(hr))
+            return hr;
+        if (pendingFlag && pendingFlag->load(std::memory_order_relaxed) != 0)
             break;
-        if (filledRecords.size() >= publishBatch)
-            publish(false);
     }
-    // Whatever was filled is queued before the worker turns away, or the consumer could wait
-    // for records while the worker waits for free ones.
-    if (!filledRecords.empty())
-        publish(false);
-    return hr;
+    return S_OK;
 }
 
-void DbRecordPool::returnUsedRecords() noexcept {
-    if (usedRecords.empty())
-        return;
+void DbRecordPool::returnReadRecord() noexcept {
+    DbRecordPoolRecord* record = std::exchange(readRecord, nullptr);
+    record->clear();
     bool wakeFiller = false;
     {
         DbLockGuard lock(freeLock);
-        freeRecords.append(usedRecords);
-        wakeFiller = fillerStarved;
-        fillerStarved = false;
+        freeRecords.push(record);
+        if (fillerStarved && freeRecords.size() >= wakeFreeCount) {
+            wakeFiller = true;
+            fillerStarved = false;
+        }
     }
     if (wakeFiller)
         worker->wake();
 }
 
 HRESULT DbRecordPool::nextRecord() noexcept {
-    if (readRecord) {
-        readRecord->clear();
-        usedRecords.push(readRecord);
-        readRecord = nullptr;
-        if (usedRecords.size() >= returnBatch)
-            returnUsedRecords();
-    }
+    if (readRecord)
+        returnReadRecord();
     if (takenRecords.empty()) {
-        // Every used record goes back before the consumer may wait, so that a full pool can
-        // fill again meanwhile.
-        returnUsedRecords();
         DbLockGuard lock(validLock);
         while (validRecords.empty() && !isFinished()) {
             // The event is reset and the wait noted under the lock the worker queues records
@@ -213,9 +195,7 @@ DbResult DbRecordPool::stop() noexcept {
         *record = nullptr;
     }
     taken.append(takenRecords);
-    taken.append(usedRecords);
     taken.append(spareRecords);
-    taken.append(filledRecords);
     {
         DbLockGuard lock(validLock);
         taken.append(validRecords);

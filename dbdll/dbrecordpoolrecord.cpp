@@ -38,8 +38,12 @@ HRESULT DbRecordPoolRecord::readColumns(const DbRecordPoolColumns& columnBinding
             QE_ASSERT(false);
             return E_UNEXPECTED;
         }
-        VariantClear(&columnValues[i]);
-        if (FAILED(column->fetchValue(&columnValues[i])))
+        // Records come back from the consumer emptied and the rowset's fetch clears what it
+        // writes into: a value is cleared here only when one was left in it.
+        VARIANT& value = columnValues[i];
+        if (V_VT(&value) != VT_EMPTY)
+            VariantClear(&value);
+        if (FAILED(column->fetchValue(&value)))
             return kColumnMissing;
     }
     return S_OK;
