@@ -6,9 +6,17 @@
 //   engine's driver-call wrappers on the calling thread;
 // - RecordPool: the same rowset read ahead by a record pool on the driver's worker, each value
 //   fetched through a rowset column as a VARIANT (the engine's form of a column value) and the
-//   records taken here.
+//   records taken here;
+// - PlainVariants: SQLite's own API producing the VARIANTs a client of the engine receives
+//   (VT_NULL, VT_I8, VT_R8, VT_BSTR, VT_DATE), one per value, each cleared before the next;
+// - RowsetDirect: the engine's driver rowset over the query, MoveNext and each column's Value,
+//   the driver read on the calling thread;
+// - RowsetPooled: the same with the session's "Record Pool Size" at 1000, the driver's worker
+//   reading ahead while this thread converts and hands out the values.
+// After the table: RowsetDirect / PlainVariants and RowsetPooled / RowsetDirect.
 // The database is built once per run in a temporary folder and removed at the end.
 #include "benchdatabase.h"
+#include "benchratios.h"
 #include "benchrows.h"
 #include "dbdll.h"
 #include "dbdllinstancemap.h"
@@ -16,12 +24,23 @@
 #include "dbrecordpool.h"
 #include "enginemodule.h"
 #include "fetchingrowset.h"
+#include "qeconnection.h"
 #include "qedatabasefield.h"
+#include "qequeryinfo.h"
+#include "qerowset.h"
 #include "qerowsetcolumn.h"
 #include "qesession.h"
 #include "sessionproperties.h"
 
+#include "atl/combstr.h"
 #include "atl/comptr.h"
+#include "atl/comvariant.h"
+#include "iqeconnection.h"
+#include "iqeproperties.h"
+#include "iqeproperty.h"
+#include "iqequeryinfo.h"
+#include "iqerowsetcolumn.h"
+#include "iqerowsetcolumns.h"
 #include "win/oleauto.h"
 #include "win/variant.h"
 
@@ -354,9 +373,185 @@ void RecordPool(benchmark::State& state) {
     countRows(state, rowsRead);
 }
 
+// The VARIANT of an SQLite value as the engine hands it out for the column's type.
+void columnVariant(sqlite3_stmt* statement, int c, VARIANT& value) {
+    VariantClear(&value);
+    if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+        V_VT(&value) = VT_NULL;
+        return;
+    }
+    switch (kColumnTypes[c]) {
+    case QEInt64sValue:
+        V_VT(&value) = VT_I8;
+        V_I8(&value) = sqlite3_column_int64(statement, c);
+        break;
+    case QENumberValue:
+        V_VT(&value) = VT_R8;
+        V_R8(&value) = sqlite3_column_double(statement, c);
+        break;
+    case QEStringValue: {
+        const void* text = sqlite3_column_text16(statement, c);
+        const int bytes = sqlite3_column_bytes16(statement, c);
+        V_VT(&value) = VT_BSTR;
+        V_BSTR(&value) = SysAllocStringLen(static_cast<const OLECHAR*>(text),
+                                           UINT(bytes / int(sizeof(OLECHAR))));
+        break;
+    }
+    case QEDateValue: {
+        DbDateTime date{};
+        if (!parseIsoDate(sqlite3_column_text(statement, c), sqlite3_column_bytes(statement, c),
+                          date)) {
+            V_VT(&value) = VT_NULL;
+            break;
+        }
+        V_VT(&value) = VT_DATE;
+        V_DATE(&value) = DbDateTimeToOleDate(&date);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void PlainVariants(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(g_database->path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        state.SkipWithError("the database cannot be opened");
+        sqlite3_close(db);
+        return;
+    }
+    int64_t rowsRead = 0;
+    CComVariant values[kColumns];
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, kSelect, -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < kColumns; ++c) {
+                columnVariant(statement, c, values[c]);
+                benchmark::DoNotOptimize(values[c]);
+            }
+            ++rowsRead;
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    countRows(state, rowsRead);
+}
+
+// A session with a connection open on the database, finding the driver in this program's
+// folder; with a record pool size the connection's driver instance reads through record pools.
+class EngineConnection {
+public:
+    explicit EngineConnection(int32_t recordPoolSize) {
+        if (FAILED(CQESession::CreateInstance(&session_)))
+            return;
+        zxtest::setSessionProperty(session_, u"Record Pool Size", CComVariant(recordPoolSize));
+        CComPtr<IQEConnection> connection;
+        if (FAILED(session_->CreateConnection(&connection)))
+            return;
+        CComBSTR driver(u"zxdb_sqlite.dll");
+        connection->put_DatabaseDLL(driver);
+        CComPtr<IQEProperties> logon;
+        CComPtr<IQEProperty> file;
+        CComBSTR name(u"Data File");
+        if (FAILED(connection->get_LogonProperties(&logon)) ||
+            FAILED(session_->CreateProperty(&file)) || FAILED(file->put_Name(name)) ||
+            FAILED(file->put_Value(
+                CComVariant(NQLib500::SWCharString::fromUtf8(g_database->path()).view()))) ||
+            FAILED(logon->Add(file)) || FAILED(connection->Open(QEOpenConnection_Default)))
+            return;
+        connection_ = connection;
+    }
+    ~EngineConnection() {
+        if (connection_)
+            connection_->Close();
+    }
+    EngineConnection(const EngineConnection&) = delete;
+    EngineConnection& operator=(const EngineConnection&) = delete;
+
+    // A new driver rowset over the command text, executed; null on failure.
+    CComPtr<IQERowset> openRowset(const char16_t* commandText) const {
+        CComPtr<IQEQueryInfo> query;
+        if (!connection_ || FAILED(session_->CreateQueryInfo(&query)))
+            return nullptr;
+        CQEQueryInfo* node = static_cast<CQEQueryInfo*>(query.p);
+        node->setQueryType(QueryType_CommandText);
+        node->setCommandText(NQLib500::SWCharString(commandText));
+        CQERowset* made = nullptr;
+        if (FAILED(CQERowset::CreateInstance(&made, static_cast<CQESession*>(session_.p),
+                                             static_cast<CQEConnection*>(connection_.p), node)))
+            return nullptr;
+        CComPtr<IQERowset> rowset;
+        rowset.Attach(made->rowsetFace());
+        if (FAILED(made->execute()))
+            return nullptr;
+        return rowset;
+    }
+
+private:
+    CComPtr<IQESession2> session_;
+    CComPtr<IQEConnection> connection_;
+};
+
+// The rowset's columns, in the order of its Columns collection.
+std::vector<CComPtr<IQERowsetColumn>> columnsOf(IQERowset* rowset) {
+    std::vector<CComPtr<IQERowsetColumn>> list;
+    CComPtr<IQERowsetColumns> columns;
+    LONG count = 0;
+    if (FAILED(rowset->get_Columns(&columns)) || FAILED(columns->get_Count(&count)))
+        return list;
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IQERowsetColumn> column;
+        if (SUCCEEDED(columns->get_Item(CComVariant(int32_t(i)), &column)))
+            list.push_back(column);
+    }
+    return list;
+}
+
+// Reads every record of the query through a driver rowset, each column's Value of each record.
+void readThroughRowset(benchmark::State& state, int32_t recordPoolSize) {
+    EngineConnection connection(recordPoolSize);
+    int64_t rowsRead = 0;
+    CComVariant values[kColumns];
+    for (auto _ : state) {
+        CComPtr<IQERowset> rowset = connection.openRowset(kSelect16);
+        if (!rowset) {
+            state.SkipWithError("the rowset cannot be opened");
+            return;
+        }
+        const std::vector<CComPtr<IQERowsetColumn>> columns = columnsOf(rowset);
+        if (columns.size() != size_t(kColumns)) {
+            state.SkipWithError("the rowset has other columns");
+            return;
+        }
+        for (HRESULT hr = rowset->MoveFirst(); hr == S_OK; hr = rowset->MoveNext()) {
+            for (int c = 0; c < kColumns; ++c) {
+                values[c].Clear();
+                columns[size_t(c)]->get_Value(&values[c]);
+                benchmark::DoNotOptimize(values[c]);
+            }
+            ++rowsRead;
+        }
+        rowset->Close();
+    }
+    countRows(state, rowsRead);
+}
+
+void RowsetDirect(benchmark::State& state) {
+    readThroughRowset(state, 0);
+}
+
+void RowsetPooled(benchmark::State& state) {
+    readThroughRowset(state, kPoolCapacity);
+}
+
 BENCHMARK(PlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DriverWrappers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RecordPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainVariants)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RowsetDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RowsetPooled)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -372,7 +567,9 @@ int main(int argc, char** argv) {
         if (database.path().empty())
             return 1;
         g_database = &database;
-        benchmark::RunSpecifiedBenchmarks();
+        zxbench::RatioReporter reporter({{"RowsetDirect", "PlainVariants"},
+                                         {"RowsetPooled", "RowsetDirect"}});
+        benchmark::RunSpecifiedBenchmarks(&reporter);
         g_database = nullptr;
     }
     benchmark::Shutdown();

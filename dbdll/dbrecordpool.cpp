@@ -5,6 +5,7 @@
 #include "dberrorinfo.h"
 #include "dbinrequestmark.h"
 #include "dblockguard.h"
+#include "dbspinwait.h"
 #include "qeassert.h"
 #include "qeerrorraise.h"
 
@@ -82,7 +83,7 @@ HRESULT DbRecordPool::readOne(bool& endsReading) noexcept {
         dbDll->readRecord(rowset, started ? kReadNext : kReadFirst, nullptr, &options, &chain);
     if (code == DbErr_EndOfData) {
         ReleaseDbErrorInfo(chain);
-        // The record holds nothing; it waits with the spare ones for the next reading.
+        // The record carries nothing; it waits with the spare ones for the next reading.
         spareRecords.push(writeRecord);
         writeRecord = nullptr;
         endsReading = true;
@@ -90,10 +91,13 @@ HRESULT DbRecordPool::readOne(bool& endsReading) noexcept {
     }
     started = true;
     if (code != DbErr_NoError) {
+        writeRecord->clear();
         writeRecord->setError(code, chain);
         endsReading = true;
         return S_OK;
     }
+    if (writeRecord->getErrorCode() != DbErr_NoError)
+        writeRecord->setError(DbErr_NoError, nullptr);
     const HRESULT hr = writeRecord->readColumns(columnBindings);
     return FAILED(hr) ? hr : S_OK;
 }
@@ -105,8 +109,10 @@ void DbRecordPool::publish(bool endsReading) noexcept {
         // The record that carries a failure is queued in the same step as the end becomes
         // visible, so the consumer cannot take the end for all there is.
         DbLockGuard lock(validLock);
-        if (record)
+        if (record) {
             validRecords.push(record);
+            readyCount.store(uint32_t(validRecords.size()), std::memory_order_release);
+        }
         if (endsReading)
             finished.store(true, std::memory_order_release);
         wakeConsumer = consumerWaiting;
@@ -137,8 +143,9 @@ HRESULT DbRecordPool::fill() noexcept {
 }
 
 void DbRecordPool::returnReadRecord() noexcept {
+    // Its values are left for the worker, which clears them as it reads the next record into
+    // them: what the worker allocated is freed on the worker.
     DbRecordPoolRecord* record = std::exchange(readRecord, nullptr);
-    record->clear();
     bool wakeFiller = false;
     {
         DbLockGuard lock(freeLock);
@@ -156,6 +163,12 @@ HRESULT DbRecordPool::nextRecord() noexcept {
     if (readRecord)
         returnReadRecord();
     if (takenRecords.empty()) {
+        // The worker queues its records one by one, each soon after the last: a short look
+        // usually sees the next one come without either side going through the record event.
+        if (readyCount.load(std::memory_order_acquire) == 0 && !isFinished())
+            DbSpinUntil([this] {
+                return readyCount.load(std::memory_order_acquire) != 0 || isFinished();
+            });
         DbLockGuard lock(validLock);
         while (validRecords.empty() && !isFinished()) {
             // The event is reset and the wait noted under the lock the worker queues records
@@ -168,6 +181,7 @@ HRESULT DbRecordPool::nextRecord() noexcept {
         }
         consumerWaiting = false;
         takenRecords.append(validRecords);
+        readyCount.store(0, std::memory_order_relaxed);
     }
     DbRecordPoolRecord* record = takenRecords.pop();
     if (!record)
@@ -199,6 +213,7 @@ DbResult DbRecordPool::stop() noexcept {
     {
         DbLockGuard lock(validLock);
         taken.append(validRecords);
+        readyCount.store(0, std::memory_order_relaxed);
         finished.store(true, std::memory_order_release);
     }
     DbLockGuard lock(freeLock);

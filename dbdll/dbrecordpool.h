@@ -87,7 +87,10 @@ private:
     // Reads the next record into the write record; endsReading tells that the reading has
     // ended with it (end of data, or the driver's failure, which the record then carries).
     HRESULT readOne(bool& endsReading) noexcept;
-    void waitForRecord(DWORD milliseconds) noexcept { recordEvent.wait(milliseconds, true); }
+    // Without a spin of its own: nextRecord has spun on the ready records before.
+    void waitForRecord(DWORD milliseconds) noexcept {
+        recordEvent.wait(milliseconds, true, false);
+    }
     void signalRecord() noexcept { recordEvent.set(); }
     // Queues the write record (if one is held) as ready and, with endsReading, ends the reading
     // in the same step; signals the consumer when it waits.
@@ -110,6 +113,9 @@ private:
     DbEvent recordEvent;
     CRITICAL_SECTION validLock;
     DbIntrusiveQueue<DbRecordPoolRecord> validRecords;
+    // The number of records in validRecords, written under validLock; the consumer looks at it
+    // without the lock while it waits for a record.
+    std::atomic<uint32_t> readyCount{0};
     // Under validLock: the consumer waits for the record event.
     bool consumerWaiting = false;
     CRITICAL_SECTION freeLock;
