@@ -13,7 +13,11 @@
 //   the driver read on the calling thread;
 // - RowsetPooled: the same with the session's "Record Pool Size" at 1000, the driver's worker
 //   reading ahead while this thread converts and hands out the values.
-// After the table: RowsetDirect / PlainVariants and RowsetPooled / RowsetDirect.
+// - LocalScalar, LocalRange: the driver rowset over the table's five fields with a selection
+//   the rowset also tests on every record, which every record passes: id greater than 0, and
+//   id within a range value from 1 to 2,000,000.
+// After the table: RowsetDirect / PlainVariants, RowsetPooled / RowsetDirect and
+// LocalRange / LocalScalar.
 // The database is built once per run in a temporary folder and removed at the end.
 #include "benchdatabase.h"
 #include "benchratios.h"
@@ -36,11 +40,16 @@
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
 #include "iqeconnection.h"
+#include "iqefields.h"
 #include "iqeproperties.h"
 #include "iqeproperty.h"
 #include "iqequeryinfo.h"
+#include "iqerangeinfonode.h"
+#include "iqerangevalue.h"
 #include "iqerowsetcolumn.h"
 #include "iqerowsetcolumns.h"
+#include "iqetable.h"
+#include "iqetables.h"
 #include "win/oleauto.h"
 #include "win/variant.h"
 
@@ -478,6 +487,11 @@ public:
         CQEQueryInfo* node = static_cast<CQEQueryInfo*>(query.p);
         node->setQueryType(QueryType_CommandText);
         node->setCommandText(NQLib500::SWCharString(commandText));
+        return openRowset(query);
+    }
+    // A new driver rowset over the node query, executed; null on failure.
+    CComPtr<IQERowset> openRowset(IQEQueryInfo* query) const {
+        CQEQueryInfo* node = static_cast<CQEQueryInfo*>(query);
         CQERowset* made = nullptr;
         if (FAILED(CQERowset::CreateInstance(&made, static_cast<CQESession*>(session_.p),
                                              static_cast<CQEConnection*>(connection_.p), node)))
@@ -487,6 +501,48 @@ public:
         if (FAILED(made->execute()))
             return nullptr;
         return rowset;
+    }
+
+    // A node query over the five fields of the table, with the selection "id <op> <value>" that
+    // the rowset tests on each record; null on failure.
+    CComPtr<IQEQueryInfo> selectingQuery(QERangeOperatorEnum op, const VARIANT& value) const {
+        CComPtr<IQETables> tables;
+        CComPtr<IQETable> table;
+        CComPtr<IQEFields> fields;
+        CComPtr<IQEQueryInfo> query;
+        CComPtr<IQEFields> required;
+        CComPtr<IQERangeInfoNode> selection;
+        if (!connection_ || FAILED(connection_->get_Tables(&tables)) ||
+            FAILED(tables->get_Item(CComVariant(u"facts"), &table)) ||
+            FAILED(table->get_Fields(&fields)) || FAILED(session_->CreateQueryInfo(&query)) ||
+            FAILED(query->get_RequiredFields(&required)) ||
+            FAILED(session_->CreateRangeInfoNode(&selection)))
+            return nullptr;
+        for (const char16_t* name : kColumnNames) {
+            CComPtr<IQEField> field;
+            if (FAILED(fields->get_Item(CComVariant(name), &field)) ||
+                FAILED(required->Add(field)))
+                return nullptr;
+        }
+        CComPtr<IQEField> id;
+        if (FAILED(fields->get_Item(CComVariant(kColumnNames[0]), &id)) ||
+            FAILED(selection->put_NodeType(QERange_FieldRangeNode)) ||
+            FAILED(selection->put_Field(id)) || FAILED(selection->put_Operator(op)) ||
+            FAILED(selection->put_Value(value)) || FAILED(query->put_RangeInfo(selection)))
+            return nullptr;
+        CQEQueryInfo* node = static_cast<CQEQueryInfo*>(query.p);
+        node->setQueryType(QueryType_Tables);
+        node->setEvaluateSelectionLocally(true);
+        return query;
+    }
+    // A range value of the session from low to high, both included.
+    CComVariant rangeValue(int32_t low, int32_t high) const {
+        CComPtr<IQERangeValue> range;
+        if (FAILED(session_->CreateRangeValue(&range)) ||
+            FAILED(range->put_StartValue(CComVariant(low))) ||
+            FAILED(range->put_EndValue(CComVariant(high))))
+            return CComVariant();
+        return CComVariant(static_cast<IDispatch*>(range.p));
     }
 
 private:
@@ -509,13 +565,21 @@ std::vector<CComPtr<IQERowsetColumn>> columnsOf(IQERowset* rowset) {
     return list;
 }
 
-// Reads every record of the query through a driver rowset, each column's Value of each record.
-void readThroughRowset(benchmark::State& state, int32_t recordPoolSize) {
+// Reads every record of the query (the command text without one) through a driver rowset, each
+// column's Value of each record.
+void readThroughRowset(benchmark::State& state, int32_t recordPoolSize,
+                       CComPtr<IQEQueryInfo> (*makeQuery)(const EngineConnection&) = nullptr) {
     EngineConnection connection(recordPoolSize);
+    CComPtr<IQEQueryInfo> query = makeQuery ? makeQuery(connection) : nullptr;
+    if (makeQuery && !query) {
+        state.SkipWithError("the query cannot be made");
+        return;
+    }
     int64_t rowsRead = 0;
     CComVariant values[kColumns];
     for (auto _ : state) {
-        CComPtr<IQERowset> rowset = connection.openRowset(kSelect16);
+        CComPtr<IQERowset> rowset =
+            query ? connection.openRowset(query) : connection.openRowset(kSelect16);
         if (!rowset) {
             state.SkipWithError("the rowset cannot be opened");
             return;
@@ -546,12 +610,26 @@ void RowsetPooled(benchmark::State& state) {
     readThroughRowset(state, kPoolCapacity);
 }
 
+void LocalScalar(benchmark::State& state) {
+    readThroughRowset(state, 0, [](const EngineConnection& connection) {
+        return connection.selectingQuery(QESelectIfGreaterThan, CComVariant(int32_t(0)));
+    });
+}
+
+void LocalRange(benchmark::State& state) {
+    readThroughRowset(state, 0, [](const EngineConnection& connection) {
+        return connection.selectingQuery(QESelectIfEqual, connection.rangeValue(1, 2'000'000));
+    });
+}
+
 BENCHMARK(PlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DriverWrappers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RecordPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PlainVariants)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RowsetDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RowsetPooled)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LocalScalar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LocalRange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -568,7 +646,8 @@ int main(int argc, char** argv) {
             return 1;
         g_database = &database;
         zxbench::RatioReporter reporter({{"RowsetDirect", "PlainVariants"},
-                                         {"RowsetPooled", "RowsetDirect"}});
+                                         {"RowsetPooled", "RowsetDirect"},
+                                         {"LocalRange", "LocalScalar"}});
         benchmark::RunSpecifiedBenchmarks(&reporter);
         g_database = nullptr;
     }
