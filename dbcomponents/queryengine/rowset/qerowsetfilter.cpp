@@ -24,6 +24,7 @@
 #include "nqlib/swcharstring.h"
 #include "win/oleauto.h"
 
+#include <memory>
 #include <new>
 
 using NQLib500::SWCharString;
@@ -39,10 +40,58 @@ IUnknown* objectOf(const VARIANT& value) noexcept {
     return nullptr;
 }
 
+// Whether the value is a field (or, with parameters, a parameter), a range value with one in a
+// bound, or an array with one among its elements.
+bool containsReference(const VARIANT& value, bool parameters) {
+    if (IUnknown* object = objectOf(value)) {
+        // A parameter answers IQEField too.
+        if (CComQIPtr<IQEField> field{object})
+            return parameters || !CComQIPtr<IQEParameter>{object};
+        if (CComQIPtr<IQERangeValue> range{object}) {
+            CComVariant start, end;
+            range->get_StartValue(&start);
+            range->get_EndValue(&end);
+            return containsReference(start, parameters) || containsReference(end, parameters);
+        }
+        return false;
+    }
+    if (!(value.vt & VT_ARRAY))
+        return false;
+    const VARTYPE elementType = VariantGetArrayType(value);
+    // Only elements that can hold an object can refer to a field.
+    if (elementType != VT_VARIANT && elementType != VT_UNKNOWN && elementType != VT_DISPATCH)
+        return false;
+    for (SafeArrayIter element(VariantGetArray(value), elementType); !element.isAtEnd();
+         element.next())
+        if (SUCCEEDED(element.loadResult()) &&
+            containsReference(*element.current(), parameters))
+            return true;
+    return false;
+}
+
+// Whether the value refers to fields of the record, which take its values: a parameter does
+// not (its value is the query's).
+bool refersToRecord(const VARIANT& value) {
+    return containsReference(value, false);
+}
+
 } // namespace
 
 HRESULT CQERowsetBase::recordMatchesRangeInfo(IQERangeInfoNode* node, bool& matches) {
     return matchNode(node, matches, 0);
+}
+
+HRESULT CQERowsetBase::recordMatchesLocalSelection(IQERangeInfoNode* selection, bool& matches) {
+    if (!selection) {
+        matches = true;
+        return S_OK;
+    }
+    try {
+        return matchEntry(selection, localSelectionCache.rootFor(selection), matches, 0);
+    } catch (const std::bad_alloc&) {
+        localSelectionCache.clear();
+        return raise(E_OUTOFMEMORY, 0, __LINE__);
+    }
 }
 
 HRESULT CQERowsetBase::matchNode(IQERangeInfoNode* node, bool& matches, int depth) {
@@ -85,32 +134,120 @@ HRESULT CQERowsetBase::matchNode(IQERangeInfoNode* node, bool& matches, int dept
     }
     if (type != QERange_FieldRangeNode)
         return raise(E_UNEXPECTED, 0, __LINE__);
+    QESelectionCacheEntry entry;
+    const HRESULT hr = readFieldRange(node, entry);
+    return FAILED(hr) ? hr : matchFieldRange(entry, matches);
+}
 
+HRESULT CQERowsetBase::matchEntry(IQERangeInfoNode* node,
+                                  std::unique_ptr<QESelectionCacheEntry>& slot, bool& matches,
+                                  int depth) {
+    matches = false;
+    if (!node) {
+        matches = true;
+        return S_OK;
+    }
+    if (depth >= kRangeInfoTreeMaxDepth)
+        return raise(E_UNEXPECTED, 0, __LINE__);
+    if (!slot) {
+        const HRESULT hr = makeEntry(node, slot);
+        if (FAILED(hr))
+            return hr;
+    }
+    QESelectionCacheEntry& entry = *slot;
+    if (entry.type != QERange_AndNode && entry.type != QERange_OrNode)
+        return matchFieldRange(entry, matches);
+    const bool isAnd = entry.type == QERange_AndNode;
+    for (size_t i = 0; i < entry.childNodes.size(); ++i) {
+        bool childMatches = false;
+        const HRESULT hr =
+            matchEntry(entry.childNodes[i], entry.children[i], childMatches, depth + 1);
+        if (FAILED(hr))
+            return hr;
+        if (childMatches != isAnd) {
+            matches = childMatches;
+            return S_OK;
+        }
+    }
+    matches = isAnd;
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::makeEntry(IQERangeInfoNode* node,
+                                 std::unique_ptr<QESelectionCacheEntry>& slot) {
+    auto entry = std::make_unique<QESelectionCacheEntry>();
+    if (FAILED(node->get_NodeType(&entry->type)))
+        entry->type = QERange_AndNode;
+    HRESULT hr = S_OK;
+    if (entry->type == QERange_AndNode || entry->type == QERange_OrNode) {
+        CComPtr<IQERangeInfoNodes> children;
+        LONG count = 0;
+        hr = node->get_ChildNodes(&children);
+        if (SUCCEEDED(hr) && children)
+            hr = children->get_Count(&count);
+        for (LONG i = 0; SUCCEEDED(hr) && i < count; ++i) {
+            CComPtr<IQERangeInfoNode> child;
+            hr = children->get_Item(i, &child);
+            entry->childNodes.push_back(child);
+        }
+        entry->children.resize(entry->childNodes.size());
+    } else if (entry->type == QERange_FieldRangeNode) {
+        hr = readFieldRange(node, *entry);
+    } else {
+        return raise(E_UNEXPECTED, 0, __LINE__);
+    }
+    if (FAILED(hr))
+        return hr;
+    slot = std::move(entry);
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::readFieldRange(IQERangeInfoNode* node, QESelectionCacheEntry& entry) {
     CComPtr<IQEField> field;
     HRESULT hr = node->get_Field(&field);
     if (FAILED(hr))
         return hr;
     if (!field)
         return raise(E_POINTER, 0, __LINE__);
-    QEValueTypeEnum dataType = QEUnknownValue;
-    if (FAILED(hr = field->get_DataType(&dataType)))
+    if (FAILED(hr = field->get_DataType(&entry.dataType)))
         return hr;
-    CComVariant operand;
-    if (FAILED(hr = node->get_Value(&operand)))
+    if (FAILED(hr = node->get_Value(&entry.operand)))
         return hr;
     // The record's value is compared where the column keeps it.
-    CQERowsetColumn* column = nullptr;
-    if (FAILED(hr = findColumn(field, column)))
+    if (FAILED(hr = findColumn(field, entry.column)))
         return hr;
+    if (FAILED(node->get_Operator(&entry.op)))
+        entry.op = QESelectIfEqual;
+    entry.resolvedPerRecord = refersToRecord(entry.operand);
+    if (entry.resolvedPerRecord)
+        return S_OK;
+    // Parameters take their values now; a range value's bounds are read once.
+    if (FAILED(hr = resolveFieldReferences(&entry.operand)))
+        return hr;
+    if (CComQIPtr<IQERangeValue> range{objectOf(entry.operand)}) {
+        entry.isRange = true;
+        entry.bounds = ReadRangeBounds(*range);
+    }
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::matchFieldRange(const QESelectionCacheEntry& entry, bool& matches) {
+    matches = false;
     const VARIANT* fieldValue = nullptr;
-    if (FAILED(hr = column->currentValueRef(fieldValue)))
+    HRESULT hr = entry.column->currentValueRef(fieldValue);
+    if (FAILED(hr))
         return hr;
+    if (entry.isRange)
+        return MatchRangeBounds(*fieldValue, entry.bounds, entry.dataType, entry.op,
+                                caseSensitive, matches);
+    if (!entry.resolvedPerRecord)
+        return MatchRangeValue(*fieldValue, entry.operand, entry.dataType, entry.op,
+                               caseSensitive, matches);
+    CComVariant operand(entry.operand);
     if (FAILED(hr = resolveFieldReferences(&operand)))
         return hr;
-    QERangeOperatorEnum op = QESelectIfEqual;
-    if (FAILED(node->get_Operator(&op)))
-        op = QESelectIfEqual;
-    return MatchRangeValue(*fieldValue, operand, dataType, op, caseSensitive, matches);
+    return MatchRangeValue(*fieldValue, operand, entry.dataType, entry.op, caseSensitive,
+                           matches);
 }
 
 HRESULT CQERowsetBase::getFieldValue(IQEField* field, VARIANT* value) {
@@ -184,29 +321,7 @@ HRESULT CQERowsetBase::findColumn(IQEField* field, CQERowsetColumn*& column) {
 }
 
 bool CQERowsetBase::containsFieldReference(const VARIANT& value) {
-    if (IUnknown* object = objectOf(value)) {
-        // A parameter answers IQEField too; both need resolving.
-        if (CComQIPtr<IQEField> field{object})
-            return true;
-        if (CComQIPtr<IQERangeValue> range{object}) {
-            CComVariant start, end;
-            range->get_StartValue(&start);
-            range->get_EndValue(&end);
-            return containsFieldReference(start) || containsFieldReference(end);
-        }
-        return false;
-    }
-    if (!(value.vt & VT_ARRAY))
-        return false;
-    const VARTYPE elementType = VariantGetArrayType(value);
-    // Only elements that can hold an object can refer to a field.
-    if (elementType != VT_VARIANT && elementType != VT_UNKNOWN && elementType != VT_DISPATCH)
-        return false;
-    for (SafeArrayIter element(VariantGetArray(value), elementType); !element.isAtEnd();
-         element.next())
-        if (SUCCEEDED(element.loadResult()) && containsFieldReference(*element.current()))
-            return true;
-    return false;
+    return containsReference(value, true);
 }
 
 HRESULT CQERowsetBase::resolveFieldReferences(VARIANT* operand) {

@@ -129,7 +129,7 @@ HRESULT CQERowset::readNextRecord(bool moveForward) {
         }
         bool keep = true;
         if (localRangeInfo && queryInfo && queryInfo->getEvaluateSelectionLocally()) {
-            const HRESULT hr = recordMatchesRangeInfo(localRangeInfo, keep);
+            const HRESULT hr = recordMatchesLocalSelection(localRangeInfo, keep);
             if (FAILED(hr))
                 return hr;
         }
@@ -275,7 +275,7 @@ HRESULT CQERowset::_readNextRecord(bool moveForward) {
         }
         bool keep = true;
         if (localRangeInfo && queryInfo && queryInfo->getEvaluateSelectionLocally()) {
-            const HRESULT hr = recordMatchesRangeInfo(localRangeInfo, keep);
+            const HRESULT hr = recordMatchesLocalSelection(localRangeInfo, keep);
             if (FAILED(hr))
                 return hr;
         }
