@@ -19,6 +19,7 @@
 // After the table: RowsetDirect / PlainVariants, RowsetPooled / RowsetDirect and
 // LocalRange / LocalScalar.
 // The database is built once per run in a temporary folder and removed at the end.
+#include "benchconnection.h"
 #include "benchdatabase.h"
 #include "benchratios.h"
 #include "benchrows.h"
@@ -41,8 +42,6 @@
 #include "atl/comvariant.h"
 #include "iqeconnection.h"
 #include "iqefields.h"
-#include "iqeproperties.h"
-#include "iqeproperty.h"
 #include "iqequeryinfo.h"
 #include "iqerangeinfonode.h"
 #include "iqerangevalue.h"
@@ -133,14 +132,21 @@ bool parseIsoDate(const unsigned char* text, int length, DbDateTime& out) {
     return out.julianDay >= 0;
 }
 
-void PlainLoop(benchmark::State& state) {
+// The database opened read-only with SQLite's own API; null (the benchmark skipped) on failure.
+sqlite3* openPlain(benchmark::State& state) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(g_database->path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
-        state.SkipWithError("the database cannot be opened");
-        sqlite3_close(db);
+    if (sqlite3_open_v2(g_database->path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK)
+        return db;
+    state.SkipWithError("the database cannot be opened");
+    sqlite3_close(db);
+    return nullptr;
+}
+
+void PlainLoop(benchmark::State& state) {
+    sqlite3* db = openPlain(state);
+    if (!db)
         return;
-    }
     int64_t rowsRead = 0;
     RowValues row;
     for (auto _ : state) {
@@ -423,13 +429,9 @@ void columnVariant(sqlite3_stmt* statement, int c, VARIANT& value) {
 }
 
 void PlainVariants(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(g_database->path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
-        state.SkipWithError("the database cannot be opened");
-        sqlite3_close(db);
+    sqlite3* db = openPlain(state);
+    if (!db)
         return;
-    }
     int64_t rowsRead = 0;
     CComVariant values[kColumns];
     for (auto _ : state) {
@@ -448,41 +450,16 @@ void PlainVariants(benchmark::State& state) {
     countRows(state, rowsRead);
 }
 
-// A session with a connection open on the database, finding the driver in this program's
-// folder; with a record pool size the connection's driver instance reads through record pools.
-class EngineConnection {
+// A connection on the database with the driver rowsets the benchmarks read.
+class EngineConnection : public zxbench::BenchConnection {
 public:
-    explicit EngineConnection(int32_t recordPoolSize) {
-        if (FAILED(CQESession::CreateInstance(&session_)))
-            return;
-        zxtest::setSessionProperty(session_, u"Record Pool Size", CComVariant(recordPoolSize));
-        CComPtr<IQEConnection> connection;
-        if (FAILED(session_->CreateConnection(&connection)))
-            return;
-        CComBSTR driver(u"zxdb_sqlite.dll");
-        connection->put_DatabaseDLL(driver);
-        CComPtr<IQEProperties> logon;
-        CComPtr<IQEProperty> file;
-        CComBSTR name(u"Data File");
-        if (FAILED(connection->get_LogonProperties(&logon)) ||
-            FAILED(session_->CreateProperty(&file)) || FAILED(file->put_Name(name)) ||
-            FAILED(file->put_Value(
-                CComVariant(NQLib500::SWCharString::fromUtf8(g_database->path()).view()))) ||
-            FAILED(logon->Add(file)) || FAILED(connection->Open(QEOpenConnection_Default)))
-            return;
-        connection_ = connection;
-    }
-    ~EngineConnection() {
-        if (connection_)
-            connection_->Close();
-    }
-    EngineConnection(const EngineConnection&) = delete;
-    EngineConnection& operator=(const EngineConnection&) = delete;
+    explicit EngineConnection(int32_t recordPoolSize)
+        : BenchConnection(g_database->path(), recordPoolSize) {}
 
     // A new driver rowset over the command text, executed; null on failure.
     CComPtr<IQERowset> openRowset(const char16_t* commandText) const {
         CComPtr<IQEQueryInfo> query;
-        if (!connection_ || FAILED(session_->CreateQueryInfo(&query)))
+        if (!connection() || FAILED(session()->CreateQueryInfo(&query)))
             return nullptr;
         CQEQueryInfo* node = static_cast<CQEQueryInfo*>(query.p);
         node->setQueryType(QueryType_CommandText);
@@ -493,8 +470,8 @@ public:
     CComPtr<IQERowset> openRowset(IQEQueryInfo* query) const {
         CQEQueryInfo* node = static_cast<CQEQueryInfo*>(query);
         CQERowset* made = nullptr;
-        if (FAILED(CQERowset::CreateInstance(&made, static_cast<CQESession*>(session_.p),
-                                             static_cast<CQEConnection*>(connection_.p), node)))
+        if (FAILED(CQERowset::CreateInstance(&made, static_cast<CQESession*>(session()),
+                                             static_cast<CQEConnection*>(connection()), node)))
             return nullptr;
         CComPtr<IQERowset> rowset;
         rowset.Attach(made->rowsetFace());
@@ -512,11 +489,11 @@ public:
         CComPtr<IQEQueryInfo> query;
         CComPtr<IQEFields> required;
         CComPtr<IQERangeInfoNode> selection;
-        if (!connection_ || FAILED(connection_->get_Tables(&tables)) ||
+        if (!connection() || FAILED(connection()->get_Tables(&tables)) ||
             FAILED(tables->get_Item(CComVariant(u"facts"), &table)) ||
-            FAILED(table->get_Fields(&fields)) || FAILED(session_->CreateQueryInfo(&query)) ||
+            FAILED(table->get_Fields(&fields)) || FAILED(session()->CreateQueryInfo(&query)) ||
             FAILED(query->get_RequiredFields(&required)) ||
-            FAILED(session_->CreateRangeInfoNode(&selection)))
+            FAILED(session()->CreateRangeInfoNode(&selection)))
             return nullptr;
         for (const char16_t* name : kColumnNames) {
             CComPtr<IQEField> field;
@@ -538,16 +515,12 @@ public:
     // A range value of the session from low to high, both included.
     CComVariant rangeValue(int32_t low, int32_t high) const {
         CComPtr<IQERangeValue> range;
-        if (FAILED(session_->CreateRangeValue(&range)) ||
+        if (FAILED(session()->CreateRangeValue(&range)) ||
             FAILED(range->put_StartValue(CComVariant(low))) ||
             FAILED(range->put_EndValue(CComVariant(high))))
             return CComVariant();
         return CComVariant(static_cast<IDispatch*>(range.p));
     }
-
-private:
-    CComPtr<IQESession2> session_;
-    CComPtr<IQEConnection> connection_;
 };
 
 // The rowset's columns, in the order of its Columns collection.

@@ -69,6 +69,42 @@ bool containsReference(const VARIANT& value, bool parameters) {
     return false;
 }
 
+// Calls visit(child) for each child of an And or Or node, in order, until it answers other than
+// S_OK; that answer (S_FALSE: stopped early), or S_OK after the last child.
+template <class Visit>
+HRESULT forEachChild(IQERangeInfoNode* node, const Visit& visit) {
+    CComPtr<IQERangeInfoNodes> children;
+    LONG count = 0;
+    HRESULT hr = node->get_ChildNodes(&children);
+    if (SUCCEEDED(hr) && children)
+        hr = children->get_Count(&count);
+    for (LONG i = 0; hr == S_OK && i < count; ++i) {
+        CComPtr<IQERangeInfoNode> child;
+        hr = children->get_Item(i, &child);
+        if (SUCCEEDED(hr))
+            hr = visit(child.p);
+    }
+    return hr;
+}
+
+// The start of a node's test: a null node matches (S_FALSE: nothing more to test); a tree
+// deeper than the bound contains itself and cannot be evaluated (E_UNEXPECTED); else S_OK.
+HRESULT startMatch(IQERangeInfoNode* node, int depth, bool& matches) noexcept {
+    matches = !node;
+    if (!node)
+        return S_FALSE;
+    return depth >= kRangeInfoTreeMaxDepth ? E_UNEXPECTED : S_OK;
+}
+
+// One child's outcome in an And or Or whose outcome starts as isAnd: the first match decides an
+// Or, the first miss an And (S_FALSE, the node's outcome set); else S_OK.
+HRESULT childDecides(bool isAnd, bool childMatches, bool& matches) noexcept {
+    if (childMatches == isAnd)
+        return S_OK;
+    matches = childMatches;
+    return S_FALSE;
+}
+
 // Whether the value refers to fields of the record, which take its values: a parameter does
 // not (its value is the query's).
 bool refersToRecord(const VARIANT& value) {
@@ -95,42 +131,21 @@ HRESULT CQERowsetBase::recordMatchesLocalSelection(IQERangeInfoNode* selection, 
 }
 
 HRESULT CQERowsetBase::matchNode(IQERangeInfoNode* node, bool& matches, int depth) {
-    matches = false;
-    if (!node) {
-        matches = true;
-        return S_OK;
-    }
-    // A tree that contains itself cannot be evaluated.
-    if (depth >= kRangeInfoTreeMaxDepth)
-        return raise(E_UNEXPECTED, 0, __LINE__);
+    const HRESULT start = startMatch(node, depth, matches);
+    if (start != S_OK)
+        return start == S_FALSE ? S_OK : raise(start, 0, __LINE__);
     QERangeNodeTypeEnum type = QERange_AndNode;
     if (FAILED(node->get_NodeType(&type)))
         type = QERange_AndNode;
     if (type == QERange_AndNode || type == QERange_OrNode) {
         const bool isAnd = type == QERange_AndNode;
-        CComPtr<IQERangeInfoNodes> children;
-        LONG count = 0;
-        HRESULT hr = node->get_ChildNodes(&children);
-        if (SUCCEEDED(hr) && children)
-            hr = children->get_Count(&count);
-        if (FAILED(hr))
-            return hr;
-        for (LONG i = 0; i < count; ++i) {
-            CComPtr<IQERangeInfoNode> child;
-            hr = children->get_Item(i, &child);
-            bool childMatches = false;
-            if (SUCCEEDED(hr))
-                hr = matchNode(child, childMatches, depth + 1);
-            if (FAILED(hr))
-                return hr;
-            // The first match decides an Or, the first miss an And.
-            if (childMatches != isAnd) {
-                matches = childMatches;
-                return S_OK;
-            }
-        }
         matches = isAnd;
-        return S_OK;
+        const HRESULT hr = forEachChild(node, [&](IQERangeInfoNode* child) {
+            bool childMatches = false;
+            const HRESULT tested = matchNode(child, childMatches, depth + 1);
+            return FAILED(tested) ? tested : childDecides(isAnd, childMatches, matches);
+        });
+        return FAILED(hr) ? hr : S_OK;
     }
     if (type != QERange_FieldRangeNode)
         return raise(E_UNEXPECTED, 0, __LINE__);
@@ -142,13 +157,9 @@ HRESULT CQERowsetBase::matchNode(IQERangeInfoNode* node, bool& matches, int dept
 HRESULT CQERowsetBase::matchEntry(IQERangeInfoNode* node,
                                   std::unique_ptr<QESelectionCacheEntry>& slot, bool& matches,
                                   int depth) {
-    matches = false;
-    if (!node) {
-        matches = true;
-        return S_OK;
-    }
-    if (depth >= kRangeInfoTreeMaxDepth)
-        return raise(E_UNEXPECTED, 0, __LINE__);
+    const HRESULT start = startMatch(node, depth, matches);
+    if (start != S_OK)
+        return start == S_FALSE ? S_OK : raise(start, 0, __LINE__);
     if (!slot) {
         const HRESULT hr = makeEntry(node, slot);
         if (FAILED(hr))
@@ -158,18 +169,16 @@ HRESULT CQERowsetBase::matchEntry(IQERangeInfoNode* node,
     if (entry.type != QERange_AndNode && entry.type != QERange_OrNode)
         return matchFieldRange(entry, matches);
     const bool isAnd = entry.type == QERange_AndNode;
+    matches = isAnd;
     for (size_t i = 0; i < entry.childNodes.size(); ++i) {
         bool childMatches = false;
         const HRESULT hr =
             matchEntry(entry.childNodes[i], entry.children[i], childMatches, depth + 1);
         if (FAILED(hr))
             return hr;
-        if (childMatches != isAnd) {
-            matches = childMatches;
-            return S_OK;
-        }
+        if (childDecides(isAnd, childMatches, matches) != S_OK)
+            break;
     }
-    matches = isAnd;
     return S_OK;
 }
 
@@ -180,16 +189,10 @@ HRESULT CQERowsetBase::makeEntry(IQERangeInfoNode* node,
         entry->type = QERange_AndNode;
     HRESULT hr = S_OK;
     if (entry->type == QERange_AndNode || entry->type == QERange_OrNode) {
-        CComPtr<IQERangeInfoNodes> children;
-        LONG count = 0;
-        hr = node->get_ChildNodes(&children);
-        if (SUCCEEDED(hr) && children)
-            hr = children->get_Count(&count);
-        for (LONG i = 0; SUCCEEDED(hr) && i < count; ++i) {
-            CComPtr<IQERangeInfoNode> child;
-            hr = children->get_Item(i, &child);
-            entry->childNodes.push_back(child);
-        }
+        hr = forEachChild(node, [&](IQERangeInfoNode* child) {
+            entry->childNodes.emplace_back(child);
+            return S_OK;
+        });
         entry->children.resize(entry->childNodes.size());
     } else if (entry->type == QERange_FieldRangeNode) {
         hr = readFieldRange(node, *entry);
