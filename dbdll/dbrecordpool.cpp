@@ -89,7 +89,8 @@ HRESULT DbRecordPool::readOne(bool& endsReading) noexcept {
         endsReading = true;
         return S_OK;
     }
-    started = true;
+    if (!started)
+        started = true;
     if (code != DbErr_NoError) {
         writeRecord->clear();
         writeRecord->setError(code, chain);

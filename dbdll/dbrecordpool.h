@@ -10,9 +10,11 @@
 // record as soon as it is read, before its next driver read, and reads at most 100 records per
 // fill, so that a request for the worker waits little and the consumer gets its first record
 // after one read. The consumer takes every ready record in one locked step and hands each used
-// record straight back. Each side wakes the other only when that one waits: the consumer is
-// signalled when it waits for a record, the worker woken when it found the pool full and a
-// third of the capacity is free again (so that it refills in batches).
+// record straight back; its values are left for the worker, which clears them as it reads the
+// next record into them (what the worker allocated is freed on the worker). Each side wakes the
+// other only when that one waits: the consumer, which first spins briefly on the ready records,
+// is signalled when it waits for a record; the worker is woken when it found the pool full and
+// a third of the capacity is free again (so that it refills in batches).
 #ifndef ZXQE_DBDLL_DBRECORDPOOL_H
 #define ZXQE_DBDLL_DBRECORDPOOL_H
 
@@ -99,37 +101,43 @@ private:
     // the pool full and a third of the capacity is free.
     void returnReadRecord() noexcept;
 
-    DbRefPtr<DbDll> dbDll;
+    // The worker's own fields and those both only read; then the consumer's own, the ready
+    // records and the free records, each group on cache lines of its own, so that neither
+    // thread slows the other by writing next to what the other reads.
+    alignas(64) DbRefPtr<DbDll> dbDll;
     DbRowsetHandle rowset;
     const DbRecordPoolColumns& columnBindings;
-    bool started = false;
-    std::atomic<bool> finished{false};
-    bool restarted = false;
     uint32_t capacity;
-    std::atomic<uint32_t> allocated{0};
     // The free records that wake a worker which found the pool full: a third of the capacity
     // (at least one).
     uint32_t wakeFreeCount;
-    DbEvent recordEvent;
-    CRITICAL_SECTION validLock;
+    DbRefPtr<DbBackgroundThread> worker;
+    const std::atomic<uint32_t>* pendingFlag;
+    bool started = false;
+    bool restarted = false;
+    std::atomic<uint32_t> allocated{0};
+    DbRecordPoolRecord* writeRecord = nullptr;
+    // Free records taken from freeRecords.
+    DbIntrusiveQueue<DbRecordPoolRecord> spareRecords;
+
+    alignas(64) DbRecordPoolRecord* readRecord = nullptr;
+    // The records taken from validRecords and not yet read.
+    DbIntrusiveQueue<DbRecordPoolRecord> takenRecords;
+
+    alignas(64) CRITICAL_SECTION validLock;
     DbIntrusiveQueue<DbRecordPoolRecord> validRecords;
     // The number of records in validRecords, written under validLock; the consumer looks at it
     // without the lock while it waits for a record.
     std::atomic<uint32_t> readyCount{0};
+    std::atomic<bool> finished{false};
     // Under validLock: the consumer waits for the record event.
     bool consumerWaiting = false;
-    CRITICAL_SECTION freeLock;
+    DbEvent recordEvent;
+
+    alignas(64) CRITICAL_SECTION freeLock;
     DbIntrusiveQueue<DbRecordPoolRecord> freeRecords;
     // Under freeLock: the worker found no free record with the pool full, and waits to be woken.
     bool fillerStarved = false;
-    // The consumer's own: the records taken from validRecords and not yet read.
-    DbIntrusiveQueue<DbRecordPoolRecord> takenRecords;
-    // The worker's own: free records taken from freeRecords.
-    DbIntrusiveQueue<DbRecordPoolRecord> spareRecords;
-    DbRecordPoolRecord* readRecord = nullptr;
-    DbRecordPoolRecord* writeRecord = nullptr;
-    DbRefPtr<DbBackgroundThread> worker;
-    const std::atomic<uint32_t>* pendingFlag;
 };
 
 #endif
