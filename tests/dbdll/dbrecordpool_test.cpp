@@ -363,8 +363,8 @@ TEST_F(RecordPoolTest, RequestsInterleaveWithTheFilling) {
 // The worker is woken at once by a new pool and by the records the consumer hands back, also
 // when it was just going to sleep: no record waits for its next look a second later. (The
 // first wake comes right after the last carried call of the opening, while the worker is on
-// its way to sleep.) The same holds where records go back and arrive in batches (capacities 9
-// and 100), the consumer then being signalled only while it waits.
+// its way to sleep.) The same holds where the worker waits for a third of the pool to be free
+// (capacities 9 and 100), the consumer being signalled only while it waits.
 TEST_F(RecordPoolTest, NewPoolsAndFreedRecordsWakeTheWorkerAtOnce) {
     ULONGLONG slowest = 0;
     for (int round = 0; round < 12; ++round) {
