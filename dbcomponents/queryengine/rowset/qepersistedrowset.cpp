@@ -175,6 +175,9 @@ HRESULT CQEPersistedRowset::readColumnInfo() {
             field.description = DuplicateWideString(description.c_str());
             if (!field.fieldName || !field.description)
                 return E_OUTOFMEMORY;
+            // A number outside the value types' range is no type the engine knows.
+            if (dataType < 0 || dataType > Format::kUnknownDataType)
+                dataType = Format::kUnknownDataType;
             field.valueType = uint32_t(dataType);
             field.fieldSize = uint32_t(fieldSize);
             field.attributes = uint32_t(attributes);
