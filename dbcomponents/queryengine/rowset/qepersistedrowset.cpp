@@ -30,6 +30,22 @@ bool isTag(const QEPersistTag& found, const QEPersistTag& tag) noexcept {
            (found.name[0] != 0 && std::u16string_view(found.name) == tag.name);
 }
 
+// The tag of the next record, opened; its id and version are not needed.
+QEPersistTag readRecordTag(QERecordArchiveBase& archive) {
+    QEPersistTag tag{};
+    uint32_t id = Format::kRecordId;
+    uint16_t version = Format::kVersion;
+    archive.readRecord(tag, id, version);
+    return tag;
+}
+
+// Opens the next record, which must be the tag's (else E_FAIL, the record skipped).
+void expectRecord(QERecordArchiveBase& archive, const QEPersistTag& tag) {
+    uint32_t id = Format::kRecordId;
+    uint16_t version = Format::kVersion;
+    ExpectRecord(archive, tag, id, version);
+}
+
 [[noreturn]] void throwInvalidFormat() {
     throw QEException(kQEXmlInvalidFormat, kQEXmlInvalidFormatMessage);
 }
@@ -131,9 +147,7 @@ HRESULT CQEPersistedRowset::openArchive() {
             bytes = VariantGetArray(source);
         loadHelper = std::make_unique<QELoadHelper>(getQESession());
         loadHelper->open(format, fileName, sourceStream, bytes);
-        uint32_t id = Format::kRecordId;
-        uint16_t version = Format::kVersion;
-        ExpectRecord(archive(), Format::kRowset, id, version);
+        expectRecord(archive(), Format::kRowset);
         beforeRows = true;
     } catch (const QEException& failure) {
         loadHelper.reset();
@@ -148,16 +162,12 @@ HRESULT CQEPersistedRowset::openArchive() {
 HRESULT CQEPersistedRowset::readColumnInfo() {
     try {
         QERecordArchiveBase& in = archive();
-        uint32_t id = Format::kRecordId;
-        uint16_t version = Format::kVersion;
-        ExpectRecord(in, Format::kRowsetInfo, id, version);
+        expectRecord(in, Format::kRowsetInfo);
         in.readString(Format::kName, tableName);
         const uint32_t count = in.readCollection(Format::kRowsetColumns);
         FieldDescriptors descriptors(count);
         for (uint32_t i = 0; i < count; ++i) {
-            id = Format::kRecordId;
-            version = Format::kVersion;
-            ExpectRecord(in, Format::kRowsetColumn, id, version);
+            expectRecord(in, Format::kRowsetColumn);
             SWCharString name;
             SWCharString description;
             int32_t dataType = Format::kUnknownDataType;
@@ -224,14 +234,10 @@ HRESULT CQEPersistedRowset::readFirstRecord() {
             }
         }
         QERecordArchiveBase& in = archive();
-        QEPersistTag tag{};
-        uint32_t id = Format::kRecordId;
-        uint16_t version = Format::kVersion;
-        in.readRecord(tag, id, version);
+        QEPersistTag tag = readRecordTag(in);
         if (isTag(tag, Format::kRowsetInfo)) {
             in.endReadRecord();
-            tag = QEPersistTag{};
-            in.readRecord(tag, id, version);
+            tag = readRecordTag(in);
         }
         beforeRows = false;
         if (!isTag(tag, Format::kRowsetData)) {
@@ -272,10 +278,7 @@ HRESULT CQEPersistedRowset::readRow(bool& got) {
         if (rowValues.size() != rowsetColumns.size())
             rowValues.assign(rowsetColumns.size(), CComVariant());
         QERecordArchiveBase& in = archive();
-        QEPersistTag tag{};
-        uint32_t id = Format::kRecordId;
-        uint16_t version = Format::kVersion;
-        in.readRecord(tag, id, version);
+        const QEPersistTag tag = readRecordTag(in);
         if (isTag(tag, Format::kRowsetDataEnd)) {
             bool eof = false;
             in.readBool(Format::kEof, eof);

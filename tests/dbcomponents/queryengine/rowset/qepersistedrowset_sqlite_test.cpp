@@ -179,17 +179,7 @@ std::vector<std::string> dataLines(const Rows& rows, bool eof) {
     return lines;
 }
 
-class PersistedRowsetTest : public DriverRowsetTest {
-public:
-    void SetUp() override {
-        DriverRowsetTest::SetUp();
-        sample_ = openSqlite();
-    }
-    void TearDown() override {
-        sample_ = nullptr;
-        DriverRowsetTest::TearDown();
-    }
-
+class PersistedRowsetTest : public SampleRowsetTest {
 protected:
     // A rowset of the query on the sample database, standing on its first row.
     CComPtr<IQERowset> queryRowset(const std::string& sql) {
@@ -340,7 +330,6 @@ protected:
         return archive.lines;
     }
 
-    CComPtr<IQEConnection> sample_;
     TempFolder folder_;
 };
 
