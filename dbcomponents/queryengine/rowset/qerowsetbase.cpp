@@ -4,18 +4,18 @@
 #include "configkeys.h"
 #include "configregistry.h"
 #include "qeerrorraise.h"
+#include "qeexception.h"
 #include "qeparametervalues.h"
 #include "qerowsets.h"
 #include "qerowsetsavehelper.h"
-#include "saverowsetasxml_pending.h"
+#include "qetypelibenums.h"
+#include "saverowsetasxml.h"
 #include "variantaccessors.h"
 
 #include "atl/atlexception.h"
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
 #include "nqlib/swcharstringconv.h"
-#include "qeexception.h"
-#include "qetypelibenums.h"
 #include "win/oleauto.h"
 
 #include <new>
