@@ -750,6 +750,11 @@ TEST_F(PersistedRowsetTest, DataOfAnotherKindFailsCreation) {
          kQEFileOpenFailed);
 }
 
+TEST_F(PersistedRowsetTest, LoadRowsetWithoutAnOutPointerIsRefused) {
+    EXPECT_EQ(E_POINTER, session_->LoadRowset(CComVariant(), QESaveFormat_Tslv, nullptr));
+    EXPECT_EQ(E_POINTER, takeRaised().code);
+}
+
 TEST_F(PersistedRowsetTest, TruncatedOrCorruptedDataFailsCleanly) {
     CComPtr<IQERowset> original = queryRowset(kRoundTripQueries[0].sql);
     ASSERT_TRUE(original);
