@@ -4,6 +4,7 @@
 // original rowset and as the query written by hand in SQL, read forward only, with their events;
 // the records the writer produces; and damaged data failing cleanly.
 #include "driverrowsettesting.h"
+#include "fetchingrowset.h"
 
 #include "../persist/archivetesting.h"
 #include "memoryistream.h"
@@ -15,6 +16,7 @@
 #include "qetypelibenums.h"
 #include "tempfolder.h"
 
+#include "atl/comobject.h"
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
 #include "iqefield.h"
@@ -462,6 +464,21 @@ const LayerCase kLayers[] = {
                       QESaveFormat_Base64Encode},
     {"Xml", QESaveFormat_Xml},
 };
+
+TEST_F(PersistedRowsetTest, AFailedSaveLeavesTheMemoryResultEmpty) {
+    // A rowset whose columns cannot be had.
+    CComObject<FetchingRowset>* made = nullptr;
+    ASSERT_EQ(S_OK, CComObject<FetchingRowset>::CreateInstance(&made));
+    CComPtr<IQERowset> rowset(made->rowsetFace());
+    for (const LayerCase& layers : {kLayers[0], kLayers[7], kLayers[8]}) {
+        SCOPED_TRACE(layers.name);
+        CComVariant memory;
+        EXPECT_EQ(E_NOTIMPL, rowset->Encapsulate(CComVariant(), QESaveFormatEnum(layers.format), 0,
+                                                 QEEncapsulateRowsetOptionEnum(0), &memory));
+        takeRaised();
+        EXPECT_EQ(VT_EMPTY, memory.vt);
+    }
+}
 
 using RoundTripParam = std::tuple<LayerCase, Where>;
 
