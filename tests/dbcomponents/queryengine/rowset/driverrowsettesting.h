@@ -384,7 +384,7 @@ protected:
     }
 };
 
-// Rowsets on a connection to the SQLite sample database.
+// Rowsets on a connection to the sample database (ZXSQLITE_SAMPLE_DB).
 class SampleRowsetTest : public DriverRowsetTest {
 public:
     void SetUp() override {
