@@ -2,7 +2,7 @@
 // Xerces-C declares each column with its type, and its rows equal the rows of the same query
 // written by hand in SQL (dates and times in the export's forms); schema only, data only, row
 // numbers and row limits; the same document to memory, an IStream and a file; names and texts
-// that need escaping; child rowsets nested per parent row.
+// that need escaping; child rowsets nested per parent row; Xml, WriteXml and Encapsulate.
 #include "driverrowsettesting.h"
 #include "rowsetxmltesting.h"
 #include "tempfolder.h"
@@ -285,6 +285,87 @@ TEST_F(SaveRowsetAsXmlSqliteTest, ChildRowsetsNestTheirRowsInEachParentRow) {
                 EXPECT_EQ(std::to_string(j + 1), lines[j]->attribute("rowNumber"));
         }
     }
+}
+
+TEST_F(SaveRowsetAsXmlSqliteTest, XmlAndWriteXmlExportThroughEncapsulate) {
+    CComPtr<IQERowset> rowset = namedRowset(kOrdersSql, u"Orders");
+    CComPtr<IQERowset> child =
+        namedRowset("SELECT id, name FROM products WHERE id <= 2 ORDER BY id", u"Products");
+    ASSERT_TRUE(rowset && child);
+    attachChild(rowset, child);
+    const struct {
+        uint32_t xmlOptions;
+        LONG rows;
+        ExportOptions expected;
+    } cases[] = {
+        {0, 0, {}},
+        {QERowsetXml_IncludeSchema, 0, {.schema = true, .data = false}},
+        {QERowsetXml_IncludeData, 0, {.schema = false}},
+        {QERowsetXml_IncludeData | QERowsetXml_IncludeRowNumbers, 3,
+         {.schema = false, .rowNumbers = true, .rowLimit = 3}},
+        {15, -1, {.rowNumbers = true, .children = true}},
+        {QERowsetXml_IncludeChildRowsets, 2, {.children = true, .rowLimit = 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xmlOptions);
+        CComBSTR xml;
+        ASSERT_EQ(S_OK, rowset->get_Xml(QERowsetXmlOptionEnum(c.xmlOptions), c.rows, &xml))
+            << utf8Of(takeRaised().message);
+        EXPECT_EQ(exportToMemory(owner(), rowset, c.expected), std::u16string(xml));
+    }
+    // Twice in a row the same document: the export starts at the first row each time.
+    CComBSTR first;
+    CComBSTR second;
+    ASSERT_EQ(S_OK, rowset->get_Xml(QERowsetXml_IncludeData, 0, &first));
+    ASSERT_EQ(S_OK, rowset->get_Xml(QERowsetXml_IncludeData, 0, &second));
+    EXPECT_EQ(std::u16string(first), std::u16string(second));
+
+    // WriteXml overwrites an existing file even when asked not to.
+    TempFolder folder;
+    const std::string path = folder.file("orders.xml");
+    {
+        std::ofstream old(path);
+        old << std::string(100000, 'x');
+    }
+    EXPECT_EQ(S_OK, rowset->WriteXml(CComBSTR(utf16Of(path).c_str()), VARIANT_FALSE,
+                                     QERowsetXmlOptionEnum(15), 0))
+        << utf8Of(takeRaised().message);
+    EXPECT_EQ(utf8Bytes(exportToMemory(owner(), rowset, {.rowNumbers = true, .children = true})),
+              fileBytes(path));
+
+    // Encapsulate itself to an IStream.
+    CComPtr<MemoryIStream> stream;
+    stream.Attach(MemoryIStream::create());
+    CComVariant destination(static_cast<IUnknown*>(stream.p));
+    EXPECT_EQ(S_OK, rowset->Encapsulate(destination, QESaveFormat_Xml, 4,
+                                        QEEncapsulateRowsetOptionEnum(
+                                            QEEncapsulateRowset_IncludeData |
+                                            QEEncapsulateRowset_DynamicXmlSchema),
+                                        nullptr))
+        << utf8Of(takeRaised().message);
+    EXPECT_EQ(exportToStream(owner(), rowset, {.schema = false, .rowLimit = 4}), stream->bytes);
+}
+
+TEST_F(SaveRowsetAsXmlSqliteTest, XmlFailuresLeaveNoText) {
+    CComPtr<IQERowset> unwritable = namedRowset("SELECT 'a' || char(1) AS text", u"Bad");
+    ASSERT_TRUE(unwritable);
+    BSTR xml = nullptr;
+    EXPECT_EQ(E_INVALIDARG, unwritable->get_Xml(QERowsetXml_IncludeData, 0, &xml))
+        << "a text XML cannot carry";
+    EXPECT_EQ(nullptr, xml);
+    takeRaised();
+
+    CComPtr<IQERowset> closed = namedRowset(kOrdersSql, u"Orders");
+    ASSERT_TRUE(closed);
+    ASSERT_EQ(S_OK, closed->Close());
+    EXPECT_EQ(E_FAIL, closed->get_Xml(QERowsetXml_IncludeData, 0, &xml));
+    EXPECT_EQ(nullptr, xml);
+    const Raised raised = takeRaised();
+    EXPECT_EQ(u"This operation is not valid for a closed rowset.", raised.message);
+    TempFolder folder;
+    EXPECT_EQ(E_FAIL, closed->WriteXml(CComBSTR(utf16Of(folder.file("x.xml")).c_str()),
+                                       VARIANT_TRUE, QERowsetXml_IncludeData, 0));
+    takeRaised();
 }
 
 } // namespace
