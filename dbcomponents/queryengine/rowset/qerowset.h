@@ -231,6 +231,15 @@ private:
     HRESULT readDriverValue(CQERowsetColumn* column, VARIANT* value);
     // The next record of the record pool, its values copied into the columns.
     HRESULT takePooledRecord();
+    // The entry of the record cache that holds the record at a position: with batch lookups the
+    // cache starts at startCachingPosition (the root's cache holds the records of its current
+    // batch), otherwise at the first record.
+    int64_t recordIndexOf(int32_t recordPosition) const noexcept {
+        return usesBatchLookupSize() ? int64_t(recordPosition) - startCachingPosition + 1
+                                     : int64_t(recordPosition);
+    }
+    int64_t currentRecordIndex() const noexcept { return recordIndexOf(position); }
+    bool usesBatchLookupSize() const noexcept { return batchLookupSize > 0; }
     // Moves the position by one record after a successful read.
     void advancePosition(int32_t step);
     // The query info's options block; the root of a hierarchy gets the modifications.
