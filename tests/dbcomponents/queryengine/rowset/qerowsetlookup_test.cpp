@@ -75,42 +75,43 @@ protected:
     // The hierarchy read as a client reads it: for each parent record the child's records,
     // each row the parent's values and then the child's.
     static Rows hierarchyRows(IQERowset* parent, IQERowset* child) {
+        return chainRows({parent, child});
+    }
+    // A chain of rowsets, each the child of the one before, read the same way: one row per
+    // record of the last rowset, with the values of its ancestors' current records first.
+    static Rows chainRows(const std::vector<IQERowset*>& chain) {
         Rows rows;
-        HRESULT hr = parent->MoveFirst();
-        if (hr == kRowsetEmpty) {
+        readLevel(chain, 0, {}, rows);
+        return rows;
+    }
+    static void readLevel(const std::vector<IQERowset*>& chain, size_t level,
+                          const std::vector<std::string>& above, Rows& rows) {
+        IQERowset* rowset = chain[level];
+        HRESULT hr = rowset->MoveFirst();
+        if (hr == kRowsetEmpty || hr == kLinkValueNull) {
             takeRaised();
-            return rows;
+            VARIANT_BOOL bof = VARIANT_FALSE;
+            VARIANT_BOOL eof = VARIANT_FALSE;
+            EXPECT_EQ(S_OK, rowset->get_BOF(&bof));
+            EXPECT_EQ(S_OK, rowset->get_EOF(&eof));
+            EXPECT_TRUE(eof) << "an empty rowset";
+            if (hr == kLinkValueNull) {
+                EXPECT_TRUE(bof) << "a null link value leaves the child before and past it";
+            }
+            return;
         }
         EXPECT_EQ(S_OK, hr) << utf8Of(takeRaised().message);
         while (hr == S_OK) {
-            const std::vector<std::string> parentRow = currentRow(parent);
-            HRESULT moved = child->MoveFirst();
-            if (moved == kRowsetEmpty || moved == kLinkValueNull) {
-                takeRaised();
-                VARIANT_BOOL bof = VARIANT_FALSE;
-                VARIANT_BOOL eof = VARIANT_FALSE;
-                EXPECT_EQ(S_OK, child->get_BOF(&bof));
-                EXPECT_EQ(S_OK, child->get_EOF(&eof));
-                EXPECT_TRUE(eof) << "an empty child";
-                if (moved == kLinkValueNull) {
-                    EXPECT_TRUE(bof) << "a null link value leaves the child before and past it";
-                }
-                moved = S_FALSE;
-            } else {
-                EXPECT_EQ(S_OK, moved) << utf8Of(takeRaised().message);
-            }
-            while (moved == S_OK) {
-                std::vector<std::string> row = parentRow;
-                for (std::string& value : currentRow(child))
-                    row.push_back(std::move(value));
+            std::vector<std::string> row = above;
+            for (std::string& value : currentRow(rowset))
+                row.push_back(std::move(value));
+            if (level + 1 == chain.size())
                 rows.push_back(std::move(row));
-                moved = child->MoveNext();
-            }
-            EXPECT_EQ(S_FALSE, moved) << utf8Of(takeRaised().message);
-            hr = parent->MoveNext();
+            else
+                readLevel(chain, level + 1, row, rows);
+            hr = rowset->MoveNext();
         }
         EXPECT_EQ(S_FALSE, hr) << utf8Of(takeRaised().message);
-        return rows;
     }
     static Rows sorted(Rows rows) {
         std::sort(rows.begin(), rows.end());
@@ -297,6 +298,15 @@ protected:
         Rows expected;
     };
     static std::u16string text(int64_t value) { return utf16Of(std::to_string(value)); }
+    // 0, 1, B - 1, B, B + 1 and 2B + 1 parents, each count once.
+    static std::vector<int> parentCounts(uint32_t batch) {
+        const int b = int(batch);
+        std::vector<int> counts = {0, 1, b - 1, b, b + 1, 2 * b + 1};
+        std::sort(counts.begin(), counts.end());
+        counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+        counts.erase(std::remove(counts.begin(), counts.end(), -1), counts.end());
+        return counts;
+    }
     static Data makeData(int nParents) {
         Data data;
         data.parents.columns = {{u"Id", QEInt32sValue, 4}, {u"Link", QEInt32sValue, 4}};
@@ -359,14 +369,10 @@ protected:
 
 TEST_F(FakeLookupTest, BatchLookupsGiveTheRowsOfSingleLookupsForEveryBatchAndParentCount) {
     for (const uint32_t batch : {1u, 2u, 3u, 7u, 100u}) {
-        for (const int64_t parents :
-             {int64_t(0), int64_t(1), int64_t(batch) - 1, int64_t(batch), int64_t(batch) + 1,
-              2 * int64_t(batch) + 1}) {
-            if (parents < 0)
-                continue;
+        for (const int parents : parentCounts(batch)) {
             SCOPED_TRACE("batch " + std::to_string(batch) + ", parents " +
                          std::to_string(parents));
-            const Data data = makeData(int(parents));
+            const Data data = makeData(parents);
             EXPECT_EQ(data.expected, rowsOf(data, 0));
             EXPECT_EQ(data.expected, rowsOf(data, batch));
         }
@@ -411,6 +417,106 @@ TEST_F(FakeLookupTest, ABatchOfNullOrSentValuesOnlyIsAnEmptyChild) {
     data.parents.rows = {{u"1", u""}, {u"2", u""}};
     data.children.rows = {{u"101", u"1"}};
     EXPECT_EQ(Rows{}, rowsOf(data, 2));
+}
+
+// ---- The same data in SQLite files ----------------------------------------------------------------
+
+// The fake's data as tables p (id, link), c (id, plink) and g (id, cid) of a SQLite file, the
+// link fields indexed; each child has (id % 3) grandchildren, so that a grandchild needs
+// several batches for one batch of its parent.
+class SqliteLookupTest : public FakeLookupTest {
+protected:
+    static FakeData grandchildrenOf(const Data& data) {
+        FakeData grandchildren;
+        grandchildren.columns = {{u"id", QEInt32sValue, 4}, {u"cid", QEInt32sValue, 4}};
+        for (const std::vector<std::u16string>& child : data.children.rows)
+            for (int k = 0; k < std::stoi(utf8Of(child[0])) % 3; ++k)
+                grandchildren.rows.push_back(
+                    {text(1000 * k + std::stoi(utf8Of(child[0]))), child[0]});
+        return grandchildren;
+    }
+    std::string databaseOf(const Data& data, const std::string& name) {
+        std::string sql = "CREATE TABLE p(id INTEGER, link INTEGER);"
+                          "CREATE TABLE c(id INTEGER, plink INTEGER);"
+                          "CREATE TABLE g(id INTEGER, cid INTEGER);"
+                          "CREATE INDEX c_plink ON c(plink); CREATE INDEX g_cid ON g(cid);";
+        const auto insert = [&sql](const char* table, const FakeData& rows) {
+            for (const std::vector<std::u16string>& row : rows.rows) {
+                sql += std::string("INSERT INTO ") + table + " VALUES(";
+                for (size_t i = 0; i < row.size(); ++i)
+                    sql += (i ? ", " : "") + (row[i].empty() ? std::string("NULL") : utf8Of(row[i]));
+                sql += ");";
+            }
+        };
+        insert("p", data.parents);
+        insert("c", data.children);
+        insert("g", grandchildrenOf(data));
+        return sqliteFile(name, sql);
+    }
+    // A connection to the file with the batch lookup size given (0: off).
+    CComPtr<IQEConnection> connectTo(const std::string& file, uint32_t batch) {
+        if (batch > 0) {
+            setDatabaseValue(u"BatchLookupEnabledDrvNames", u"zxdb_sqlite.dll");
+            setDatabaseValue(u"BatchLookupCacheSizeList", utf16Of(std::to_string(batch)));
+        } else {
+            deleteRegistryValue(HKEY_CURRENT_USER, kDatabaseKey, u"BatchLookupEnabledDrvNames");
+        }
+        CComPtr<IQEConnection> connection = openSqlite(file);
+        EXPECT_EQ(batch, objectOf(connection)->getBatchLookupSize());
+        return connection;
+    }
+    // p, its c and (with grandchildren) their g over the connection, read through the chain.
+    Rows chainOf(IQEConnection* connection, bool grandchildren) {
+        CComPtr<IQEField> childId = fieldOf(connection, u"c", u"id");
+        CComPtr<IQEField> childLink = fieldOf(connection, u"c", u"plink");
+        CComPtr<IQEField> parentLink = fieldOf(connection, u"p", u"link");
+        CComPtr<IQEField> grandchildLink = fieldOf(connection, u"g", u"cid");
+        Hierarchy tree = hierarchy(
+            connection, tablesQuery({fieldOf(connection, u"p", u"id"), parentLink}), connection,
+            tablesQuery({childId, childLink}), link(parentLink, QEEqualLink, childLink));
+        if (!tree.parent || !tree.child)
+            return {};
+        const uint32_t batch = objectOf(connection)->getBatchLookupSize();
+        EXPECT_EQ(batch, objectOf(tree.child)->getBatchLookupSize());
+        if (!grandchildren)
+            return chainRows({tree.parent, tree.child});
+        CComPtr<IQERowset> grandchild =
+            openRowset(connection, tablesQuery({fieldOf(connection, u"g", u"id"), grandchildLink}));
+        EXPECT_EQ(S_OK, attach(tree.child, grandchild, link(childId, QEEqualLink, grandchildLink)));
+        EXPECT_EQ(batch, objectOf(grandchild)->getBatchLookupSize());
+        return chainRows({tree.parent, tree.child, grandchild});
+    }
+};
+
+TEST_F(SqliteLookupTest, BatchLookupsGiveTheRowsOfTheHandWrittenJoinForEveryParentCount) {
+    for (const uint32_t batch : {1u, 2u, 3u, 7u, 100u}) {
+        for (const int parents : parentCounts(batch)) {
+            SCOPED_TRACE("batch " + std::to_string(batch) + ", parents " +
+                         std::to_string(parents));
+            const std::string file =
+                databaseOf(makeData(parents), "lookup" + std::to_string(batch) + "_" +
+                                                       std::to_string(parents) + ".sqlite");
+            const Rows expected =
+                handRows("SELECT p.id, p.link, c.id, c.plink FROM p JOIN c ON c.plink = p.link "
+                         "ORDER BY p.rowid, c.rowid",
+                         file);
+            EXPECT_EQ(expected, chainOf(connectTo(file, 0), false));
+            EXPECT_EQ(expected, chainOf(connectTo(file, batch), false));
+        }
+    }
+}
+
+TEST_F(SqliteLookupTest, AGrandchildReadsSeveralBatchesForOneBatchOfItsParent) {
+    const std::string file = databaseOf(makeData(23), "grandchildren.sqlite");
+    const Rows expected = handRows(
+        "SELECT p.id, p.link, c.id, c.plink, g.id, g.cid FROM p JOIN c ON c.plink = p.link "
+        "JOIN g ON g.cid = c.id ORDER BY p.rowid, c.rowid, g.rowid",
+        file);
+    ASSERT_FALSE(expected.empty());
+    for (const uint32_t batch : {0u, 1u, 2u, 3u, 7u, 100u}) {
+        SCOPED_TRACE(batch);
+        EXPECT_EQ(expected, chainOf(connectTo(file, batch), true));
+    }
 }
 
 } // namespace
