@@ -440,6 +440,7 @@ HRESULT CQERowsetBase::put_ParentRowsetLinks(IQELinkNode* pLinkNode) {
     parentRowsetLinkTree = pLinkNode;
     // Rebuilt from the new tree by the next move.
     parentLinkRangeInfo.Release();
+    batchLinkCurrent = false;
     return S_OK;
 }
 
@@ -448,6 +449,7 @@ HRESULT CQERowsetBase::Invalidate() {
     position = ROW_POS_INVALID;
     CQERowsetBase::invalidateRecord();
     parentLinkRangeInfo.Release();
+    batchLinkCurrent = false;
     return S_OK;
 }
 

@@ -255,6 +255,10 @@ protected:
     // current parent row while batch lookups are used; both rebuilt by the next move.
     CComPtr<IQERangeInfoNode> parentLinkRangeInfo;
     CComPtr<IQERangeInfoNode> batchLinkRangeInfo;
+    // batchLinkRangeInfo was built for the parent's current record (with that result); a move
+    // of the parent invalidates this rowset, which clears it.
+    bool batchLinkCurrent = false;
+    HRESULT batchLinkResult = S_OK;
     int32_t position = ROW_POS_INVALID;
     bool lookupFoundNoRows = false;
     bool useNullRecord = false;

@@ -283,7 +283,11 @@ HRESULT CQERowsetBase::buildLookupRangeInfo(IQELinkNode* linkNode, IQERangeInfoN
 HRESULT CQERowsetBase::refreshLookupRangeInfo() {
     const bool batch = usesBatchLookup();
     if (batch) {
-        const HRESULT hr = buildLookupRangeInfo(parentRowsetLinkTree, &batchLinkRangeInfo, false);
+        if (!batchLinkCurrent) {
+            batchLinkResult = buildLookupRangeInfo(parentRowsetLinkTree, &batchLinkRangeInfo, false);
+            batchLinkCurrent = true;
+        }
+        const HRESULT hr = batchLinkResult;
         CQERowsetBase* parent = engineRowset(parentRowset);
         // Every parent record of this pass is covered: the batches are in the cache.
         if (parent && !parent->hasMoreLookupBatches(nBatchesCompleted))

@@ -7,6 +7,7 @@
 #include "qelogging.h"
 #include "qerowsetcolumn.h"
 #include "qerowsets.h"
+#include "variantcompare.h"
 
 #include "atl/comptr.h"
 #include "iqerowsets.h"
@@ -199,4 +200,77 @@ HRESULT CQERowset::getColumnValues(IQERowsetColumn* column, VARIANT* values) {
     values->parray = array;
     trace("Finishing CQERowset::getColumnValues");
     return answer;
+}
+
+// ---- The index of a batch child's cache by link value --------------------------------------
+
+bool CQERowset::LinkValueOrder::operator()(const CComVariant& a, const CComVariant& b) const {
+    return VariantCompare(a, b, type, caseSensitive) == VARCMP_LT;
+}
+
+void CQERowset::clearLinkIndex() noexcept {
+    linkIndex.records.clear();
+    linkIndex.column = nullptr;
+    linkIndex.nIndexed = 0;
+    linkIndex.lookedUpFor.Release();
+    linkIndex.found = nullptr;
+}
+
+bool CQERowset::nextLinkedRecord(int64_t afterIndex, int64_t& index) {
+    IQERangeInfoNode* node = batchLinkRangeInfo;
+    if (linkIndex.lookedUpFor.p != node || linkIndex.nIndexed != numRecordsCached) {
+        linkIndex.lookedUpFor.Release();
+        linkIndex.found = nullptr;
+        // An equality of one field with a plain value: the link of a batch hierarchy.
+        QERangeNodeTypeEnum type = QERange_AndNode;
+        QERangeOperatorEnum op = QESelectIfNotEqual;
+        CComPtr<IQEField> field;
+        CComVariant value;
+        if (FAILED(node->get_NodeType(&type)) || type != QERange_FieldRangeNode ||
+            FAILED(node->get_Operator(&op)) || op != QESelectIfEqual ||
+            FAILED(node->get_Field(&field)) || !field || FAILED(node->get_Value(&value)) ||
+            (value.vt & VT_ARRAY) || value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN ||
+            value.vt == VT_EMPTY || value.vt == VT_NULL)
+            return false;
+        CComPtr<IQERowsetColumn> held;
+        if (FAILED(buildFieldToColumnMap(field, &held)) || !held)
+            return false;
+        auto* column = static_cast<CQERowsetColumn*>(held.p);
+        QEValueTypeEnum dataType = QEUnknownValue;
+        if (FAILED(field->get_DataType(&dataType)))
+            return false;
+        if (linkIndex.column != column || linkIndex.nIndexed > numRecordsCached ||
+            linkIndex.records.key_comp().type != dataType ||
+            linkIndex.records.key_comp().caseSensitive != caseSensitive) {
+            clearLinkIndex();
+            linkIndex.records = decltype(linkIndex.records)(LinkValueOrder{dataType, caseSensitive});
+            linkIndex.column = column;
+        }
+        try {
+            // The records cached since the index was last brought up to date.
+            for (int32_t i = linkIndex.nIndexed + 1; i <= numRecordsCached; ++i) {
+                ValueByPosition* entry = column->valueAtPosition(uint32_t(i));
+                if (!entry)
+                    return false;
+                if (entry->value.vt == VT_EMPTY || entry->value.vt == VT_NULL)
+                    continue;
+                linkIndex.records[CComVariant(entry->value)].push_back(i);
+            }
+        } catch (const std::bad_alloc&) {
+            clearLinkIndex();
+            return false;
+        }
+        linkIndex.nIndexed = numRecordsCached;
+        const auto found = linkIndex.records.find(value);
+        linkIndex.found = found == linkIndex.records.end() ? nullptr : &found->second;
+        linkIndex.lookedUpFor = node;
+    }
+    const std::vector<int32_t>* records = linkIndex.found;
+    if (!records) {
+        index = int64_t(numRecordsCached) + 1;
+        return true;
+    }
+    const auto next = std::upper_bound(records->begin(), records->end(), afterIndex);
+    index = next == records->end() ? int64_t(numRecordsCached) + 1 : *next;
+    return true;
 }

@@ -124,7 +124,13 @@ HRESULT CQERowset::readNextRecord(bool moveForward) {
         return _readNextRecord(moveForward);
     trace("CQERowset::readNextRecord from cache if possible", kTraceDetailLevel);
     traceState();
+    // A batch child looks for the parent's current value through its index of the cache.
+    const bool linked = moveForward && usesBatchLookup() && !preparingBatchLookupValues &&
+                        parentRowset && batchLinkRangeInfo;
     for (;;) {
+        int64_t linkedIndex = 0;
+        if (linked && nextLinkedRecord(currentRecordIndex(), linkedIndex))
+            position = int32_t(linkedIndex - 1 + startCachingPosition - 1);
         const int32_t next = moveForward ? position + 1 : position - 1;
         const int64_t nextIndex = recordIndexOf(next);
         if (numRecordsCached == 0 || nextIndex < 1 || nextIndex > numRecordsCached ||
@@ -388,6 +394,7 @@ void CQERowset::clearCachedValues() {
     nBatchesCompleted = 0;
     lookupValuesSeen.clear();
     cachingLookupBatches = true;
+    clearLinkIndex();
     // The children of a driver rowset are driver rowsets.
     for (size_t i = 0; childRowsets && i < childRowsets->size(); ++i)
         if (auto* child = dynamic_cast<CQERowset*>(childRowsets->at(i)))

@@ -412,6 +412,34 @@ TEST_F(FakeLookupTest, TheLookupCacheServesLaterParentsWithoutTheDriver) {
     EXPECT_EQ(1u + 8u, childQueries().size());
 }
 
+TEST_F(FakeLookupTest, ACachedValueIsNullOnlyWhenItWasNull) {
+    // Batches of one parent: the second batch is cached after the first one's records ended.
+    Data data = makeData(0);
+    data.parents.rows = {{u"1", u"1"}, {u"2", u"2"}};
+    data.children.rows = {{u"101", u"1"}, {u"102", u"2"}};
+    fake_.setInfo(DbInfo_CanPushDownSelection, 1);
+    fake_.setInfo(DbInfo_BatchLookupSizeForCacheJoin, 1);
+    addFakeRows(fake_, u"P", data.parents);
+    addFakeRows(fake_, u"C", data.children);
+    CComPtr<IQEConnection> connection = openFake();
+    CComPtr<IQEField> childLink = fieldOf(connection, u"C", u"PLink");
+    CComPtr<IQEField> parentLink = fieldOf(connection, u"P", u"Link");
+    Hierarchy tree = hierarchy(
+        connection, tablesQuery({fieldOf(connection, u"P", u"Id"), parentLink}), connection,
+        tablesQuery({fieldOf(connection, u"C", u"Id"), childLink}),
+        link(parentLink, QEEqualLink, childLink));
+    ASSERT_TRUE(tree.parent && tree.child);
+    ASSERT_EQ(S_OK, tree.parent->MoveFirst());
+    EXPECT_EQ((Rows{{"101", "1"}}), allRows(tree.child));
+    ASSERT_EQ(S_OK, tree.parent->MoveNext());
+    ASSERT_EQ(S_OK, tree.child->MoveFirst()) << utf8Of(takeRaised().message);
+    for (IQERowsetColumn* column : columnList(tree.child)) {
+        VARIANT_BOOL isNull = VARIANT_TRUE;
+        EXPECT_EQ(S_OK, column->get_IsCurrentValueNull(&isNull));
+        EXPECT_FALSE(isNull);
+    }
+}
+
 TEST_F(FakeLookupTest, ABatchOfNullOrSentValuesOnlyIsAnEmptyChild) {
     Data data = makeData(0);
     data.parents.rows = {{u"1", u""}, {u"2", u""}};
