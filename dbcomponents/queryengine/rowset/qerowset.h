@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CQEConnection;
@@ -246,6 +247,9 @@ private:
     // when the index cannot serve the current batch selection, and the cache is scanned.
     bool nextLinkedRecord(int64_t afterIndex, int64_t& index);
     void clearLinkIndex() noexcept;
+    // Enters the records cached since the last call into the index (as whole numbers, or by
+    // value); false when one is not a whole number, or an entry is missing.
+    bool indexLinkValues(CQERowsetColumn* column, bool integral);
     // Moves the position by one record after a successful read.
     void advancePosition(int32_t step);
     // The query info's options block; the root of a hierarchy gets the modifications.
@@ -299,6 +303,9 @@ private:
         CQERowsetColumn* column = nullptr;
         int32_t nIndexed = 0;
         std::map<CComVariant, std::vector<int32_t>, LinkValueOrder> records;
+        // While every value is a whole number (the usual link), the lists by that number.
+        bool integral = true;
+        std::unordered_map<int64_t, std::vector<int32_t>> byInteger;
         // The last lookup: the selection node it was made for (held, so that a new node cannot
         // take its address) and the list it found.
         CComPtr<IQERangeInfoNode> lookedUpFor;

@@ -208,12 +208,82 @@ bool CQERowset::LinkValueOrder::operator()(const CComVariant& a, const CComVaria
     return VariantCompare(a, b, type, caseSensitive) == VARCMP_LT;
 }
 
+namespace {
+
+// A whole number that equals the value (as the selection test compares numbers), for the
+// integer types and decimals without a fraction.
+bool integerKey(const VARIANT& value, int64_t& key) noexcept {
+    switch (value.vt) {
+    case VT_I1:
+        key = value.cVal;
+        return true;
+    case VT_UI1:
+        key = value.bVal;
+        return true;
+    case VT_I2:
+        key = value.iVal;
+        return true;
+    case VT_UI2:
+        key = value.uiVal;
+        return true;
+    case VT_I4:
+    case VT_INT:
+        key = value.lVal;
+        return true;
+    case VT_UI4:
+    case VT_UINT:
+        key = value.ulVal;
+        return true;
+    case VT_I8:
+        key = value.llVal;
+        return true;
+    case VT_UI8:
+        key = int64_t(value.ullVal);
+        return value.ullVal <= uint64_t(INT64_MAX);
+    case VT_DECIMAL: {
+        const DECIMAL& d = value.decVal;
+        if (d.scale != 0 || d.Hi32 != 0 || d.Lo64 > uint64_t(INT64_MAX))
+            return false;
+        key = d.sign ? -int64_t(d.Lo64) : int64_t(d.Lo64);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void CQERowset::clearLinkIndex() noexcept {
     linkIndex.records.clear();
+    linkIndex.byInteger.clear();
+    linkIndex.integral = true;
     linkIndex.column = nullptr;
     linkIndex.nIndexed = 0;
     linkIndex.lookedUpFor.Release();
     linkIndex.found = nullptr;
+}
+
+bool CQERowset::indexLinkValues(CQERowsetColumn* column, bool integral) {
+    // The records cached since the index was last brought up to date.
+    for (int32_t i = linkIndex.nIndexed + 1; i <= numRecordsCached; ++i) {
+        ValueByPosition* entry = column->valueAtPosition(uint32_t(i));
+        if (!entry)
+            return false;
+        const VARIANT& value = entry->value;
+        if (value.vt == VT_EMPTY || value.vt == VT_NULL)
+            continue;
+        if (integral) {
+            int64_t key = 0;
+            if (!integerKey(value, key))
+                return false;
+            linkIndex.byInteger[key].push_back(i);
+        } else {
+            linkIndex.records[CComVariant(value)].push_back(i);
+        }
+    }
+    linkIndex.nIndexed = numRecordsCached;
+    return true;
 }
 
 bool CQERowset::nextLinkedRecord(int64_t afterIndex, int64_t& index) {
@@ -246,23 +316,28 @@ bool CQERowset::nextLinkedRecord(int64_t afterIndex, int64_t& index) {
             linkIndex.records = decltype(linkIndex.records)(LinkValueOrder{dataType, caseSensitive});
             linkIndex.column = column;
         }
+        int64_t wanted = 0;
+        const bool wantedIntegral = integerKey(value, wanted);
         try {
-            // The records cached since the index was last brought up to date.
-            for (int32_t i = linkIndex.nIndexed + 1; i <= numRecordsCached; ++i) {
-                ValueByPosition* entry = column->valueAtPosition(uint32_t(i));
-                if (!entry)
-                    return false;
-                if (entry->value.vt == VT_EMPTY || entry->value.vt == VT_NULL)
-                    continue;
-                linkIndex.records[CComVariant(entry->value)].push_back(i);
+            // A value that is no whole number: the lists by value from here on.
+            if (linkIndex.integral && (!wantedIntegral || !indexLinkValues(column, true))) {
+                linkIndex.integral = false;
+                linkIndex.byInteger.clear();
+                linkIndex.nIndexed = 0;
             }
+            if (!linkIndex.integral && !indexLinkValues(column, false))
+                return false;
         } catch (const std::bad_alloc&) {
             clearLinkIndex();
             return false;
         }
-        linkIndex.nIndexed = numRecordsCached;
-        const auto found = linkIndex.records.find(value);
-        linkIndex.found = found == linkIndex.records.end() ? nullptr : &found->second;
+        if (linkIndex.integral) {
+            const auto found = linkIndex.byInteger.find(wanted);
+            linkIndex.found = found == linkIndex.byInteger.end() ? nullptr : &found->second;
+        } else {
+            const auto found = linkIndex.records.find(value);
+            linkIndex.found = found == linkIndex.records.end() ? nullptr : &found->second;
+        }
         linkIndex.lookedUpFor = node;
     }
     const std::vector<int32_t>* records = linkIndex.found;
