@@ -336,9 +336,9 @@ protected:
                                              utf8Of(data.children.rows[j][1])});
         return data;
     }
-    // The rows of the hierarchy over the data with the batch size given (0: off) and the link
-    // pushed down to the driver or not.
-    Rows rowsOf(const Data& data, uint32_t batch, bool pushDown = true) {
+    // The fake with the data, the batch size given (0: off) and the link pushed down to the
+    // driver or not, and the hierarchy of P and C over it.
+    Hierarchy fakeHierarchy(const Data& data, uint32_t batch, bool pushDown = true) {
         fake_.reset();
         fake_.setInfo(DbInfo_CanPushDownSelection, 1);
         fake_.setInfo(DbInfo_AddLinkPushDownToFilter, pushDown ? 1 : 0);
@@ -352,9 +352,16 @@ protected:
             connection, tablesQuery({fieldOf(connection, u"P", u"Id"), parentLink}), connection,
             tablesQuery({fieldOf(connection, u"C", u"Id"), childLink}),
             link(parentLink, QEEqualLink, childLink));
+        if (tree.child) {
+            EXPECT_EQ(batch, objectOf(tree.child)->getBatchLookupSize());
+        }
+        return tree;
+    }
+    // The rows of that hierarchy.
+    Rows rowsOf(const Data& data, uint32_t batch, bool pushDown = true) {
+        Hierarchy tree = fakeHierarchy(data, batch, pushDown);
         if (!tree.parent || !tree.child)
             return {};
-        EXPECT_EQ(batch, objectOf(tree.child)->getBatchLookupSize());
         return hierarchyRows(tree.parent, tree.child);
     }
     // The query definitions the child's executions gave the driver, in order.
@@ -417,17 +424,7 @@ TEST_F(FakeLookupTest, ACachedValueIsNullOnlyWhenItWasNull) {
     Data data = makeData(0);
     data.parents.rows = {{u"1", u"1"}, {u"2", u"2"}};
     data.children.rows = {{u"101", u"1"}, {u"102", u"2"}};
-    fake_.setInfo(DbInfo_CanPushDownSelection, 1);
-    fake_.setInfo(DbInfo_BatchLookupSizeForCacheJoin, 1);
-    addFakeRows(fake_, u"P", data.parents);
-    addFakeRows(fake_, u"C", data.children);
-    CComPtr<IQEConnection> connection = openFake();
-    CComPtr<IQEField> childLink = fieldOf(connection, u"C", u"PLink");
-    CComPtr<IQEField> parentLink = fieldOf(connection, u"P", u"Link");
-    Hierarchy tree = hierarchy(
-        connection, tablesQuery({fieldOf(connection, u"P", u"Id"), parentLink}), connection,
-        tablesQuery({fieldOf(connection, u"C", u"Id"), childLink}),
-        link(parentLink, QEEqualLink, childLink));
+    Hierarchy tree = fakeHierarchy(data, 1);
     ASSERT_TRUE(tree.parent && tree.child);
     ASSERT_EQ(S_OK, tree.parent->MoveFirst());
     EXPECT_EQ((Rows{{"101", "1"}}), allRows(tree.child));
