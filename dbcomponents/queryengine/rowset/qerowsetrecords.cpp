@@ -129,8 +129,12 @@ HRESULT CQERowset::readNextRecord(bool moveForward) {
                         parentRowset && batchLinkRangeInfo;
     for (;;) {
         int64_t linkedIndex = 0;
-        if (linked && nextLinkedRecord(currentRecordIndex(), linkedIndex))
+        // Whole-number link values found by number are the records the test would match.
+        bool matchedByIndex = false;
+        if (linked && nextLinkedRecord(currentRecordIndex(), linkedIndex)) {
             position = int32_t(linkedIndex - 1 + startCachingPosition - 1);
+            matchedByIndex = linkIndex.integral;
+        }
         const int32_t next = moveForward ? position + 1 : position - 1;
         const int64_t nextIndex = recordIndexOf(next);
         if (numRecordsCached == 0 || nextIndex < 1 || nextIndex > numRecordsCached ||
@@ -155,7 +159,7 @@ HRESULT CQERowset::readNextRecord(bool moveForward) {
         if (usesBatchLookup()) {
             if (!keep)
                 continue;
-            if (!preparingBatchLookupValues && parentRowset) {
+            if (!preparingBatchLookupValues && parentRowset && !matchedByIndex) {
                 if (!batchLinkRangeInfo)
                     continue;
                 const HRESULT hr = recordMatchesRangeInfo(batchLinkRangeInfo, keep);
