@@ -21,6 +21,24 @@
 
 namespace zxbench {
 
+// A connection of the session open on the SQLite file, or null when opening failed.
+inline CComPtr<IQEConnection> OpenSqliteConnection(IQESession2* session, const std::string& file) {
+    CComPtr<IQEConnection> connection;
+    if (!session || FAILED(session->CreateConnection(&connection)))
+        return nullptr;
+    CComBSTR driver(u"zxdb_sqlite.dll");
+    connection->put_DatabaseDLL(driver);
+    CComPtr<IQEProperties> logon;
+    CComPtr<IQEProperty> property;
+    CComBSTR name(u"Data File");
+    if (FAILED(connection->get_LogonProperties(&logon)) ||
+        FAILED(session->CreateProperty(&property)) || FAILED(property->put_Name(name)) ||
+        FAILED(property->put_Value(CComVariant(NQLib500::SWCharString::fromUtf8(file).view()))) ||
+        FAILED(logon->Add(property)) || FAILED(connection->Open(QEOpenConnection_Default)))
+        return nullptr;
+    return connection;
+}
+
 class BenchConnection {
 public:
     explicit BenchConnection(const std::string& file, int32_t recordPoolSize = 0) {
@@ -29,20 +47,7 @@ public:
         if (recordPoolSize != 0)
             zxtest::setSessionProperty(session_, u"Record Pool Size",
                                        CComVariant(recordPoolSize));
-        CComPtr<IQEConnection> connection;
-        if (FAILED(session_->CreateConnection(&connection)))
-            return;
-        CComBSTR driver(u"zxdb_sqlite.dll");
-        connection->put_DatabaseDLL(driver);
-        CComPtr<IQEProperties> logon;
-        CComPtr<IQEProperty> property;
-        CComBSTR name(u"Data File");
-        if (FAILED(connection->get_LogonProperties(&logon)) ||
-            FAILED(session_->CreateProperty(&property)) || FAILED(property->put_Name(name)) ||
-            FAILED(property->put_Value(CComVariant(NQLib500::SWCharString::fromUtf8(file).view()))) ||
-            FAILED(logon->Add(property)) || FAILED(connection->Open(QEOpenConnection_Default)))
-            return;
-        connection_ = connection;
+        connection_ = OpenSqliteConnection(session_, file);
     }
     ~BenchConnection() {
         if (connection_)

@@ -10,6 +10,7 @@
 //   made into the VARIANT the hierarchy hands out for it.
 // Before the runs both are read once at 10,000 parents and must give the same VARIANTs. The
 // databases and the engine's registry live in a temporary folder removed at the end.
+#include "benchconnection.h"
 #include "benchdatabase.h"
 #include "benchratios.h"
 #include "configkeys.h"
@@ -20,12 +21,10 @@
 #include "qerowset.h"
 #include "qesession.h"
 
-#include "atl/combstr.h"
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
 #include "iqefields.h"
 #include "iqelinknode.h"
-#include "iqeproperties.h"
 #include "iqerowsetcolumn.h"
 #include "iqerowsetcolumns.h"
 #include "iqerowsethierarchy.h"
@@ -105,8 +104,8 @@ public:
         setDatabaseValue(u"BatchLookupCacheSizeList", utf16(std::to_string(batch)));
         if (FAILED(CQESession::CreateInstance(&session_)))
             return;
-        parents_ = open(files.parents->path());
-        children_ = open(files.children->path());
+        parents_ = zxbench::OpenSqliteConnection(session_, files.parents->path());
+        children_ = zxbench::OpenSqliteConnection(session_, files.children->path());
     }
     bool valid() const { return parents_ && children_; }
     CQESession* session() const { return static_cast<CQESession*>(session_.p); }
@@ -116,21 +115,6 @@ public:
     static std::u16string utf16(const std::string& text) { return SWCharString::fromUtf8(text).str(); }
 
 private:
-    CComPtr<IQEConnection> open(const std::string& file) {
-        CComPtr<IQEConnection> connection;
-        CComPtr<IQEProperties> logon;
-        CComPtr<IQEProperty> property;
-        if (FAILED(session_->CreateConnection(&connection)) ||
-            FAILED(connection->put_DatabaseDLL(CComBSTR(u"zxdb_sqlite.dll"))) ||
-            FAILED(connection->get_LogonProperties(&logon)) ||
-            FAILED(session_->CreateProperty(&property)) ||
-            FAILED(property->put_Name(CComBSTR(u"Data File"))) ||
-            FAILED(property->put_Value(CComVariant(utf16(file).c_str()))) ||
-            FAILED(logon->Add(property)) || FAILED(connection->Open(QEOpenConnection_Default)))
-            return nullptr;
-        return connection;
-    }
-
     CComPtr<IQESession2> session_;
     CComPtr<IQEConnection> parents_;
     CComPtr<IQEConnection> children_;
