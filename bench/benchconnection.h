@@ -14,10 +14,14 @@
 #include "iqeconnection.h"
 #include "iqeproperties.h"
 #include "iqeproperty.h"
+#include "iqerowset.h"
+#include "iqerowsetcolumn.h"
+#include "iqerowsetcolumns.h"
 #include "nqlib/swcharstring.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zxbench {
 
@@ -37,6 +41,21 @@ inline CComPtr<IQEConnection> OpenSqliteConnection(IQESession2* session, const s
         FAILED(logon->Add(property)) || FAILED(connection->Open(QEOpenConnection_Default)))
         return nullptr;
     return connection;
+}
+
+// The rowset's columns, in the order of its Columns collection.
+inline std::vector<CComPtr<IQERowsetColumn>> RowsetColumns(IQERowset* rowset) {
+    std::vector<CComPtr<IQERowsetColumn>> list;
+    CComPtr<IQERowsetColumns> columns;
+    LONG count = 0;
+    if (FAILED(rowset->get_Columns(&columns)) || FAILED(columns->get_Count(&count)))
+        return list;
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IQERowsetColumn> column;
+        if (SUCCEEDED(columns->get_Item(CComVariant(int32_t(i)), &column)))
+            list.push_back(column);
+    }
+    return list;
 }
 
 class BenchConnection {

@@ -156,20 +156,6 @@ CComPtr<IQERowset> tableRowset(const Connections& connections, IQEConnection* co
     return rowset;
 }
 
-std::vector<CComPtr<IQERowsetColumn>> columnsOf(IQERowset* rowset) {
-    std::vector<CComPtr<IQERowsetColumn>> list;
-    CComPtr<IQERowsetColumns> columns;
-    LONG count = 0;
-    if (FAILED(rowset->get_Columns(&columns)) || FAILED(columns->get_Count(&count)))
-        return list;
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IQERowsetColumn> column;
-        if (SUCCEEDED(columns->get_Item(CComVariant(int32_t(i)), &column)))
-            list.push_back(column);
-    }
-    return list;
-}
-
 // What a read hands each value to.
 struct Sink {
     Sink() = default;
@@ -213,8 +199,8 @@ bool readHierarchy(const Connections& connections, Sink& sink) {
     if (!hierarchy || FAILED(hierarchy->AttachChildRowset(child, link)))
         return false;
     static_cast<CQERowset*>(parent.p)->initRootBatchLookup();
-    const std::vector<CComPtr<IQERowsetColumn>> parentColumns = columnsOf(parent);
-    const std::vector<CComPtr<IQERowsetColumn>> childColumns = columnsOf(child);
+    const std::vector<CComPtr<IQERowsetColumn>> parentColumns = zxbench::RowsetColumns(parent);
+    const std::vector<CComPtr<IQERowsetColumn>> childColumns = zxbench::RowsetColumns(child);
 
     HRESULT hr = parent->MoveFirst();
     while (hr == S_OK) {
