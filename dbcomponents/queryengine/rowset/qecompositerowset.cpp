@@ -118,23 +118,11 @@ HRESULT CQECompositeRowset::moveToBookmark(const VARIANT&) {
 }
 
 bool CQECompositeRowset::isBOF() {
-    if (CQERowsetBase::isBOF())
-        return true;
-    if (!rootRowset)
-        return true;
-    VARIANT_BOOL bof = VARIANT_FALSE;
-    rootRowset->get_BOF(&bof);
-    return bof == VARIANT_TRUE;
+    return CQERowsetBase::isBOF() || !rootRowset || isFlagSet(rootRowset, &IQERowset::get_BOF);
 }
 
 bool CQECompositeRowset::isEOF() {
-    if (CQERowsetBase::isEOF())
-        return true;
-    if (!rootRowset)
-        return true;
-    VARIANT_BOOL eof = VARIANT_FALSE;
-    rootRowset->get_EOF(&eof);
-    return eof == VARIANT_TRUE;
+    return CQERowsetBase::isEOF() || !rootRowset || isFlagSet(rootRowset, &IQERowset::get_EOF);
 }
 
 HRESULT CQECompositeRowset::fireWillMove(QEMoveTypeEnum moveType) {

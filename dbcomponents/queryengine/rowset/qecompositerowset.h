@@ -102,6 +102,9 @@ public:
     HRESULT STDMETHODCALLTYPE BuildTableForRowset(IQETable** ppTable) override;
 
     IQERowset* getRootRowset() const noexcept { return rootRowset; }
+    // Whether the rowset's BOF or EOF answers VARIANT_TRUE.
+    using FlagGetter = HRESULT (STDMETHODCALLTYPE IQERowset::*)(VARIANT_BOOL*);
+    static bool isFlagSet(IQERowset* rowset, FlagGetter get);
 
     // The base's part, then the tables made over this rowset forget it.
     void prepareForDeletion() override;
@@ -135,6 +138,9 @@ private:
     // Puts the children of the parent's current row on their first rows.
     HRESULT positionChildren(IQERowset* parent, bool force);
     HRESULT positionLinkedChildren(IQERowset* parent, RowsetInfo& info, bool force);
+    // Opens each child: an empty inner-joined one rejects the row (S_FALSE), an empty
+    // outer-joined one shows its null record.
+    HRESULT openEveryChild(IQERowset* parent, const std::vector<IQERowset*>& children, bool force);
     // Moves the children to their next combination under the same parent row.
     HRESULT nextChildCombination(IQERowset* parent);
     HRESULT nextUnlinkedCombination(IQERowset* parent, RowsetInfo& info);

@@ -17,18 +17,12 @@
 
 namespace {
 
-bool isTrue(IQERowset* rowset, HRESULT (STDMETHODCALLTYPE IQERowset::*get)(VARIANT_BOOL*)) {
-    VARIANT_BOOL flag = VARIANT_FALSE;
-    (rowset->*get)(&flag);
-    return flag == VARIANT_TRUE;
-}
-
 bool atEnd(IQERowset* rowset) {
-    return isTrue(rowset, &IQERowset::get_EOF);
+    return CQECompositeRowset::isFlagSet(rowset, &IQERowset::get_EOF);
 }
 
 bool atStart(IQERowset* rowset) {
-    return isTrue(rowset, &IQERowset::get_BOF);
+    return CQECompositeRowset::isFlagSet(rowset, &IQERowset::get_BOF);
 }
 
 // A child that has no rows for its parent's current row: none at all, or a null link value of
@@ -51,6 +45,12 @@ HRESULT restartChild(IQERowset* child) {
 }
 
 } // namespace
+
+bool CQECompositeRowset::isFlagSet(IQERowset* rowset, FlagGetter get) {
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    (rowset->*get)(&flag);
+    return flag == VARIANT_TRUE;
+}
 
 // ---- The map of the tree --------------------------------------------------------------------
 
@@ -86,7 +86,7 @@ void CQECompositeRowset::addToRowsetInfoMap(IQERowset* rowset) {
             info.unlinkedChildren.push_back(child);
     }
     // The entry stays where it is while the children's entries are added.
-    for (IQERowset* child : std::vector<IQERowset*>(info.allChildren))
+    for (IQERowset* child : info.allChildren)
         addToRowsetInfoMap(child);
 }
 
@@ -209,7 +209,15 @@ HRESULT CQECompositeRowset::positionChildren(IQERowset* parent, bool force) {
     info->restartedChildren.clear();
     if (info->allChildren.empty())
         return S_OK;
-    for (IQERowset* child : info->unlinkedChildren) {
+    const HRESULT r = openEveryChild(parent, info->unlinkedChildren, force);
+    if (r != S_OK || info->linkedChildren.empty())
+        return r;
+    return positionLinkedChildren(parent, *info, force);
+}
+
+HRESULT CQECompositeRowset::openEveryChild(IQERowset* parent,
+                                           const std::vector<IQERowset*>& children, bool force) {
+    for (IQERowset* child : children) {
         const HRESULT r = openChild(child, passBindingToChildren, force);
         if (isEmptyResult(r)) {
             if (!isOuterJoined(parent, child))
@@ -221,9 +229,7 @@ HRESULT CQECompositeRowset::positionChildren(IQERowset* parent, bool force) {
             return r;
         }
     }
-    if (info->linkedChildren.empty())
-        return S_OK;
-    return positionLinkedChildren(parent, *info, force);
+    return S_OK;
 }
 
 HRESULT CQECompositeRowset::positionLinkedChildren(IQERowset* parent, RowsetInfo& info,
@@ -232,20 +238,7 @@ HRESULT CQECompositeRowset::positionLinkedChildren(IQERowset* parent, RowsetInfo
         info.linkedChildren.size() == 1 ? QEChildLookup_AllCombinations : info.lookupOrder;
     switch (order) {
     case QEChildLookup_AllCombinations:
-        // Every child must have rows, or be outer-joined and show its null record.
-        for (IQERowset* child : info.linkedChildren) {
-            const HRESULT r = openChild(child, passBindingToChildren, force);
-            if (isEmptyResult(r)) {
-                if (!isOuterJoined(parent, child))
-                    return S_FALSE;
-                const HRESULT hr = useNullRecord(child, true);
-                if (FAILED(hr))
-                    return hr;
-            } else if (FAILED(r)) {
-                return r;
-            }
-        }
-        return S_OK;
+        return openEveryChild(parent, info.linkedChildren, force);
     case QEChildLookup_AllAtOnce:
     case QEChildLookup_AllAtOnce_BackwardCompatible: {
         // The row goes through when some child has rows or is outer-joined.

@@ -376,6 +376,23 @@ protected:
         }
         return CComVariant(static_cast<IDispatch*>(made.p));
     }
+    // A stored procedure of the fake with its parameters and one row of one integer field Id.
+    static void addFakeProcedure(const FakeDriver& fake, const char16_t* name,
+                                 const std::vector<ZxFakeParameter>& parameters, int64_t id) {
+        const std::vector<ZxFakeField> fields = {{u"Id", QEInt32sValue, 4, 0, 0}};
+        const std::vector<ZxFakeValue> cells = {
+            {QEInt32sValue, 0, id, 0, nullptr, {}, nullptr, 0}};
+        ZxFakeTable table{};
+        table.name = name;
+        table.tableType = QETableType_StoredProc;
+        table.nFields = uint32_t(fields.size());
+        table.fields = fields.data();
+        table.nRows = 1;
+        table.cells = cells.data();
+        table.nParameters = uint32_t(parameters.size());
+        table.parameters = parameters.data();
+        ASSERT_TRUE(fake.addTable(table));
+    }
     // The sample table "T" of the fake: Id and Name, three rows.
     void addSampleFakeTable(const FakeDriver& fake) {
         addFakeRows(fake, u"T",

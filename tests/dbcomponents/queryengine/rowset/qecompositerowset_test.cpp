@@ -23,7 +23,6 @@ namespace {
 
 using namespace zxtest;
 
-constexpr HRESULT kLinkValueNull = HRESULT(0x80049015u);
 constexpr HRESULT kRowsetEmpty = HRESULT(0x80049010u);
 constexpr HRESULT kPastEnd = HRESULT(0x80049011u);
 constexpr HRESULT kCannotMoveBackward = HRESULT(0x80049019u);
