@@ -351,8 +351,7 @@ HRESULT CQECompositeRowset::reopenChild(IQERowset* parent, IQERowset* child, boo
         if (FAILED(r))
             return r;
     }
-    r = reused ? advanceRowset(child, false, false)
-               : openChild(child, passBindingToChildren, true);
+    r = reused ? advanceRowset(child, false, false) : openChild(child, passBindingToChildren, true);
     if (!isEmptyResult(r))
         return FAILED(r) ? r : S_OK;
     // It had rows under this parent row a moment ago.

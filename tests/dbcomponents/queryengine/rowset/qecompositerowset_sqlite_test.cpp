@@ -142,19 +142,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TreeCase>& param) { return std::string(param.param.name); });
 
 TEST_F(CompositeSqliteTest, ColumnsAreTheRootsThenEachChildsInTreeOrder) {
-    CComPtr<IQERowset> rowset = composite(
-        build(sample_, {"SELECT id, name FROM customers", true,
-                        {{"SELECT category FROM products", true,
-                          {{"SELECT status, amount FROM orders"}}},
-                         {"SELECT quantity FROM order_lines"}}}));
+    CComPtr<IQERowset> rowset = composite(build(
+        sample_, {"SELECT id, name FROM customers",
+                  true,
+                  {{"SELECT category FROM products", true, {{"SELECT status, amount FROM orders"}}},
+                   {"SELECT quantity FROM order_lines"}}}));
     EXPECT_EQ((std::vector<std::u16string>{u"id", u"name", u"category", u"status", u"amount",
                                            u"quantity"}),
               columnNames(rowset));
 }
 
 TEST_F(CompositeSqliteTest, BuildTableForRowsetMakesANewTableOfTheColumnsEachTime) {
-    CComPtr<IQERowset> rowset =
-        composite(build(sample_, {kCustomers, true, {{kProducts}}}));
+    CComPtr<IQERowset> rowset = composite(build(sample_, {kCustomers, true, {{kProducts}}}));
     CComPtr<IQETable> first;
     ASSERT_EQ(S_OK, rowset->BuildTableForRowset(&first)) << utf8Of(takeRaised().message);
     CComPtr<IQETable> second;
@@ -245,8 +244,7 @@ TEST_F(CompositeFakeTest, OutputParameterValuesOfAChildReachTheComposite) {
 TEST_F(CompositeFakeTest, AChildsDriverFailureComesBackFromTheMove) {
     addSampleFakeTable(fake_);
     CComPtr<IQEConnection> connection = openFake();
-    CComPtr<IQERowset> rowset =
-        composite(build(connection, {"T", true, {{"T"}}}));
+    CComPtr<IQERowset> rowset = composite(build(connection, {"T", true, {{"T"}}}));
     ASSERT_EQ(S_OK, rowset->MoveFirst()) << utf8Of(takeRaised().message);
     EXPECT_EQ((std::vector<std::string>{"1", "one", "1", "one"}), currentRow(rowset));
     ZxFakeRule failing = FakeDriver::rule("DbReadRecord");

@@ -57,8 +57,8 @@ public:
         int rows = rowsFor.empty() ? 0 : rowsFor[0];
         if (auto* parent = dynamic_cast<CQERowsetBase*>(parentRowset)) {
             const int32_t parentRow = parent->getPosition();
-            rows = parentRow >= 1 && size_t(parentRow) <= rowsFor.size() ? rowsFor[parentRow - 1]
-                                                                          : 0;
+            rows =
+                parentRow >= 1 && size_t(parentRow) <= rowsFor.size() ? rowsFor[parentRow - 1] : 0;
         }
         if (rows < 0) {
             lookupFoundNoRows = true;
@@ -90,7 +90,8 @@ public:
     HRESULT STDMETHODCALLTYPE get_Columns(IQERowsetColumns** ppColumns) override {
         CQERowsetColumn* columns[] = {column.p};
         CQERowsetColumns* made = nullptr;
-        const HRESULT hr = CQERowsetColumns::CreateInstance(&made, getQESession(), columns, rowsetFace());
+        const HRESULT hr =
+            CQERowsetColumns::CreateInstance(&made, getQESession(), columns, rowsetFace());
         *ppColumns = made;
         return hr;
     }
@@ -131,13 +132,13 @@ struct Node {
 
 Node linkedChild(const char16_t* name, std::vector<int> rowsFor, bool outer,
                  std::vector<Node> children = {}) {
-    return {name, std::move(rowsFor), true, outer, QEChildLookup_AllCombinations,
-            std::move(children)};
+    return {
+        name, std::move(rowsFor), true, outer, QEChildLookup_AllCombinations, std::move(children)};
 }
 Node unlinkedChild(const char16_t* name, std::vector<int> rowsFor, bool outer,
                    std::vector<Node> children = {}) {
-    return {name, std::move(rowsFor), false, outer, QEChildLookup_AllCombinations,
-            std::move(children)};
+    return {
+        name, std::move(rowsFor), false, outer, QEChildLookup_AllCombinations, std::move(children)};
 }
 Node root(int rows, int order, std::vector<Node> children) {
     return {u"R", {rows}, false, true, order, std::move(children)};
@@ -251,28 +252,29 @@ INSTANTIATE_TEST_SUITE_P(
     Trees, CompositeCombinationTest,
     ::testing::Values(
         // One linked child with rows under the first parent row only.
-        CombinationCase{"OneChildInner", root(2, kAll, {linkedChild(u"x", {2, 0}, false)}),
-                        {"1 1", "1 2"}},
-        CombinationCase{"OneChildOuter", root(2, kAll, {linkedChild(u"x", {2, 0}, true)}),
+        CombinationCase{
+            "OneChildInner", root(2, kAll, {linkedChild(u"x", {2, 0}, false)}), {"1 1", "1 2"}},
+        CombinationCase{"OneChildOuter",
+                        root(2, kAll, {linkedChild(u"x", {2, 0}, true)}),
                         {"1 1", "1 2", "2 -"}},
         // A single linked child is combined the same way under every order.
         CombinationCase{"OneChildOneAtATime",
                         root(2, kOneAtATime, {linkedChild(u"x", {2, 0}, true)}),
                         {"1 1", "1 2", "2 -"}},
-        CombinationCase{"OneChildAtOnceInner", root(2, kAtOnce, {linkedChild(u"x", {0, 1}, false)}),
-                        {"2 1"}},
+        CombinationCase{
+            "OneChildAtOnceInner", root(2, kAtOnce, {linkedChild(u"x", {0, 1}, false)}), {"2 1"}},
         // Two linked children with 2 and 3 rows.
         CombinationCase{"AllCombinations",
                         root(1, kAll, {linkedChild(u"x", {2}, true), linkedChild(u"y", {3}, true)}),
                         {"1 1 1", "1 2 1", "1 1 2", "1 2 2", "1 1 3", "1 2 3"}},
-        CombinationCase{"AllAtOnce",
-                        root(1, kAtOnce,
-                             {linkedChild(u"x", {2}, true), linkedChild(u"y", {3}, true)}),
-                        {"1 1 1", "1 2 2", "1 - 3"}},
-        CombinationCase{"OneAtATime",
-                        root(1, kOneAtATime,
-                             {linkedChild(u"x", {2}, true), linkedChild(u"y", {3}, true)}),
-                        {"1 1 -", "1 2 -", "1 - 1", "1 - 2", "1 - 3"}},
+        CombinationCase{
+            "AllAtOnce",
+            root(1, kAtOnce, {linkedChild(u"x", {2}, true), linkedChild(u"y", {3}, true)}),
+            {"1 1 1", "1 2 2", "1 - 3"}},
+        CombinationCase{
+            "OneAtATime",
+            root(1, kOneAtATime, {linkedChild(u"x", {2}, true), linkedChild(u"y", {3}, true)}),
+            {"1 1 -", "1 2 -", "1 - 1", "1 - 2", "1 - 3"}},
         CombinationCase{"AllAtOnceCompatible",
                         root(1, kAtOnceCompatible,
                              {linkedChild(u"x", {2}, true), linkedChild(u"y", {3}, true)}),
@@ -283,29 +285,29 @@ INSTANTIATE_TEST_SUITE_P(
                         root(1, kAtOnceCompatible,
                              {linkedChild(u"x", {1}, true), linkedChild(u"y", {3}, true)}),
                         {"1 1 1", "1 1 2", "1 1 3"}},
-        CombinationCase{"SingleRowIsNullAfterTheFirstUnderAtOnce",
-                        root(1, kAtOnce,
-                             {linkedChild(u"x", {1}, true), linkedChild(u"y", {3}, true)}),
-                        {"1 1 1", "1 - 2", "1 - 3"}},
+        CombinationCase{
+            "SingleRowIsNullAfterTheFirstUnderAtOnce",
+            root(1, kAtOnce, {linkedChild(u"x", {1}, true), linkedChild(u"y", {3}, true)}),
+            {"1 1 1", "1 - 2", "1 - 3"}},
         // Empty children: an inner-joined one rejects the row under every order but those
         // that let a row through when any child has rows.
-        CombinationCase{"AllCombinationsInnerEmpty",
-                        root(2, kAll,
-                             {linkedChild(u"x", {2, 1}, true), linkedChild(u"y", {0, 1}, false)}),
-                        {"2 1 1"}},
-        CombinationCase{"AllCombinationsOuterEmpty",
-                        root(2, kAll,
-                             {linkedChild(u"x", {2, 1}, true), linkedChild(u"y", {0, 1}, true)}),
-                        {"1 1 -", "1 2 -", "2 1 1"}},
-        CombinationCase{"AtOnceInnerEmpty",
-                        root(3, kAtOnce,
-                             {linkedChild(u"x", {2, 0, 1}, false),
-                              linkedChild(u"y", {0, 0, 1}, false)}),
-                        {"1 1 -", "1 2 -", "3 1 1"}},
-        CombinationCase{"AtOnceOuterEmpty",
-                        root(2, kAtOnce,
-                             {linkedChild(u"x", {0, 0}, true), linkedChild(u"y", {0, 0}, false)}),
-                        {"1 - -", "2 - -"}},
+        CombinationCase{
+            "AllCombinationsInnerEmpty",
+            root(2, kAll, {linkedChild(u"x", {2, 1}, true), linkedChild(u"y", {0, 1}, false)}),
+            {"2 1 1"}},
+        CombinationCase{
+            "AllCombinationsOuterEmpty",
+            root(2, kAll, {linkedChild(u"x", {2, 1}, true), linkedChild(u"y", {0, 1}, true)}),
+            {"1 1 -", "1 2 -", "2 1 1"}},
+        CombinationCase{
+            "AtOnceInnerEmpty",
+            root(3, kAtOnce,
+                 {linkedChild(u"x", {2, 0, 1}, false), linkedChild(u"y", {0, 0, 1}, false)}),
+            {"1 1 -", "1 2 -", "3 1 1"}},
+        CombinationCase{
+            "AtOnceOuterEmpty",
+            root(2, kAtOnce, {linkedChild(u"x", {0, 0}, true), linkedChild(u"y", {0, 0}, false)}),
+            {"1 - -", "2 - -"}},
         CombinationCase{"CompatibleInnerEmpty",
                         root(2, kAtOnceCompatible,
                              {linkedChild(u"x", {1, 0}, false), linkedChild(u"y", {2, 0}, false)}),
@@ -314,24 +316,26 @@ INSTANTIATE_TEST_SUITE_P(
                         root(2, kOneAtATime,
                              {linkedChild(u"x", {0, 0}, false), linkedChild(u"y", {2, 0}, false)}),
                         {"1 - 1", "1 - 2"}},
-        CombinationCase{"OneAtATimeAllEmptyOuter",
-                        root(1, kOneAtATime,
-                             {linkedChild(u"x", {0}, true), linkedChild(u"y", {0}, false)}),
-                        {"1 - -"}},
+        CombinationCase{
+            "OneAtATimeAllEmptyOuter",
+            root(1, kOneAtATime, {linkedChild(u"x", {0}, true), linkedChild(u"y", {0}, false)}),
+            {"1 - -"}},
         // A null link value of the parent counts as a child without rows.
-        CombinationCase{"NullLinkValueInner", root(2, kAll, {linkedChild(u"x", {-1, 1}, false)}),
-                        {"2 1"}},
-        CombinationCase{"NullLinkValueOuter", root(2, kAll, {linkedChild(u"x", {-1, 1}, true)}),
+        CombinationCase{
+            "NullLinkValueInner", root(2, kAll, {linkedChild(u"x", {-1, 1}, false)}), {"2 1"}},
+        CombinationCase{"NullLinkValueOuter",
+                        root(2, kAll, {linkedChild(u"x", {-1, 1}, true)}),
                         {"1 -", "2 1"}},
         // Unlinked children are the fastest digits, over every combination of the linked
         // ones, the first attached fastest.
-        CombinationCase{"UnlinkedFastest",
-                        root(1, kAll, {linkedChild(u"x", {2}, true), unlinkedChild(u"u", {2}, true)}),
-                        {"1 1 1", "1 1 2", "1 2 1", "1 2 2"}},
-        CombinationCase{"TwoUnlinked",
-                        root(2, kAll,
-                             {unlinkedChild(u"u", {2, 2}, true), unlinkedChild(u"v", {1, 2}, true)}),
-                        {"1 1 1", "1 2 1", "2 1 1", "2 2 1", "2 1 2", "2 2 2"}},
+        CombinationCase{
+            "UnlinkedFastest",
+            root(1, kAll, {linkedChild(u"x", {2}, true), unlinkedChild(u"u", {2}, true)}),
+            {"1 1 1", "1 1 2", "1 2 1", "1 2 2"}},
+        CombinationCase{
+            "TwoUnlinked",
+            root(2, kAll, {unlinkedChild(u"u", {2, 2}, true), unlinkedChild(u"v", {1, 2}, true)}),
+            {"1 1 1", "1 2 1", "2 1 1", "2 2 1", "2 1 2", "2 2 2"}},
         CombinationCase{"UnlinkedWithAtOnce",
                         root(1, kAtOnce,
                              {linkedChild(u"x", {2}, true), linkedChild(u"y", {1}, true),
@@ -342,24 +346,23 @@ INSTANTIATE_TEST_SUITE_P(
                              {linkedChild(u"x", {1}, true), linkedChild(u"y", {1}, true),
                               unlinkedChild(u"u", {2}, true)}),
                         {"1 1 - 1", "1 1 - 2", "1 - 1 1", "1 - 1 2"}},
-        CombinationCase{"UnlinkedInnerEmpty",
-                        root(2, kAll, {unlinkedChild(u"u", {0, 0}, false)}), {}},
-        CombinationCase{"UnlinkedOuterEmpty",
-                        root(2, kAll,
-                             {unlinkedChild(u"u", {0, 0}, true), unlinkedChild(u"v", {2, 2}, true)}),
-                        {"1 - 1", "1 - 2", "2 - 1", "2 - 2"}},
+        CombinationCase{
+            "UnlinkedInnerEmpty", root(2, kAll, {unlinkedChild(u"u", {0, 0}, false)}), {}},
+        CombinationCase{
+            "UnlinkedOuterEmpty",
+            root(2, kAll, {unlinkedChild(u"u", {0, 0}, true), unlinkedChild(u"v", {2, 2}, true)}),
+            {"1 - 1", "1 - 2", "2 - 1", "2 - 2"}},
         // Grandchildren: a row of a child that its own inner-joined child rejects is passed
         // over; the columns follow the tree depth first.
         CombinationCase{"Grandchildren",
                         root(2, kAll,
-                             {linkedChild(u"x", {2, 1}, true,
-                                          {linkedChild(u"g", {1, 0}, false)}),
+                             {linkedChild(u"x", {2, 1}, true, {linkedChild(u"g", {1, 0}, false)}),
                               unlinkedChild(u"u", {1, 1}, true)}),
                         {"1 1 1 1", "2 1 1 1"}},
-        CombinationCase{"OuterGrandchildren",
-                        root(2, kAll,
-                             {linkedChild(u"x", {0, 2}, true, {linkedChild(u"g", {2, 0}, true)})}),
-                        {"1 - -", "2 1 1", "2 1 2", "2 2 -"}},
+        CombinationCase{
+            "OuterGrandchildren",
+            root(2, kAll, {linkedChild(u"x", {0, 2}, true, {linkedChild(u"g", {2, 0}, true)})}),
+            {"1 - -", "2 1 1", "2 1 2", "2 2 -"}},
         CombinationCase{"EmptyRoot", root(0, kAll, {linkedChild(u"x", {1}, true)}), {}},
         CombinationCase{"RootWithoutChildren", root(3, kAll, {}), {"1", "2", "3"}}),
     [](const ::testing::TestParamInfo<CombinationCase>& param) {
@@ -369,8 +372,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CompositeRowsetTest, UnlinkedChildrenCombineAlikeUnderEveryOrder) {
     for (int order : {kAll, kAtOnce, kOneAtATime, kAtOnceCompatible}) {
         SCOPED_TRACE(order);
-        CComPtr<IQERowset> rowset = compositeOf(root(
-            2, order, {unlinkedChild(u"u", {2, 1}, true), unlinkedChild(u"v", {0, 2}, true)}));
+        CComPtr<IQERowset> rowset = compositeOf(
+            root(2, order, {unlinkedChild(u"u", {2, 1}, true), unlinkedChild(u"v", {0, 2}, true)}));
         EXPECT_EQ((Rows{"1 1 -", "1 2 -", "2 1 1", "2 1 2"}), rowsOf(rowset));
     }
 }
@@ -378,8 +381,8 @@ TEST_F(CompositeRowsetTest, UnlinkedChildrenCombineAlikeUnderEveryOrder) {
 TEST_F(CompositeRowsetTest, AnOrderOutsideTheKnownOnesFailsOnTheNextMove) {
     for (bool linked : {false, true}) {
         SCOPED_TRACE(linked);
-        Node tree = root(2, 7, {linked ? linkedChild(u"x", {1, 1}, true)
-                                       : unlinkedChild(u"x", {1, 1}, true)});
+        Node tree = root(
+            2, 7, {linked ? linkedChild(u"x", {1, 1}, true) : unlinkedChild(u"x", {1, 1}, true)});
         CComPtr<IQERowset> rowset = compositeOf(tree);
         ASSERT_EQ(S_OK, rowset->MoveFirst()) << "the first row goes through";
         EXPECT_EQ("1 1", rowOf(rowset));
@@ -390,8 +393,8 @@ TEST_F(CompositeRowsetTest, AnOrderOutsideTheKnownOnesFailsOnTheNextMove) {
         EXPECT_EQ(E_UNEXPECTED, raised.code);
     }
     // Two linked children are combined by the order at once.
-    CComPtr<IQERowset> rowset = compositeOf(
-        root(1, 0, {linkedChild(u"x", {1}, true), linkedChild(u"y", {1}, true)}));
+    CComPtr<IQERowset> rowset =
+        compositeOf(root(1, 0, {linkedChild(u"x", {1}, true), linkedChild(u"y", {1}, true)}));
     EXPECT_EQ(E_UNEXPECTED, rowset->MoveFirst());
     takeRaised();
 }
@@ -399,10 +402,10 @@ TEST_F(CompositeRowsetTest, AnOrderOutsideTheKnownOnesFailsOnTheNextMove) {
 // ---- The rowset's own members -----------------------------------------------------------------
 
 TEST_F(CompositeRowsetTest, ColumnsFollowTheTreeDepthFirst) {
-    CComPtr<IQERowset> rowset = compositeOf(
-        root(1, kAll,
-             {linkedChild(u"x", {1}, true, {linkedChild(u"g", {1}, true)}),
-              unlinkedChild(u"u", {1}, true, {unlinkedChild(u"h", {1}, true)})}));
+    CComPtr<IQERowset> rowset =
+        compositeOf(root(1, kAll,
+                         {linkedChild(u"x", {1}, true, {linkedChild(u"g", {1}, true)}),
+                          unlinkedChild(u"u", {1}, true, {unlinkedChild(u"h", {1}, true)})}));
     EXPECT_EQ((std::vector<std::u16string>{u"R", u"x", u"g", u"u", u"h"}), columnNames(rowset));
     // A new collection on every call, which keeps the tree alive.
     CComPtr<IQERowsetColumns> first = columnsOf(rowset);
@@ -557,8 +560,8 @@ TEST_F(CompositeRowsetTest, WithoutARootItIsClosedAndReadsNothing) {
     takeRaised();
     EXPECT_EQ((std::vector<std::u16string>{}), columnNames(rowset));
     CComPtr<IQERowsetHierarchy> hierarchy;
-    EXPECT_EQ(S_OK, rowset->QueryInterface(IID_IQERowsetHierarchy,
-                                           reinterpret_cast<void**>(&hierarchy)));
+    EXPECT_EQ(S_OK,
+              rowset->QueryInterface(IID_IQERowsetHierarchy, reinterpret_cast<void**>(&hierarchy)));
 }
 
 } // namespace
