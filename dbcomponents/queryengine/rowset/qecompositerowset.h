@@ -141,6 +141,9 @@ private:
     // Opens each child: an empty inner-joined one rejects the row (S_FALSE), an empty
     // outer-joined one shows its null record.
     HRESULT openEveryChild(IQERowset* parent, const std::vector<IQERowset*>& children, bool force);
+    // Opens the child: S_OK when it has rows; S_FALSE when it is empty and shows its null
+    // record. found is set by a child with rows or an empty outer-joined one.
+    HRESULT openChildOrNull(IQERowset* parent, IQERowset* child, bool force, bool& found);
     // Moves the children to their next combination under the same parent row.
     HRESULT nextChildCombination(IQERowset* parent);
     HRESULT nextUnlinkedCombination(IQERowset* parent, RowsetInfo& info);

@@ -244,17 +244,9 @@ HRESULT CQECompositeRowset::positionLinkedChildren(IQERowset* parent, RowsetInfo
         // The row goes through when some child has rows or is outer-joined.
         bool found = false;
         for (IQERowset* child : info.linkedChildren) {
-            const HRESULT r = openChild(child, passBindingToChildren, force);
-            if (isEmptyResult(r)) {
-                const HRESULT hr = useNullRecord(child, true);
-                if (FAILED(hr))
-                    return hr;
-                found = found || isOuterJoined(parent, child);
-            } else if (FAILED(r)) {
+            const HRESULT r = openChildOrNull(parent, child, force, found);
+            if (FAILED(r))
                 return r;
-            } else {
-                found = true;
-            }
         }
         return found ? S_OK : S_FALSE;
     }
@@ -267,19 +259,12 @@ HRESULT CQECompositeRowset::positionLinkedChildren(IQERowset* parent, RowsetInfo
         }
         bool found = false;
         for (size_t i = 0; i < info.linkedChildren.size(); ++i) {
-            IQERowset* child = info.linkedChildren[i];
-            const HRESULT r = openChild(child, passBindingToChildren, true);
-            if (isEmptyResult(r)) {
-                const HRESULT hr = useNullRecord(child, true);
-                if (FAILED(hr))
-                    return hr;
-                found = found || isOuterJoined(parent, child);
+            const HRESULT r = openChildOrNull(parent, info.linkedChildren[i], true, found);
+            if (r == S_FALSE)
                 continue;
-            }
-            if (FAILED(r))
-                return r;
-            info.currentChildIndex = int32_t(i);
-            return S_OK;
+            if (SUCCEEDED(r))
+                info.currentChildIndex = int32_t(i);
+            return r;
         }
         return found ? S_OK : S_FALSE;
     }
@@ -287,6 +272,20 @@ HRESULT CQECompositeRowset::positionLinkedChildren(IQERowset* parent, RowsetInfo
         QE_ASSERT(false);
         return raise(E_UNEXPECTED, 0, __LINE__);
     }
+}
+
+HRESULT CQECompositeRowset::openChildOrNull(IQERowset* parent, IQERowset* child, bool force,
+                                            bool& found) {
+    const HRESULT r = openChild(child, passBindingToChildren, force);
+    if (!isEmptyResult(r)) {
+        found = found || SUCCEEDED(r);
+        return FAILED(r) ? r : S_OK;
+    }
+    const HRESULT hr = useNullRecord(child, true);
+    if (FAILED(hr))
+        return hr;
+    found = found || isOuterJoined(parent, child);
+    return S_FALSE;
 }
 
 // ---- The next combination under the same parent row -----------------------------------------

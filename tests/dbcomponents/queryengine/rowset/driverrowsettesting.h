@@ -262,9 +262,10 @@ protected:
         }
         return row;
     }
-    // Every record from the first on, read forward.
-    static sqlitetest::Rows allRows(IQERowset* rowset) {
-        sqlitetest::Rows rows;
+    // Every record from the first on, read forward, each as readRow gives it.
+    template <class ReadRow>
+    static auto readForward(IQERowset* rowset, ReadRow readRow) {
+        std::vector<decltype(readRow(rowset))> rows;
         HRESULT hr = rowset->MoveFirst();
         if (hr == ZX_HR(0x80049010u)) {
             takeRaised();
@@ -272,12 +273,13 @@ protected:
         }
         EXPECT_EQ(S_OK, hr) << utf8Of(takeRaised().message);
         while (hr == S_OK) {
-            rows.push_back(currentRow(rowset));
+            rows.push_back(readRow(rowset));
             hr = rowset->MoveNext();
         }
         EXPECT_EQ(S_FALSE, hr) << utf8Of(takeRaised().message);
         return rows;
     }
+    static sqlitetest::Rows allRows(IQERowset* rowset) { return readForward(rowset, currentRow); }
     // Every record from the last back to the first.
     static sqlitetest::Rows allRowsBackward(IQERowset* rowset) {
         sqlitetest::Rows rows;
@@ -380,8 +382,7 @@ protected:
     static void addFakeProcedure(const FakeDriver& fake, const char16_t* name,
                                  const std::vector<ZxFakeParameter>& parameters, int64_t id) {
         const std::vector<ZxFakeField> fields = {{u"Id", QEInt32sValue, 4, 0, 0}};
-        const std::vector<ZxFakeValue> cells = {
-            {QEInt32sValue, 0, id, 0, nullptr, {}, nullptr, 0}};
+        const std::vector<ZxFakeValue> cells = {{QEInt32sValue, 0, id, 0, nullptr, {}, nullptr, 0}};
         ZxFakeTable table{};
         table.name = name;
         table.tableType = QETableType_StoredProc;

@@ -1,8 +1,8 @@
 // The composite rowset over trees of driver rowsets built by hand: on zxdb_sqlite.so and its
 // sample database its rows equal the same query written by hand in SQL; on the fake, the
 // children's output parameter values and driver failures reach the caller.
+#include "compositetesting.h"
 #include "driverrowsettesting.h"
-#include "qecompositerowset.h"
 
 #include "atl/comvariant.h"
 #include "iqetable.h"
@@ -49,14 +49,7 @@ protected:
         }
         return rowset;
     }
-    CComPtr<IQERowset> composite(IQERowset* root) {
-        CQECompositeRowset* made = nullptr;
-        EXPECT_EQ(S_OK, CQECompositeRowset::CreateInstance(&made, owner(), root, false));
-        CComPtr<IQERowset> rowset;
-        if (made)
-            rowset.Attach(made->rowsetFace());
-        return rowset;
-    }
+    CComPtr<IQERowset> composite(IQERowset* root) { return makeComposite(owner(), root); }
 
     std::vector<CComPtr<IQERowset>> made_;
 };

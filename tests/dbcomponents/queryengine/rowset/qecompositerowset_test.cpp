@@ -2,8 +2,8 @@
 // current row: how the children of a row combine under each lookup order, inner and outer, with
 // unlinked children changing fastest; the order of the columns, the merged output parameter
 // values, the binding infos handed to the children, the events, and the refusals.
+#include "compositetesting.h"
 #include "driverrowsettesting.h"
-#include "qecompositerowset.h"
 #include "qeparametervalues.h"
 #include "qerowsetcolumns.h"
 #include "raisedtesting.h"
@@ -23,7 +23,6 @@ namespace {
 
 using namespace zxtest;
 
-constexpr HRESULT kRowsetEmpty = HRESULT(0x80049010u);
 constexpr HRESULT kPastEnd = HRESULT(0x80049011u);
 constexpr HRESULT kCannotMoveBackward = HRESULT(0x80049019u);
 const std::u16string kBackwardText =
@@ -166,12 +165,7 @@ protected:
         return rowset;
     }
     CComPtr<IQERowset> composite(IQERowset* rootRowset) {
-        CQECompositeRowset* made = nullptr;
-        EXPECT_EQ(S_OK, CQECompositeRowset::CreateInstance(&made, owner(), rootRowset, false));
-        CComPtr<IQERowset> rowset;
-        if (made)
-            rowset.Attach(made->rowsetFace());
-        return rowset;
+        return makeComposite(owner(), rootRowset);
     }
     CComPtr<IQERowset> compositeOf(const Node& tree) { return composite(build(tree)); }
     TreeRowset* rowsetNamed(const char16_t* name) {
@@ -194,21 +188,7 @@ protected:
         }
         return row;
     }
-    static Rows rowsOf(IQERowset* rowset) {
-        Rows rows;
-        HRESULT hr = rowset->MoveFirst();
-        if (hr == kRowsetEmpty) {
-            takeRaised();
-            return rows;
-        }
-        EXPECT_EQ(S_OK, hr) << utf8Of(takeRaised().message);
-        while (hr == S_OK) {
-            rows.push_back(rowOf(rowset));
-            hr = rowset->MoveNext();
-        }
-        EXPECT_EQ(S_FALSE, hr) << utf8Of(takeRaised().message);
-        return rows;
-    }
+    static Rows rowsOf(IQERowset* rowset) { return readForward(rowset, rowOf); }
     static void expectRaised(HRESULT expected, HRESULT actual, const std::u16string& message) {
         EXPECT_EQ(expected, actual);
         const Raised raised = takeRaised();
