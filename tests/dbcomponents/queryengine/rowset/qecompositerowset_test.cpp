@@ -476,6 +476,12 @@ TEST_F(CompositeRowsetTest, AChildFoundEmptyBeforeAnyRowIsPositionedStopsTheBind
     EXPECT_EQ((std::vector<int32_t>{7, -1}), rowsetNamed(u"x")->bindings);
     EXPECT_EQ((std::vector<int32_t>{-1, -1}), rowsetNamed(u"y")->bindings);
 
+    // A null link value: the child is told to forget the binding infos it never used.
+    CComPtr<IQERowset> nullLink = compositeOf(root(2, kAll, {linkedChild(u"n", {-1, 1}, true)}));
+    ASSERT_EQ(S_OK, nullLink->SetupClientBindingInfo(CComVariant(int32_t(7))));
+    EXPECT_EQ((Rows{"1 -", "2 1"}), rowsOf(nullLink));
+    EXPECT_EQ((std::vector<int32_t>{7, -1, -1}), rowsetNamed(u"n")->bindings);
+
     // Found empty after a row was positioned: the bindings still go.
     CComPtr<IQERowset> later = compositeOf(
         root(2, kAll, {linkedChild(u"a", {1, 0}, true), linkedChild(u"b", {1, 1}, true)}));
