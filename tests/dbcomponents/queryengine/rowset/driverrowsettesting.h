@@ -203,6 +203,17 @@ protected:
             rowset.Attach(made->rowsetFace());
         return rowset;
     }
+    // A comparison link from one field to another.
+    CComPtr<IQELinkNode> link(IQEField* from, QELinkOperatorEnum op, IQEField* to) {
+        CComPtr<IQELinkNode> node;
+        EXPECT_EQ(S_OK, session_->CreateLinkNode(&node));
+        EXPECT_EQ(S_OK, node->put_LinkOperator(op));
+        EXPECT_EQ(S_OK, node->put_FromOperandType(QELinkFieldOperand));
+        EXPECT_EQ(S_OK, node->put_FromField(from));
+        EXPECT_EQ(S_OK, node->put_ToOperandType(QELinkFieldOperand));
+        EXPECT_EQ(S_OK, node->put_ToField(to));
+        return node;
+    }
     // A new rowset over the query made a child whose parent's current values give the link
     // selection, not executed.
     CComPtr<IQERowset> childRowset(IQEConnection* connection, IQEQueryInfo* query,

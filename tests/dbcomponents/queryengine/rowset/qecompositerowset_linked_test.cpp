@@ -110,16 +110,6 @@ public:
     }
 
 protected:
-    CComPtr<IQELinkNode> equalLink(IQEField* parentField, IQEField* childField) {
-        CComPtr<IQELinkNode> node;
-        EXPECT_EQ(S_OK, session_->CreateLinkNode(&node));
-        EXPECT_EQ(S_OK, node->put_LinkOperator(QEEqualLink));
-        EXPECT_EQ(S_OK, node->put_FromOperandType(QELinkFieldOperand));
-        EXPECT_EQ(S_OK, node->put_FromField(parentField));
-        EXPECT_EQ(S_OK, node->put_ToOperandType(QELinkFieldOperand));
-        EXPECT_EQ(S_OK, node->put_ToField(childField));
-        return node;
-    }
     // The rowsets of the tree, executed and attached depth first; the parent's connection gives the
     // fields of its link.
     CComPtr<IQERowset> build(const LinkedNode& node, IQEConnection* parentConnection = nullptr) {
@@ -158,7 +148,7 @@ protected:
                 CComPtr<IQEField> childField =
                     fieldOf(child.secondConnection ? second_ : first_, child.link.childTable,
                             child.link.childField);
-                linkNode = equalLink(parentField, childField);
+                linkNode = link(parentField, QEEqualLink, childField);
             }
             EXPECT_EQ(S_OK, hierarchy->AttachChildRowset(childRowset, linkNode))
                 << utf8Of(takeRaised().message);
