@@ -44,16 +44,6 @@ protected:
         }
         return openSqlite();
     }
-    CComPtr<IQELinkNode> equalLink(IQEField* from, IQEField* to) {
-        CComPtr<IQELinkNode> node;
-        EXPECT_EQ(S_OK, session_->CreateLinkNode(&node));
-        EXPECT_EQ(S_OK, node->put_LinkOperator(QEEqualLink));
-        EXPECT_EQ(S_OK, node->put_FromOperandType(QELinkFieldOperand));
-        EXPECT_EQ(S_OK, node->put_FromField(from));
-        EXPECT_EQ(S_OK, node->put_ToOperandType(QELinkFieldOperand));
-        EXPECT_EQ(S_OK, node->put_ToField(to));
-        return node;
-    }
 };
 
 TEST_F(LinkedExportTest, EachParentRowHoldsTheChildRowsOfItsLinkValue) {
@@ -75,7 +65,8 @@ TEST_F(LinkedExportTest, EachParentRowHoldsTheChildRowsOfItsLinkValue) {
         ASSERT_EQ(S_OK, orders->put_Name(CComBSTR(u"Orders")));
         CComQIPtr<IQERowsetHierarchy> hierarchy(customers);
         ASSERT_TRUE(hierarchy);
-        ASSERT_EQ(S_OK, hierarchy->AttachChildRowset(orders, equalLink(customerId, orderCustomer)));
+        ASSERT_EQ(S_OK, hierarchy->AttachChildRowset(
+                            orders, link(customerId, QEEqualLink, orderCustomer)));
         ASSERT_EQ(S_OK, objectOf(customers)->initRootBatchLookup());
 
         const XmlElement root = parseXml(
