@@ -79,6 +79,12 @@ protected:
         return list;
     }
 
+    // The query info of the plan node a driver rowset reads; null for another rowset.
+    static CQEQueryInfo* nodeQueryOf(IQERowset* rowset) {
+        auto* driverRowset = dynamic_cast<CQERowset*>(rowset);
+        return driverRowset ? driverRowset->getQueryInfo() : nullptr;
+    }
+
     // The child rowsets of a rowset, in order.
     static std::vector<CComPtr<IQERowset>> childrenOf(IQERowset* rowset) {
         std::vector<CComPtr<IQERowset>> list;
