@@ -7,6 +7,7 @@
 
 #include "dbrefptr.h"
 #include "qecompositequeryinfo.h"
+#include "qecompositerowset.h"
 #include "qeconnection.h"
 #include "qeerrorraise.h"
 #include "qequerynode.h"
@@ -38,20 +39,6 @@ bool moveFirstTolerated(HRESULT hr) noexcept {
 
 bool hasOption(QEOpenRowsetOptionEnum options, QEOpenRowsetOptionEnum bit) noexcept {
     return (uint32_t(options) & uint32_t(bit)) != 0;
-}
-
-// ---- Stand-ins for work that lands with the batch lookups and the composite rowset ----------
-
-// STAND-IN until the batch lookups land: CQERowsetBase::initRootBatchLookup, which makes the
-// root of a batch-lookup hierarchy cache all its records. Without batch lookups there is
-// nothing to prepare.
-void initRootBatchLookupStandIn(CQERowsetBase&) noexcept {}
-
-// STAND-IN until the composite rowset lands: CQECompositeRowset::CreateInstance (out, session,
-// root, caseSensitive). A hierarchy cannot be shown as one flat rowset before then.
-HRESULT createCompositeStandIn(IQERowset** composite, CQESession*, IQERowset*, bool) noexcept {
-    *composite = nullptr;
-    return E_NOTIMPL;
 }
 
 // The number of child rowsets of a rowset (its ChildRowsets' Count); 0 when it cannot tell.
@@ -164,14 +151,20 @@ HRESULT CQEQueryInfo::openRowset(QEOpenRowsetOptionEnum options, IQERowset** row
         return hr;
     if (!tree)
         return raise(E_UNEXPECTED);
-    if (auto* rootRowset = dynamic_cast<CQERowsetBase*>(tree.p))
-        initRootBatchLookupStandIn(*rootRowset);
+    // The root of a batch-lookup hierarchy keeps every record it reads.
+    if (auto* rootRowset = dynamic_cast<CQERowsetBase*>(tree.p)) {
+        hr = rootRowset->initRootBatchLookup();
+        if (FAILED(hr))
+            return hr;
+    }
 
     CComPtr<IQERowset> result;
     if (hasOption(options, QEOpenRowset_CreateComposite) && childRowsetCount(tree) > 0) {
-        hr = createCompositeStandIn(&result, qeSession, tree, caseSensitive);
+        CQECompositeRowset* composite = nullptr;
+        hr = CQECompositeRowset::CreateInstance(&composite, qeSession, tree, caseSensitive);
         if (FAILED(hr))
             return hr;
+        result.Attach(composite->rowsetFace());
     } else {
         result = tree;
     }
