@@ -16,11 +16,8 @@
 #include "planrunner.h"
 #include "sqlitedriver.h"
 
-#include "jointesting.h"
-
 #include "atl/comptr.h"
 #include "iqefields.h"
-#include "iqerangeinfonode.h"
 
 #include <gtest/gtest.h>
 
@@ -29,26 +26,18 @@ namespace {
 using namespace sqlitetest;
 using namespace zxtest::differential;
 
-class OpenRowsetDifferentialTest : public zxtest::OpenRowsetTest,
-                                   public ::testing::WithParamInterface<QueryCase> {
+class OpenRowsetDifferentialTest : public QueryCaseTest<zxtest::OpenRowsetTest> {
 protected:
+    // Opens the case with the capabilities narrowed, its tables taken in turn from that many
+    // connections, and reads its rows.
     void opensAndReads(const Narrowing& narrowing, size_t nConnections) {
         const QueryCase& c = GetParam();
         std::vector<CComPtr<IQEConnection>> connections;
-        for (size_t i = 0; i < nConnections; ++i) {
-            connections.push_back(openSqlite());
-            ASSERT_TRUE(connections.back());
-            for (uint32_t id : narrowing.off)
-                narrow(connections.back(), id);
-        }
+        ASSERT_NO_FATAL_FAILURE(openNarrowed(narrowing, nConnections, connections));
         ObjectQueryBuilder object(session_, connections);
         c.objectModel(object);
         IQEQueryInfo* query = object.query();
-        CComPtr<IQERangeInfoNode> selection;
-        query->get_RangeInfo(&selection);
-        zxtest::takeRaised();
-        TreeScan scan;
-        scanTree(selection, scan);
+        const TreeScan scan = selectionScan(query);
         if (scan.emptyOperand || scan.nonAscii)
             GTEST_SKIP() << "outside the differential: an empty operand or a text outside ASCII";
 
@@ -122,9 +111,7 @@ TEST_P(OpenRowsetDifferentialTest, GivesTheRowsOfThePlanRunnerAndOfTheHandWritte
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenRowsetDifferentialTest, ::testing::ValuesIn(objectModelCases()),
-                         [](const ::testing::TestParamInfo<QueryCase>& param) {
-                             return zxtest::caseNameOf(param.param.name);
-                         });
+                         caseTestName);
 
 // The tables of a case taken in turn from two connections: a tree of driver rowsets.
 class OpenRowsetOverTwoConnectionsTest : public OpenRowsetDifferentialTest {};
@@ -143,9 +130,6 @@ TEST_P(OpenRowsetOverTwoConnectionsTest, GivesTheRowsOfThePlanRunnerAndOfTheHand
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenRowsetOverTwoConnectionsTest,
-                         ::testing::ValuesIn(severalTableCases()),
-                         [](const ::testing::TestParamInfo<QueryCase>& param) {
-                             return zxtest::caseNameOf(param.param.name);
-                         });
+                         ::testing::ValuesIn(severalTableCases()), caseTestName);
 
 } // namespace

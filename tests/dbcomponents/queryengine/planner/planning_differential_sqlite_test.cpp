@@ -14,7 +14,6 @@
 // the selection is tested locally; texts outside ASCII (the local test folds case by the
 // locale, the driver by its collation); and a WHERE override with a selection tested locally
 // (the driver replaces the selection, the engine still tests it).
-#include "jointesting.h"
 #include "objectquerybuilder.h"
 #include "planningdifferentialtesting.h"
 #include "planrunner.h"
@@ -22,7 +21,6 @@
 
 #include "atl/comptr.h"
 #include "iqefields.h"
-#include "iqerangeinfonode.h"
 
 #include <gtest/gtest.h>
 
@@ -31,28 +29,18 @@ namespace {
 using namespace sqlitetest;
 using namespace zxtest::differential;
 
-class PlanningDifferentialTest : public zxtest::CatalogTest,
-                                 public ::testing::WithParamInterface<QueryCase> {
+class PlanningDifferentialTest : public QueryCaseTest<zxtest::CatalogTest> {
 protected:
     // Plans the case with the capabilities narrowed, its tables taken in turn from that many
     // connections, and runs the plan with the selections sent and withheld.
     void plansAndRuns(const Narrowing& narrowing, size_t nConnections) {
         const QueryCase& c = GetParam();
         std::vector<CComPtr<IQEConnection>> connections;
-        for (size_t i = 0; i < nConnections; ++i) {
-            connections.push_back(openSqlite());
-            ASSERT_TRUE(connections.back());
-            for (uint32_t id : narrowing.off)
-                narrow(connections.back(), id);
-        }
+        ASSERT_NO_FATAL_FAILURE(openNarrowed(narrowing, nConnections, connections));
         ObjectQueryBuilder object(session_, connections);
         c.objectModel(object);
         IQEQueryInfo* query = object.query();
-        CComPtr<IQERangeInfoNode> selection;
-        query->get_RangeInfo(&selection);
-        zxtest::takeRaised();
-        TreeScan scan;
-        scanTree(selection, scan);
+        const TreeScan scan = selectionScan(query);
         if (scan.emptyOperand || scan.nonAscii)
             GTEST_SKIP() << "outside the differential: an empty operand or a text outside ASCII";
 
@@ -130,14 +118,10 @@ TEST_P(PlanningOverTwoConnectionsTest, GivesTheRowsOfTheHandWrittenQuery) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlanningDifferentialTest, ::testing::ValuesIn(objectModelCases()),
-                         [](const ::testing::TestParamInfo<QueryCase>& param) {
-                             return zxtest::caseNameOf(param.param.name);
-                         });
+                         caseTestName);
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlanningOverTwoConnectionsTest,
                          ::testing::ValuesIn(severalTableCases()),
-                         [](const ::testing::TestParamInfo<QueryCase>& param) {
-                             return zxtest::caseNameOf(param.param.name);
-                         });
+                         caseTestName);
 
 } // namespace

@@ -1,13 +1,14 @@
 // Test support for running the shared object-model query cases through the planner on SQLite:
-// the driver capabilities a test turns off to narrow a plan, what a case's selection tree holds
-// (as the push-down decisions and the left-out rules see it), the known disagreements whose mend
-// lies outside the tests, a planner object released at the end, and the cases over several
-// tables.
+// connections whose driver capabilities a test turns off to narrow a plan, what a case's
+// selection tree holds (as the push-down decisions and the left-out rules see it), the known
+// disagreements whose mend lies outside the tests, a planner object released at the end, and the
+// cases over several tables.
 #ifndef ZX_TESTS_PLANNINGDIFFERENTIALTESTING_H
 #define ZX_TESTS_PLANNINGDIFFERENTIALTESTING_H
 
 #include "catalogtesting.h"
 #include "connectionproperties.h"
+#include "jointesting.h"
 #include "qecompositequeryinfo.h"
 #include "qeproperty.h"
 #include "querycases.h"
@@ -32,7 +33,6 @@
 namespace zxtest::differential {
 
 using namespace sqlitetest;
-
 
 inline constexpr uint32_t kGrouping = 135;
 inline constexpr uint32_t kSelection = 136;
@@ -167,8 +167,7 @@ inline WhereModification whereModification(IQEQueryInfo* query) {
     changes->get_OverrideWhere(&overrideWhere);
     using M = IQEQueryModifications;
     modification.overrides = overrideWhere == VARIANT_TRUE;
-    modification.any = modification.overrides ||
-                       !textOf<M>(changes, &M::get_WherePrefix).empty() ||
+    modification.any = modification.overrides || !textOf<M>(changes, &M::get_WherePrefix).empty() ||
                        !textOf<M>(changes, &M::get_WhereSuffix).empty();
     return modification;
 }
@@ -231,6 +230,37 @@ inline void narrow(IQEConnection* connection, uint32_t id) {
     // The client cannot change a capability; the engine's own setter can.
     ASSERT_EQ(S_OK, static_cast<CQEProperty*>(property.p)->setValueAsIs(CComVariant(int32_t(0))));
     ASSERT_FALSE(GetConnectionPropertyBool(connection, id, true));
+}
+
+// What the query's record selection holds.
+inline TreeScan selectionScan(IQEQueryInfo* query) {
+    CComPtr<IQERangeInfoNode> selection;
+    query->get_RangeInfo(&selection);
+    takeRaised();
+    TreeScan scan;
+    scanTree(selection, scan);
+    return scan;
+}
+
+// A test of the shared query cases over a fixture that opens connections to the sample database.
+template <class Fixture>
+class QueryCaseTest : public Fixture, public ::testing::WithParamInterface<QueryCase> {
+protected:
+    // That many connections to the sample database, each with the capabilities narrowed.
+    void openNarrowed(const Narrowing& narrowing, size_t count,
+                      std::vector<CComPtr<IQEConnection>>& connections) {
+        for (size_t i = 0; i < count; ++i) {
+            connections.push_back(this->openSqlite());
+            ASSERT_TRUE(connections.back());
+            for (uint32_t id : narrowing.off)
+                ASSERT_NO_FATAL_FAILURE(narrow(connections.back(), id));
+        }
+    }
+};
+
+// A case's name as its test's name.
+inline std::string caseTestName(const ::testing::TestParamInfo<QueryCase>& param) {
+    return caseNameOf(param.param.name);
 }
 
 // The object-model cases over two tables or more.

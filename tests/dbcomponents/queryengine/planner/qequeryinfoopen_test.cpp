@@ -67,7 +67,8 @@ protected:
     }
     // The customers' id and name on the sample connection.
     CComPtr<IQEQueryInfo> customers() {
-        return query({fieldOf(sample_, u"customers", u"id"), fieldOf(sample_, u"customers", u"name")});
+        return query(
+            {fieldOf(sample_, u"customers", u"id"), fieldOf(sample_, u"customers", u"name")});
     }
     // The customers' names on the sample connection with the ids of their orders on a second
     // connection to the same database.
@@ -76,8 +77,8 @@ protected:
             other_ = openSqlite();
         CComPtr<IQEQueryInfo> made =
             query({fieldOf(sample_, u"customers", u"name"), fieldOf(other_, u"orders", u"id")});
-        link(made, fieldOf(sample_, u"customers", u"id"), fieldOf(other_, u"orders", u"customer_id"),
-             joinType);
+        link(made, fieldOf(sample_, u"customers", u"id"),
+             fieldOf(other_, u"orders", u"customer_id"), joinType);
         return made;
     }
     static Rows handRows(const char* sql) {
@@ -126,7 +127,8 @@ TEST_F(QueryOpenTest, TheUsedTablesOfAPlanOverTwoConnectionsComeRootFirstEachOnc
     EXPECT_TRUE(IsSameObject(second, tableOf(other_, u"orders")));
     // The query is left as it was: it still opens.
     CComPtr<IQERowset> rowset;
-    EXPECT_EQ(S_OK, made->OpenRowset(QEOpenRowset_Default, &rowset)) << utf8Of(takeRaised().message);
+    EXPECT_EQ(S_OK, made->OpenRowset(QEOpenRowset_Default, &rowset))
+        << utf8Of(takeRaised().message);
 }
 
 // ---- Nothing to open -------------------------------------------------------------------------
@@ -174,8 +176,8 @@ TEST_F(QueryOpenTest, AOneTableQueryOpensTheDriverRowsetItselfAlsoWhenAComposite
 TEST_F(QueryOpenTest, AnEmptyResultOpensAndLeavesTheRowsetWithoutARecord) {
     CComPtr<IQEQueryInfo> made = customers();
     CComVariant none(int32_t(100000));
-    ASSERT_EQ(S_OK, made->put_RangeInfo(range(fieldOf(sample_, u"customers", u"id"),
-                                              QESelectIfGreaterThan, none)));
+    ASSERT_EQ(S_OK, made->put_RangeInfo(
+                        range(fieldOf(sample_, u"customers", u"id"), QESelectIfGreaterThan, none)));
     CComPtr<IQERowset> rowset;
     ASSERT_EQ(S_OK, made->OpenRowset(QEOpenRowset_Default, &rowset))
         << utf8Of(takeRaised().message);
@@ -402,17 +404,6 @@ protected:
         connection = nullptr;
         FakeQueryOpenTest::TearDown();
     }
-    static CComVariant arrayOf(const std::vector<IUnknown*>& objects) {
-        SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, ULONG(objects.size()));
-        for (LONG i = 0; i < LONG(objects.size()); ++i) {
-            CComVariant element(objects[size_t(i)]);
-            EXPECT_EQ(S_OK, SafeArrayPutElement(array, &i, &element));
-        }
-        CComVariant value;
-        value.vt = VT_ARRAY | VT_VARIANT;
-        value.parray = array;
-        return value;
-    }
 
     FakeDriver buffered = fakeDriver("specialdrivers/zxdb_qryfile.so");
     CComPtr<IQEConnection> connection;
@@ -425,8 +416,7 @@ TEST_F(BindingQueryOpenTest, TheBindingsReachTheRootBeforeItsFirstMove) {
     ASSERT_EQ(S_OK, session_->CreateClientBindingInfo(nameBuffer, sizeof nameBuffer,
                                                       CComBSTR(u"Name"), &name));
     CComPtr<IQERowset> rowset;
-    ASSERT_EQ(S_OK, made->OpenRowsetWithBindingInfo(arrayOf({name}), QEOpenRowset_Default,
-                                                    &rowset))
+    ASSERT_EQ(S_OK, made->OpenRowsetWithBindingInfo(arrayOf({name}), QEOpenRowset_Default, &rowset))
         << utf8Of(takeRaised().message);
     const std::vector<CComPtr<IQERowsetColumn>> columns = columnList(rowset);
     ASSERT_EQ(2u, columns.size());
@@ -447,8 +437,8 @@ TEST_F(BindingQueryOpenTest, AFailureOfTheBindingsFailsTheOpen) {
     CComPtr<IQEQueryInfo> stranger;
     ASSERT_EQ(S_OK, session_->CreateQueryInfo(&stranger));
     IQERowset* rowset = reinterpret_cast<IQERowset*>(made.p);
-    EXPECT_EQ(E_UNEXPECTED, made->OpenRowsetWithBindingInfo(arrayOf({stranger}),
-                                                            QEOpenRowset_Default, &rowset));
+    EXPECT_EQ(E_UNEXPECTED,
+              made->OpenRowsetWithBindingInfo(arrayOf({stranger}), QEOpenRowset_Default, &rowset));
     takeRaised();
     EXPECT_EQ(nullptr, rowset);
     EXPECT_EQ(0u, buffered.callsTo("DbExecuteQueryEx").size());
@@ -478,8 +468,8 @@ protected:
     }
     HRESULT build(CQEQueryNode* root, IQERowset** rowset, IQEQueryInfo* client) {
         return static_cast<CQEQueryInfo*>(client)->buildRowsetTree(
-            root, rowset, owner(), CComVariant(), client ? static_cast<CQEQueryInfo*>(client)
-                                                         : nullptr);
+            root, rowset, owner(), CComVariant(),
+            client ? static_cast<CQEQueryInfo*>(client) : nullptr);
     }
 };
 
@@ -523,9 +513,8 @@ TEST_F(RowsetTreeTest, ABadNodeFailsTheWholeTree) {
     EXPECT_EQ(E_POINTER, build(nullptr, &rowset, client));
     EXPECT_EQ(E_POINTER, takeRaised().code);
     auto root = node(fake);
-    EXPECT_EQ(E_POINTER, static_cast<CQEQueryInfo*>(client.p)
-                             ->buildRowsetTree(root.get(), &rowset, owner(), CComVariant(),
-                                               nullptr));
+    EXPECT_EQ(E_POINTER, static_cast<CQEQueryInfo*>(client.p)->buildRowsetTree(
+                             root.get(), &rowset, owner(), CComVariant(), nullptr));
     EXPECT_EQ(E_POINTER, takeRaised().code);
     EXPECT_EQ(E_POINTER, build(root.get(), nullptr, client));
     takeRaised();

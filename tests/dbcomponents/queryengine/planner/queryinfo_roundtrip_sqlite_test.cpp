@@ -5,20 +5,17 @@
 // the same way and those of the case's query written by hand.
 //
 // What a save leaves out on purpose (the record limit) makes the loaded rows differ; such a case
-// is listed with the reason. Left out of the comparison with the hand-written rows, as in the planning differential:
-// selections with an empty operand and texts outside ASCII (each side has its own rule); the
-// loaded query is still compared with the original there.
+// is listed with the reason. Left out of the comparison with the hand-written rows, as in the
+// planning differential: selections with an empty operand and texts outside ASCII (each side has
+// its own rule); the loaded query is still compared with the original there.
 #include "../session/sessionsavetesting.h"
 #include "objectquerybuilder.h"
 #include "openrowsettesting.h"
 #include "planningdifferentialtesting.h"
 #include "sqlitedriver.h"
 
-#include "jointesting.h"
-
 #include "atl/comptr.h"
 #include "iqeconnections.h"
-#include "iqerangeinfonode.h"
 
 #include <gtest/gtest.h>
 
@@ -57,13 +54,13 @@ struct Format {
 const Format kFormats[] = {
     {"binary", QESaveFormat_Tslv, zxtest::Destination::Stream},
     {"XML", QESaveFormat_Xml, zxtest::Destination::Stream},
-    {"every layer", QESaveFormat_Tslv | QESaveFormat_CompressData | QESaveFormat_EncryptData |
-                        QESaveFormat_Base64Encode,
+    {"every layer",
+     QESaveFormat_Tslv | QESaveFormat_CompressData | QESaveFormat_EncryptData |
+         QESaveFormat_Base64Encode,
      zxtest::Destination::File},
 };
 
-class QueryRoundTripTest : public zxtest::OpenRowsetTest,
-                           public ::testing::WithParamInterface<QueryCase> {
+class QueryRoundTripTest : public QueryCaseTest<zxtest::OpenRowsetTest> {
 protected:
     // The rows of the query opened with OpenRowset, read from its rowset or its tree of rowsets.
     static ReadRows openedRows(IQEQueryInfo* query) {
@@ -94,16 +91,12 @@ protected:
 
 TEST_P(QueryRoundTripTest, ALoadedQueryGivesTheRowsOfTheOriginalAndOfTheHandWrittenQuery) {
     const QueryCase& c = GetParam();
-    CComPtr<IQEConnection> connection = openSqlite();
-    ASSERT_TRUE(connection);
-    ObjectQueryBuilder object(session_, connection);
+    std::vector<CComPtr<IQEConnection>> connections;
+    ASSERT_NO_FATAL_FAILURE(openNarrowed(kNarrowings[0], 1, connections));
+    ObjectQueryBuilder object(session_, connections);
     c.objectModel(object);
     IQEQueryInfo* query = object.query();
-    CComPtr<IQERangeInfoNode> selection;
-    query->get_RangeInfo(&selection);
-    zxtest::takeRaised();
-    TreeScan scan;
-    scanTree(selection, scan);
+    const TreeScan scan = selectionScan(query);
 
     const ReadRows original = openedRows(query);
     ASSERT_EQ(S_OK, original.hr) << original.failure;
@@ -143,8 +136,6 @@ TEST_P(QueryRoundTripTest, ALoadedQueryGivesTheRowsOfTheOriginalAndOfTheHandWrit
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QueryRoundTripTest, ::testing::ValuesIn(objectModelCases()),
-                         [](const ::testing::TestParamInfo<QueryCase>& param) {
-                             return zxtest::caseNameOf(param.param.name);
-                         });
+                         caseTestName);
 
 } // namespace
