@@ -371,6 +371,20 @@ TEST_F(FakeQueryOpenTest, AFailingFirstMoveFailsTheOpenAndReleasesTheRowset) {
     }
 }
 
+// A plan of one node opened asynchronously: a driver still running the query when it is asked
+// is finished by the open's first move.
+TEST_F(FakeQueryOpenTest, AnAsynchronousOpenIsFinishedByItsFirstMove) {
+    scriptResult("DbExecuteQueryEx", 1, 1, DbErr_StillRunning);
+    CComPtr<IQEQueryInfo> made = sampleQuery(fake);
+    CComPtr<IQERowset> rowset;
+    ASSERT_EQ(S_OK, made->OpenRowset(QEOpenRowset_Asynchronous, &rowset))
+        << utf8Of(takeRaised().message);
+    EXPECT_EQ(2u, callCount("DbExecuteQueryEx"));
+    EXPECT_EQ(QERowsetOpen, stateOf(rowset));
+    EXPECT_EQ((std::vector<std::string>{"1", "one"}), currentRow(rowset));
+    EXPECT_EQ((Rows{{"1", "one"}, {"2", "two"}, {"3", "NULL"}}), allRows(rowset));
+}
+
 TEST_F(FakeQueryOpenTest, AnEmptyTableOpens) {
     addFakeRows(fake_, u"E", {{{u"Id", QEInt32sValue, 4}}, {}});
     CComPtr<IQEConnection> connection = openFake();
