@@ -22,6 +22,7 @@
 #include "iqerowsethierarchy.h"
 #include "nqlib/swcharstring.h"
 #include "qebaseimpl.h"
+#include "qeselectioncache.h"
 
 #include <cstdint>
 #include <map>
@@ -201,6 +202,10 @@ protected:
     // values and whose parameters the values of getParameterInputValues. A null node matches;
     // another node type, or a field without a column: E_UNEXPECTED.
     HRESULT recordMatchesRangeInfo(IQERangeInfoNode* node, bool& matches);
+    // The same for the rowset's own selection, which stays as it is for a query: what the test
+    // reads of the selection is read once and kept until forgetLocalSelection.
+    HRESULT recordMatchesLocalSelection(IQERangeInfoNode* selection, bool& matches);
+    void forgetLocalSelection() noexcept { localSelectionCache.clear(); }
     // The current record's value of a field of this rowset (a copy, as Value gives it).
     HRESULT getFieldValue(IQEField* field, VARIANT* value);
     // The column that presents the field, with a reference; the map from field identities to
@@ -217,6 +222,13 @@ protected:
 
 private:
     HRESULT matchNode(IQERangeInfoNode* node, bool& matches, int depth);
+    HRESULT matchEntry(IQERangeInfoNode* node, std::unique_ptr<QESelectionCacheEntry>& entry,
+                       bool& matches, int depth);
+    HRESULT makeEntry(IQERangeInfoNode* node, std::unique_ptr<QESelectionCacheEntry>& entry);
+    // What the test of a field range node reads of it: the column, type, operator and operand.
+    HRESULT readFieldRange(IQERangeInfoNode* node, QESelectionCacheEntry& entry);
+    // A field range node's test of the record's value against its operand.
+    HRESULT matchFieldRange(const QESelectionCacheEntry& entry, bool& matches);
     // The column of the field, without a reference.
     HRESULT findColumn(IQEField* field, CQERowsetColumn*& column);
 
@@ -224,6 +236,7 @@ protected:
     IQERowset* parentRowset = nullptr;
     CQERowsets* childRowsets = nullptr;
     std::map<IUnknown*, IQERowsetColumn*> fieldToColumnMap;
+    QESelectionCache localSelectionCache;
     // A QEChildLookupOrderEnum, stored unchecked.
     int32_t ChildLookupOrder = QEChildLookup_AllCombinations;
     bool DoOuterJoinWithParent = true;
