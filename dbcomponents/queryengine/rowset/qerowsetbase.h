@@ -30,6 +30,7 @@
 
 class CQERowsetColumn;
 class CQERowsets;
+class QERecordArchiveBase;
 
 // The order of the link values a batch lookup has already sent (CQERowsetBase::compareVariants).
 struct LookupValueOrder {
@@ -120,6 +121,10 @@ public:
     HRESULT STDMETHODCALLTYPE WriteXml(BSTR xmlFileName, VARIANT_BOOL overwriteExistingFile,
                                        QERowsetXmlOptionEnum xmlOptions, LONG nRows) override;
     HRESULT STDMETHODCALLTYPE Close() override;
+    // Saves the rowset's column descriptions and its rows from the current one on to a file (a
+    // string destination), an IStream (an object answering it) or memory (pEncapData): as saved
+    // rowset data through the save chain, or, for XML with the dynamic-schema option, as the
+    // XML export. Neither the schema nor the data option means both.
     HRESULT STDMETHODCALLTYPE Encapsulate(VARIANT destination, QESaveFormatEnum saveFormat,
                                           LONG nRowsToEncapsulate,
                                           QEEncapsulateRowsetOptionEnum encapOptions,
@@ -184,6 +189,14 @@ public:
     static HRESULT UseNullRecordOnRowset(IUnknown* rowset);
     // The rowset's Name; empty on failure.
     static NQLib500::SWCharString GetRowsetName(IQERowset* rowset);
+
+    // Writes the rowset's saved data through the archive: the "Rowset" record with the column
+    // descriptions when includeSchema, and when includeData the rows from the current record on
+    // (at most nRows of them when nRows is 1 or more) with whether the rowset then stood at its
+    // end. Its own failures are returned; those of the archive, the streams and the moves are
+    // thrown as a QEException.
+    HRESULT writeRowsetData(QERecordArchiveBase& archive, bool includeSchema, bool includeData,
+                            int32_t nRows);
 
 protected:
     CQERowsetBase() noexcept = default;
