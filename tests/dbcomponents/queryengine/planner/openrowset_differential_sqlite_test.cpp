@@ -3,8 +3,8 @@
 // capabilities as it reports them and narrowed, gives the rows that the plan runner gives for the
 // same plan and the rows of the case's query written by hand. The cases over several tables are
 // opened once more with their tables taken in turn from two connections: the tree of driver
-// rowsets is read by hand (each parent record with the records its children look up for it) and,
-// where the rowset tree can be wrapped, through the composite rowset too.
+// rowsets is read by hand (each parent record with the records its children look up for it) and
+// through the composite rowset.
 //
 // Left out as in the planning differential: selections with an empty operand, texts outside
 // ASCII, and the comparison with the hand-written rows where a plan tests a selection locally
@@ -80,9 +80,6 @@ protected:
         const bool severalRowsets = !childrenOf(rowset).empty();
         EXPECT_EQ(severalRowsets, !root->getChildren().empty());
         const ReadRows read = severalRowsets ? treeRows(rowset, fields) : flatRows(rowset, fields);
-        if (read.hr == E_NOTIMPL)
-            GTEST_SKIP() << "child rowsets look up their rows with the child lookups: "
-                         << read.failure;
         ASSERT_EQ(S_OK, read.hr) << read.failure;
         const Rows rows = comparableRows(read.rows, c);
         EXPECT_EQ(planned, rows) << "the rows of the plan runner";
@@ -98,11 +95,6 @@ protected:
             // The same tree as one flat rowset.
             CComPtr<IQERowset> composite;
             const HRESULT wrapped = query->OpenRowset(QEOpenRowset_CreateComposite, &composite);
-            if (wrapped == E_NOTIMPL) {
-                EXPECT_FALSE(composite);
-                zxtest::takeRaised();
-                return;
-            }
             ASSERT_EQ(S_OK, wrapped) << zxtest::utf8Of(zxtest::takeRaised().message);
             const ReadRows flat = flatRows(composite, fields);
             ASSERT_EQ(S_OK, flat.hr) << flat.failure;

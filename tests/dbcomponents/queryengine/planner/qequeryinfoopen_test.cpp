@@ -291,12 +291,6 @@ TEST_F(QueryOpenTest, TwoConnectionsAskedForACompositeOpenACompositeOverTheTree)
     CComPtr<IQEQueryInfo> made = customersWithOrders(QEInnerJoin);
     IQERowset* rowset = reinterpret_cast<IQERowset*>(made.p);
     const HRESULT hr = made->OpenRowset(QEOpenRowset_CreateComposite, &rowset);
-    if (hr == E_NOTIMPL) {
-        // The composite's first move fails: nothing half-made is handed out.
-        EXPECT_EQ(nullptr, rowset);
-        takeRaised();
-        GTEST_SKIP() << "the composite rowset does not read its tree yet";
-    }
     ASSERT_EQ(S_OK, hr) << utf8Of(takeRaised().message);
     CComPtr<IQERowset> held;
     held.Attach(rowset);
