@@ -83,21 +83,6 @@ HRESULT CQESession::raise(HRESULT hr) const noexcept {
     return SetQEError(kSourceFile, 0, hr, 0, const_cast<CQESession*>(this));
 }
 
-template <class Made, class Interface, class Factory>
-HRESULT CQESession::handOut(Interface** out, Factory&& factory) {
-    if (!out)
-        return raise(E_POINTER);
-    *out = nullptr;
-    Made* made = nullptr;
-    const HRESULT hr = factory(&made);
-    if (FAILED(hr))
-        return hr;
-    if (!made)
-        return raise(E_FAIL);
-    *out = made;
-    return S_OK;
-}
-
 SWCharString CQESession::getLanguageId() const {
     return NQLib500::SLocale::LCIDToLanguageId(productLocale);
 }
@@ -189,9 +174,11 @@ HRESULT CQESession::CreateClientBindingInfo(BYTE* pBuffer, LONG bufferSize, BSTR
     });
 }
 
-// What later parts of the engine provide answers E_NOTIMPL until then.
-
-HRESULT CQESession::CreateOmnivarConnection(BSTR, IQEConnection**) {
+// The semantic-view connection comes with the views: until then nothing is made.
+HRESULT CQESession::CreateOmnivarConnection(BSTR, IQEConnection** ppConnection) {
+    if (!ppConnection)
+        return raise(E_POINTER);
+    *ppConnection = nullptr;
     return E_NOTIMPL;
 }
 
@@ -209,7 +196,3 @@ HRESULT CQESession::LoadRowset(VARIANT, QESaveFormatEnum, IQERowset**) {
     return E_NOTIMPL;
 }
 
-HRESULT CQESession::FindMatchingConnection(IQEConnection*, QEMatchConnectionOptionEnum,
-                                           IQEConnection**) {
-    return E_NOTIMPL;
-}
