@@ -93,14 +93,13 @@ BYTE clientBuffer[16];
 
 TEST_F(SessionFactoriesTest, EachCreatorRefusesANullOutPointerAndGivesItsObjectInItsFirstState) {
     const Creator creators[] = {
-        {"CreateConnection", creator<IQEConnection>(&IQESession::CreateConnection,
-                                                    [](IQEConnection* connection) {
-                                                        QEConnectionStateEnum state =
-                                                            QEConnectionOpen;
-                                                        EXPECT_EQ(S_OK,
-                                                                  connection->get_State(&state));
-                                                        EXPECT_EQ(QEConnectionClosed, state);
-                                                    })},
+        {"CreateConnection",
+         creator<IQEConnection>(&IQESession::CreateConnection,
+                                [](IQEConnection* connection) {
+                                    QEConnectionStateEnum state = QEConnectionOpen;
+                                    EXPECT_EQ(S_OK, connection->get_State(&state));
+                                    EXPECT_EQ(QEConnectionClosed, state);
+                                })},
         {"CreateConnections", creator<IQEConnections>(&IQESession::CreateConnections,
                                                       [](IQEConnections* connections) {
                                                           LONG count = -1;
@@ -124,17 +123,14 @@ TEST_F(SessionFactoriesTest, EachCreatorRefusesANullOutPointerAndGivesItsObjectI
                                   EXPECT_EQ(0, attributes);
                               })},
         {"CreateRangeValue",
-         creator<IQERangeValue>(&IQESession::CreateRangeValue,
-                                [](IQERangeValue* value) {
-                                    EXPECT_EQ(VT_EMPTY,
-                                              typeOfValue(value, &IQERangeValue::get_StartValue));
-                                    EXPECT_EQ(VT_EMPTY,
-                                              typeOfValue(value, &IQERangeValue::get_EndValue));
-                                    EXPECT_EQ(VARIANT_TRUE,
-                                              flagOf(value, &IQERangeValue::get_StartInclusive));
-                                    EXPECT_EQ(VARIANT_TRUE,
-                                              flagOf(value, &IQERangeValue::get_EndInclusive));
-                                })},
+         creator<IQERangeValue>(
+             &IQESession::CreateRangeValue,
+             [](IQERangeValue* value) {
+                 EXPECT_EQ(VT_EMPTY, typeOfValue(value, &IQERangeValue::get_StartValue));
+                 EXPECT_EQ(VT_EMPTY, typeOfValue(value, &IQERangeValue::get_EndValue));
+                 EXPECT_EQ(VARIANT_TRUE, flagOf(value, &IQERangeValue::get_StartInclusive));
+                 EXPECT_EQ(VARIANT_TRUE, flagOf(value, &IQERangeValue::get_EndInclusive));
+             })},
         {"CreateSummaryField",
          creator<IQESummaryField>(&IQESession::CreateSummaryField,
                                   [](IQESummaryField* field) {
@@ -146,15 +142,15 @@ TEST_F(SessionFactoriesTest, EachCreatorRefusesANullOutPointerAndGivesItsObjectI
                                       EXPECT_EQ(nullptr, summarized.p);
                                       takeRaised();
                                   })},
-        {"CreateQueryInfo", creator<IQEQueryInfo>(&IQESession::CreateQueryInfo,
-                                                  [](IQEQueryInfo* query) {
-                                                      CComPtr<IQEFields> required;
-                                                      EXPECT_EQ(S_OK,
-                                                                query->get_RequiredFields(&required));
-                                                      LONG count = -1;
-                                                      EXPECT_EQ(S_OK, required->get_Count(&count));
-                                                      EXPECT_EQ(0, count);
-                                                  })},
+        {"CreateQueryInfo",
+         creator<IQEQueryInfo>(&IQESession::CreateQueryInfo,
+                               [](IQEQueryInfo* query) {
+                                   CComPtr<IQEFields> required;
+                                   EXPECT_EQ(S_OK, query->get_RequiredFields(&required));
+                                   LONG count = -1;
+                                   EXPECT_EQ(S_OK, required->get_Count(&count));
+                                   EXPECT_EQ(0, count);
+                               })},
         {"CreateRangeInfoNode",
          creator<IQERangeInfoNode>(&IQESession::CreateRangeInfoNode,
                                    [](IQERangeInfoNode* node) {
@@ -186,8 +182,7 @@ TEST_F(SessionFactoriesTest, EachCreatorRefusesANullOutPointerAndGivesItsObjectI
              if (!withOut)
                  return session->CreateClientBindingInfo(clientBuffer, 16, name, nullptr);
              CComPtr<IQEClientBindingInfo> binding;
-             const HRESULT hr =
-                 session->CreateClientBindingInfo(clientBuffer, 16, name, &binding);
+             const HRESULT hr = session->CreateClientBindingInfo(clientBuffer, 16, name, &binding);
              if (binding) {
                  LONG size = 0;
                  EXPECT_EQ(S_OK, binding->get_BufSize(&size));
