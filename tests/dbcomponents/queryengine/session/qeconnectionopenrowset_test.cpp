@@ -371,8 +371,8 @@ TEST_F(ConnectionOpenRowsetTest, CommandTextRowsAreThoseOfTheSameSqlOnSqlite) {
     CComPtr<IQEConnection> connection = openSqlite();
     const char* queries[] = {
         "select id, name, city, credit_limit from customers order by id",
-        "select o.id, c.name, o.amount from orders o join customers c on c.id = o.customer_id "
-        "where o.amount > 100 order by o.id",
+        ("select o.id, c.name, o.amount from orders o join customers c on "
+        "c.id = o.customer_id where o.amount > 100 order by o.id"),
         "select * from products where 1 = 0",
     };
     for (const char* sql : queries) {
