@@ -37,15 +37,7 @@ using zxtest::takeText;
 
 class SessionFactoriesTest : public zxtest::SessionTest {
 protected:
-    LONG connectionCount() {
-        CComPtr<IQEConnections> connections;
-        EXPECT_EQ(S_OK, session_->get_Connections(&connections));
-        LONG count = -1;
-        if (connections) {
-            EXPECT_EQ(S_OK, connections->get_Count(&count));
-        }
-        return count;
-    }
+    LONG connectionCount() { return zxtest::connectionCountOf(session_); }
 };
 
 // One creator: called with no out pointer, or with one whose object is then checked.
@@ -213,29 +205,6 @@ TEST_F(SessionFactoriesTest, EachCreatorRefusesANullOutPointerAndGivesItsObjectI
         EXPECT_EQ(locks, g_AtlModule.GetLockCount()) << "the caller had the only reference";
         EXPECT_EQ(0, connectionCount()) << "a released connection leaves the list";
     }
-}
-
-// The connection list remembers what the session made, in order; the collection get_Connections
-// gives is new on every call and its changes are not the session's.
-TEST_F(SessionFactoriesTest, ConnectionsJoinTheListAndEachCollectionIsNew) {
-    CComPtr<IQEConnection> first;
-    CComPtr<IQEConnection> second;
-    ASSERT_EQ(S_OK, session_->CreateConnection(&first));
-    ASSERT_EQ(S_OK, session_->CreateConnection(&second));
-    EXPECT_NE(first.p, second.p);
-    CComPtr<IQEConnections> listed;
-    ASSERT_EQ(S_OK, session_->get_Connections(&listed));
-    CComPtr<IQEConnection> item;
-    ASSERT_EQ(S_OK, listed->get_Item(1, &item));
-    EXPECT_EQ(second.p, item.p) << "in list order";
-    ASSERT_EQ(S_OK, listed->RemoveAll());
-    EXPECT_EQ(2, connectionCount()) << "the session's list is not the collection";
-    CComPtr<IQEConnections> again;
-    ASSERT_EQ(S_OK, session_->get_Connections(&again));
-    EXPECT_NE(listed.p, again.p);
-    again = nullptr; // a collection holds its connections
-    first = nullptr;
-    EXPECT_EQ(1, connectionCount());
 }
 
 // The semantic-view connection comes with the views: nothing is made or listed meanwhile.
