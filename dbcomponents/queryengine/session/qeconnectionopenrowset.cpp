@@ -14,6 +14,7 @@
 #include "iqequeryinfo.h"
 #include "iqetable.h"
 #include "qeassert.h"
+#include "qecompositerowset.h"
 #include "qeconnectionerrors.h"
 #include "qefields.h"
 #include "qequeryinfo.h"
@@ -125,13 +126,6 @@ HRESULT addInputValues(IQEQueryInfo* query, const VARIANT& parameterValueInfo) {
         }
     }
     return S_OK;
-}
-
-// The composite rowset over the hierarchy under the root.
-// STAND-IN until the composite rowset is built: its creation answers E_NOTIMPL.
-HRESULT makeCompositeRowset(CQESession*, IQERowset*, bool, CComPtr<IQERowset>& composite) {
-    composite.Release();
-    return E_NOTIMPL;
 }
 
 } // namespace
@@ -261,11 +255,14 @@ HRESULT CQEConnection::openRowsetCore(const VARIANT& clientBindingInfo, const VA
     if (!rowset)
         return raise(E_FAIL);
     if (has(options, kCreateComposite) && GetChildRowsetCount(rowset) > 0) {
-        CComPtr<IQERowset> composite;
-        hr = makeCompositeRowset(getQESession(), rowset, has(options, kCaseSensitive), composite);
+        CQECompositeRowset* composite = nullptr;
+        hr = CQECompositeRowset::CreateInstance(&composite, getQESession(), rowset,
+                                                has(options, kCaseSensitive));
         if (FAILED(hr))
             return hr;
-        rowset = composite;
+        if (!composite)
+            return raise(E_FAIL);
+        rowset.Attach(composite->rowsetFace());
     }
     *ppRowset = rowset.Detach();
     return hr;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -252,13 +253,20 @@ HRESULT CQESession::findMatchingConnection(IQEConnection* connection, CQEConnect
         if (FAILED(connection->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&given))))
             return raise(E_FAIL);
 
+        // The candidates are held while they are asked: another thread may release them.
+        std::vector<std::pair<CQEConnection*, CComPtr<IQEConnection>>> candidates;
+        {
+            const std::lock_guard<std::mutex> guard(connectionsLock);
+            candidates.reserve(connections.size());
+            for (CQEConnection* candidate : connections) {
+                if (candidate && candidate->GetUnknown() != given.p)
+                    candidates.emplace_back(candidate, static_cast<IQEConnection*>(candidate));
+            }
+        }
         // The first open match wins; without one, the last match.
         CComPtr<IQEConnection> match;
         CQEConnection* matchObject = nullptr;
-        for (CQEConnection* candidate : getConnections()) {
-            if (!candidate || candidate->GetUnknown() == given.p)
-                continue;
-            IQEConnection* face = candidate;
+        for (const auto& [candidate, face] : candidates) {
             if (!driverNameOf(face).equalsNoCase(driver))
                 continue;
             VARIANT_BOOL matches = VARIANT_FALSE;

@@ -10,6 +10,7 @@
 #include "qeconnection.h"
 #include "qesession.h"
 #include "raisedtesting.h"
+#include "sessiontesting.h"
 
 #include "atl/comptr.h"
 #include "win/ocidl.h"

@@ -372,7 +372,7 @@ TEST_F(ConnectionOpenRowsetTest, CommandTextRowsAreThoseOfTheSameSqlOnSqlite) {
     const char* queries[] = {
         "select id, name, city, credit_limit from customers order by id",
         ("select o.id, c.name, o.amount from orders o join customers c on "
-        "c.id = o.customer_id where o.amount > 100 order by o.id"),
+         "c.id = o.customer_id where o.amount > 100 order by o.id"),
         "select * from products where 1 = 0",
     };
     for (const char* sql : queries) {
@@ -455,6 +455,29 @@ TEST_F(ConnectionOpenRowsetTest, ABlankCommandOpensLikeAnOrdinaryTable) {
     EXPECT_EQ(ordinaryResult, connection->OpenRowset(objectValue(blank), QEOpenRowset_Default,
                                                      CComVariant(), &rowset));
     EXPECT_EQ(ordinary.p == nullptr, rowset.p == nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A rowset table made by a client learns its fields through a schema-only open of its command on
+// the connection, and its Rowset runs the command there with them.
+TEST_F(ConnectionOpenRowsetTest, ARowsetTableLearnsItsFieldsAndRowsThroughItsConnection) {
+    CComPtr<IQEConnection> connection = openSqlite();
+    const char* sql = "select id, name, country from customers order by id";
+    CComPtr<IQETable> table =
+        rowsetTable(connection, u"Customers now", zxtest::utf16Of(sql).c_str());
+    QEChangeTypeEnum tableChanges{}, fieldChanges{}, parameterChanges{}, indexChanges{};
+    ASSERT_EQ(S_OK, table->Resync(nullptr, &tableChanges, &fieldChanges, &parameterChanges,
+                                  &indexChanges))
+        << utf8Of(takeRaised().message);
+    EXPECT_EQ((std::vector<std::u16string>{u"id", u"name", u"country"}),
+              zxtest::fieldNames(fieldsOf(table)));
+    CComPtr<IQERowset> rowset;
+    ASSERT_EQ(S_OK, table->get_Rowset(CComVariant(), &rowset)) << utf8Of(takeRaised().message);
+    EXPECT_EQ(u"Customers now", textOf<IQERowset>(rowset, &IQERowset::get_Name));
+    EXPECT_EQ(handRows(sql, ZXSQLITE_SAMPLE_DB), allRows(rowset));
 }
 
 } // namespace
