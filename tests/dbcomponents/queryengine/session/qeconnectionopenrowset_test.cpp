@@ -358,6 +358,11 @@ TEST_F(ConnectionOpenRowsetTest, ARowsetTablesCommandGetsItsValuesWrittenInUnles
             parameterised ? executed(u"select * from T where Id = {?id} and Name = '{?name}'")
                           : executed(u"select * from T where Id = 2 and Name = 'it''s'");
         EXPECT_EQ(expected, outcomeOf(connection, objectValue(table), 0, id));
+        // Command text given directly always gets its values written in.
+        EXPECT_EQ(executed(u"select * from T where Id = 2 and Name = {?name}"),
+                  outcomeOf(connection,
+                            CComVariant(u"select * from T where Id = {?id} and Name = {?name}"),
+                            QEOpenRowset_CommandTextType, id));
         CComPtr<IQERowset> rowset;
         ASSERT_EQ(S_OK,
                   connection->OpenRowset(objectValue(table), QEOpenRowset_Default, id, &rowset));
@@ -406,6 +411,15 @@ TEST_F(ConnectionOpenRowsetTest, TheMetadataPrefixIsMatchedExactly) {
     EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), u"order_lines"));
     EXPECT_EQ(S_OK, tables->MoveFirst()) << utf8Of(takeRaised().message);
     EXPECT_EQ(rows.size(), zxtest::schemaRowsOf(tables).size()) << "and from the first again";
+
+    // A rowset table whose command is a metadata command gives its rowset under its own name.
+    CComPtr<IQETable> listing = rowsetTable(connection, u"Listing", u"#QE:tables");
+    CComPtr<IQERowset> byTable;
+    ASSERT_EQ(S_OK, connection->OpenRowset(objectValue(listing), QEOpenRowset_Default,
+                                           CComVariant(), &byTable))
+        << utf8Of(takeRaised().message);
+    EXPECT_EQ(u"Listing", textOf<IQERowset>(byTable, &IQERowset::get_Name));
+    EXPECT_EQ(rows.size(), zxtest::schemaRowsOf(byTable).size());
 
     CComPtr<IQERowset> lower;
     EXPECT_TRUE(FAILED(connection->OpenRowset(CComVariant(u"#qe:tables"), QEOpenRowset_Default,
