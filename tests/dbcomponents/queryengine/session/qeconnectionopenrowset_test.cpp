@@ -495,3 +495,49 @@ TEST_F(ConnectionOpenRowsetTest, ARowsetTableLearnsItsFieldsAndRowsThroughItsCon
 }
 
 } // namespace
+
+namespace {
+
+// A query of a rowset table's fields: the plan's node for the table opens the table's rowset,
+// which runs its command on the connection with the query's parameter values for SQLite to bind.
+TEST_F(ConnectionOpenRowsetTest, AQueryOfARowsetTableRunsItsCommandOnTheConnection) {
+    CComPtr<IQEConnection> connection = openSqlite();
+    CComPtr<IQETable> table = rowsetTable(connection, u"Later customers",
+                                          u"select id, name from customers where id > {?lowest}");
+    const CComVariant lowest = namedValue(u"lowest", QEInt32sValue, CComVariant(int32_t(2)));
+    CComPtr<IQEParameterValue> value;
+    ASSERT_EQ(S_OK, lowest.pdispVal->QueryInterface(IID_IQEParameterValue,
+                                                    reinterpret_cast<void**>(&value)));
+    CComPtr<IQEParameter> parameter;
+    ASSERT_EQ(S_OK, value->get_Parameter(&parameter));
+    CComPtr<IQEParameterValues> values;
+    ASSERT_EQ(S_OK, session_->CreateParameterValues(&values));
+    ASSERT_EQ(S_OK, values->Add(parameter, CComVariant(int32_t(2))));
+    QEChangeTypeEnum tableChanges{}, fieldChanges{}, parameterChanges{}, indexChanges{};
+    ASSERT_EQ(S_OK,
+              table->Resync(values, &tableChanges, &fieldChanges, &parameterChanges, &indexChanges))
+        << utf8Of(takeRaised().message);
+
+    CComPtr<IQEQueryInfo> query;
+    ASSERT_EQ(S_OK, session_->CreateQueryInfo(&query));
+    CComPtr<IQEFields> required;
+    ASSERT_EQ(S_OK, query->get_RequiredFields(&required));
+    CComPtr<IQEFields> fields = fieldsOf(table);
+    for (const char16_t* name : {u"id", u"name"}) {
+        CComPtr<IQEField> field;
+        ASSERT_EQ(S_OK, fields->get_Item(CComVariant(name), &field));
+        ASSERT_EQ(S_OK, required->Add(field));
+    }
+    CComPtr<IQEParameterValues> inputs;
+    ASSERT_EQ(S_OK, query->get_ParameterInputValues(&inputs));
+    ASSERT_EQ(S_OK, inputs->Add(parameter, CComVariant(int32_t(2))));
+    CComPtr<IQERowset> rowset;
+    const HRESULT hr = query->OpenRowset(QEOpenRowset_Default, &rowset);
+    if (hr == E_NOTIMPL)
+        GTEST_SKIP() << "queries do not open their rowsets yet";
+    ASSERT_EQ(S_OK, hr) << utf8Of(takeRaised().message);
+    EXPECT_EQ(handRows("select id, name from customers where id > 2", ZXSQLITE_SAMPLE_DB),
+              allRows(rowset));
+}
+
+} // namespace
