@@ -456,19 +456,30 @@ TEST_F(ConnectionOpenRowsetTest, SqliteBindsTheValueOfARowsetTablesPlaceholder) 
 }
 
 // A rowset table whose command is only blanks, like any other table, is a query of its fields,
-// which its query info opens.
+// which a query info opens: the answer is the query info's.
 TEST_F(ConnectionOpenRowsetTest, ABlankCommandOpensLikeAnOrdinaryTable) {
     CComPtr<IQEConnection> connection = openSqlite();
-    CComPtr<IQERowset> ordinary;
-    const HRESULT ordinaryResult =
-        connection->OpenRowset(objectValue(tableOf(connection, u"products")), QEOpenRowset_Default,
-                               CComVariant(), &ordinary);
-    takeRaised();
     CComPtr<IQETable> blank = rowsetTable(connection, u"Blank", u"   ");
+    CComPtr<IQEQueryInfo> query;
+    ASSERT_EQ(S_OK, session_->CreateQueryInfo(&query));
+    CComPtr<IQERowset> byQuery;
+    const HRESULT queryResult =
+        query->OpenRowsetWithBindingInfo(CComVariant(), QEOpenRowset_Default, &byQuery);
+    takeRaised();
     CComPtr<IQERowset> rowset;
-    EXPECT_EQ(ordinaryResult, connection->OpenRowset(objectValue(blank), QEOpenRowset_Default,
-                                                     CComVariant(), &rowset));
-    EXPECT_EQ(ordinary.p == nullptr, rowset.p == nullptr);
+    EXPECT_EQ(queryResult, connection->OpenRowset(objectValue(blank), QEOpenRowset_Default,
+                                                  CComVariant(), &rowset));
+    EXPECT_EQ(byQuery.p == nullptr, rowset.p == nullptr);
+    takeRaised();
+
+    // An ordinary table opens through its query info too, with its fields' rows.
+    CComPtr<IQERowset> ordinary;
+    const HRESULT hr = connection->OpenRowset(objectValue(tableOf(connection, u"products")),
+                                              QEOpenRowset_Default, CComVariant(), &ordinary);
+    if (hr == E_NOTIMPL)
+        GTEST_SKIP() << "queries do not open their rowsets yet";
+    ASSERT_EQ(S_OK, hr) << utf8Of(takeRaised().message);
+    EXPECT_EQ(handRows("select * from products", ZXSQLITE_SAMPLE_DB), allRows(ordinary));
 }
 
 } // namespace
@@ -504,12 +515,12 @@ TEST_F(ConnectionOpenRowsetTest, AQueryOfARowsetTableRunsItsCommandOnTheConnecti
     CComPtr<IQEConnection> connection = openSqlite();
     CComPtr<IQETable> table = rowsetTable(connection, u"Later customers",
                                           u"select id, name from customers where id > {?lowest}");
-    const CComVariant lowest = namedValue(u"lowest", QEInt32sValue, CComVariant(int32_t(2)));
-    CComPtr<IQEParameterValue> value;
-    ASSERT_EQ(S_OK, lowest.pdispVal->QueryInterface(IID_IQEParameterValue,
-                                                    reinterpret_cast<void**>(&value)));
+    // The table's own parameter: the plan hands its value to the table's node.
     CComPtr<IQEParameter> parameter;
-    ASSERT_EQ(S_OK, value->get_Parameter(&parameter));
+    ASSERT_EQ(S_OK, table->MakeParameter(CComBSTR(u"lowest"), CComBSTR(u""), QEInputParameter,
+                                         QEInt32sValue, 4, 0, VARIANT_TRUE, VARIANT_FALSE,
+                                         VARIANT_FALSE, CComVariant(), &parameter))
+        << utf8Of(takeRaised().message);
     CComPtr<IQEParameterValues> values;
     ASSERT_EQ(S_OK, session_->CreateParameterValues(&values));
     ASSERT_EQ(S_OK, values->Add(parameter, CComVariant(int32_t(2))));
