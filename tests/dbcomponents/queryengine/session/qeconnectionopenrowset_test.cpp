@@ -552,3 +552,27 @@ TEST_F(ConnectionOpenRowsetTest, AQueryOfARowsetTableRunsItsCommandOnTheConnecti
 }
 
 } // namespace
+
+namespace {
+
+// The scrollable, bookmarks and case-sensitive bits become the command's query options.
+TEST_F(ConnectionOpenRowsetTest, TheCursorAndCaseBitsBecomeTheCommandsOptions) {
+    CComPtr<IQEConnection> connection = openFakeWith(true);
+    for (const uint32_t bits :
+         {0u, uint32_t(QEOpenRowset_ScrollableCursorRequired | QEOpenRowset_BookmarksRequired |
+                       QEOpenRowset_CaseSensitiveStringData)}) {
+        SCOPED_TRACE(bits);
+        CComPtr<IQERowset> rowset;
+        ASSERT_EQ(S_OK, connection->OpenRowset(CComVariant(u"T"), QEOpenRowsetOptionEnum(bits),
+                                               CComVariant(), &rowset));
+        CQEQueryInfo* query = objectOf(rowset)->getQueryInfo();
+        ASSERT_NE(nullptr, query);
+        const bool on = bits != 0;
+        EXPECT_EQ(QueryType_CommandText, query->getQueryType());
+        EXPECT_EQ(on, query->getDbQueryOptions(false).scrollable != 0);
+        EXPECT_EQ(on, query->getDbQueryOptions(false).useBookmarks != 0);
+        EXPECT_EQ(on, query->isCaseSensitive());
+    }
+}
+
+} // namespace
