@@ -214,6 +214,9 @@ TEST_F(SessionFactoriesTest, TheOmnivarConnectionIsNotMadeYet) {
     EXPECT_EQ(nullptr, made);
     EXPECT_EQ(E_POINTER, session_->CreateOmnivarConnection(nullptr, nullptr));
     EXPECT_EQ(E_POINTER, takeRaised().code);
+    // A saved rowset is loaded under the same rule (its data is the persisted rowset's tests').
+    EXPECT_EQ(E_POINTER, session_->LoadRowset(CComVariant(), QESaveFormatEnum(0), nullptr));
+    EXPECT_EQ(E_POINTER, takeRaised().code);
     EXPECT_EQ(0, connectionCount());
 }
 
