@@ -13,6 +13,7 @@
 #include "qequerynode.h"
 #include "qerowset.h"
 #include "qerowsetbase.h"
+#include "rowsetopening.h"
 #include "qesession.h"
 #include "simpleqetables.h"
 
@@ -31,24 +32,8 @@ constexpr const char* kSourceFile = "QEQueryInfo";
 // A plan without a root node: the query names no field, table or link.
 constexpr HRESULT kNothingToOpen = ZX_HR(0x80049002u);
 
-// What MoveFirst may answer without failing the open: the rowset is empty, or a lookup value
-// of a child was null.
-bool moveFirstTolerated(HRESULT hr) noexcept {
-    return hr == CQERowsetBase::kRowsetEmpty || hr == CQERowsetBase::kLinkValueNull;
-}
-
 bool hasOption(QEOpenRowsetOptionEnum options, QEOpenRowsetOptionEnum bit) noexcept {
     return (uint32_t(options) & uint32_t(bit)) != 0;
-}
-
-// The number of child rowsets of a rowset (its ChildRowsets' Count); 0 when it cannot tell.
-LONG childRowsetCount(IQERowset* rowset) {
-    CComPtr<IQERowsets> children;
-    LONG count = 0;
-    if (FAILED(rowset->get_ChildRowsets(&children)) || !children ||
-        FAILED(children->get_Count(&count)))
-        return 0;
-    return count;
 }
 
 } // namespace
@@ -159,7 +144,7 @@ HRESULT CQEQueryInfo::openRowset(QEOpenRowsetOptionEnum options, IQERowset** row
     }
 
     CComPtr<IQERowset> result;
-    if (hasOption(options, QEOpenRowset_CreateComposite) && childRowsetCount(tree) > 0) {
+    if (hasOption(options, QEOpenRowset_CreateComposite) && GetChildRowsetCount(tree) > 0) {
         CQECompositeRowset* composite = nullptr;
         hr = CQECompositeRowset::CreateInstance(&composite, qeSession, tree, caseSensitive);
         if (FAILED(hr))
@@ -191,7 +176,7 @@ HRESULT openAndMoveFirst(CQEQueryInfo& query, QEOpenRowsetOptionEnum options,
         if (FAILED(hr))
             return hr;
         hr = rowset->MoveFirst();
-        if (FAILED(hr) && !moveFirstTolerated(hr))
+        if (FAILED(hr) && !FirstMoveFailureTolerated(hr))
             return hr;
     }
     if (!rowset)

@@ -6,6 +6,10 @@
 #include "atl/comptr.h"
 #include "iqerowsets.h"
 
+bool FirstMoveFailureTolerated(HRESULT hr) noexcept {
+    return hr == CQERowsetBase::kRowsetEmpty || hr == CQERowsetBase::kLinkValueNull;
+}
+
 HRESULT MoveFirstAfterOpen(IQERowset* rowset) {
     if (!rowset)
         return E_POINTER;

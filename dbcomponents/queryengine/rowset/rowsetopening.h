@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+// Whether a first move's failure leaves the open a success: the rowset is empty (0x80049010),
+// or a lookup value of a child was null (0x80049015).
+bool FirstMoveFailureTolerated(HRESULT hr) noexcept;
+
 // MoveFirst on a rowset just opened: S_OK also when the rowset is empty (0x80049010) or a
 // lookup value is null (0x80049015, which is asserted); any other failure is returned.
 HRESULT MoveFirstAfterOpen(IQERowset* rowset);

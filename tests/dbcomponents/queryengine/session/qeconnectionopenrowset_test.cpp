@@ -476,8 +476,6 @@ TEST_F(ConnectionOpenRowsetTest, ABlankCommandOpensLikeAnOrdinaryTable) {
     CComPtr<IQERowset> ordinary;
     const HRESULT hr = connection->OpenRowset(objectValue(tableOf(connection, u"products")),
                                               QEOpenRowset_Default, CComVariant(), &ordinary);
-    if (hr == E_NOTIMPL)
-        GTEST_SKIP() << "queries do not open their rowsets yet";
     ASSERT_EQ(S_OK, hr) << utf8Of(takeRaised().message);
     EXPECT_EQ(handRows("select * from products", ZXSQLITE_SAMPLE_DB), allRows(ordinary));
 }
@@ -544,8 +542,6 @@ TEST_F(ConnectionOpenRowsetTest, AQueryOfARowsetTableRunsItsCommandOnTheConnecti
     ASSERT_EQ(S_OK, inputs->Add(parameter, CComVariant(int32_t(2))));
     CComPtr<IQERowset> rowset;
     const HRESULT hr = query->OpenRowset(QEOpenRowset_Default, &rowset);
-    if (hr == E_NOTIMPL)
-        GTEST_SKIP() << "queries do not open their rowsets yet";
     ASSERT_EQ(S_OK, hr) << utf8Of(takeRaised().message);
     EXPECT_EQ(handRows("select id, name from customers where id > 2", ZXSQLITE_SAMPLE_DB),
               allRows(rowset));
