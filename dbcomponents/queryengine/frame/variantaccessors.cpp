@@ -150,6 +150,12 @@ bool VariantIsString(const VARIANT& v) noexcept {
     return VariantGetType(v) == VT_BSTR;
 }
 
+bool VariantIsMissing(const VARIANT& v) noexcept {
+    const VARTYPE vt = VariantGetType(v);
+    return vt == VT_EMPTY || vt == VT_NULL ||
+           (vt == VT_ERROR && VariantViewValue(v).scode == DISP_E_PARAMNOTFOUND);
+}
+
 bool VariantIsByteArray(const VARIANT& v) noexcept {
     const VARIANT* end = VariantResolveNested(v);
     return end && end->vt == (VT_ARRAY | VT_UI1);

@@ -38,6 +38,8 @@ bool VariantIsError(const VARIANT& v) noexcept;
 bool VariantIsInteger(const VARIANT& v) noexcept;
 bool VariantIsObject(const VARIANT& v) noexcept;
 bool VariantIsString(const VARIANT& v) noexcept;
+// VT_EMPTY, VT_NULL, or the error of an argument left out (DISP_E_PARAMNOTFOUND): no value given.
+bool VariantIsMissing(const VARIANT& v) noexcept;
 // Exactly VT_ARRAY|VT_UI1 at the end of the chain; arrays held by reference do not count.
 bool VariantIsByteArray(const VARIANT& v) noexcept;
 

@@ -6,11 +6,7 @@
 #include "qecryptstream.h"
 #include "qeencryptingdatastream.h"
 #include "qeexception.h"
-#include "qehugepages.h"
-#include "qefiledatastream.h"
-#include "qeistreamdatastream.h"
-#include "qememorydatastream.h"
-#include "qepersisterrors.h"
+#include "qesavedestination.h"
 #include "qesession.h"
 #include "qespilldatastream.h"
 #include "qestreamheader.h"
@@ -19,10 +15,6 @@
 #include "qexmlrecordarchive.h"
 #include "qexmlwriter.h"
 
-#include "win/oleauto.h"
-#include "win/safearray.h"
-
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -30,42 +22,9 @@ using NQLib500::SWCharString;
 
 namespace {
 
-// The blocks a memory destination grows by.
-constexpr uint32_t kMemoryBlockSize = 65536;
-
 void throwFailed(HRESULT hr) {
     if (FAILED(hr))
         throw QEException(hr);
-}
-
-// The bytes of the stream as a new VT_ARRAY | VT_UI1 value.
-void storeBytes(QEMemoryDataStream& memory, VARIANT& output) {
-    const int64_t length = memory.length();
-    if (length > int64_t(UINT32_MAX))
-        throw QEException(E_OUTOFMEMORY);
-    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(length));
-    if (!array)
-        throw QEException(E_OUTOFMEMORY);
-    if (length > 0) {
-        AdviseHugePages(array->pvData, size_t(length));
-        std::memcpy(array->pvData, memory.getData(), size_t(length));
-    }
-    V_ARRAY(&output) = array;
-    V_VT(&output) = VT_ARRAY | VT_UI1;
-}
-
-// The UTF-16 text of the stream as a BSTR; no text leaves the value empty.
-void storeText(QEMemoryDataStream& memory, VARIANT& output) {
-    if (memory.length() < 1)
-        return;
-    memory.seek(0, QEDataStreamBase::kFromEnd);
-    memory.writeWideTerminator();
-    const auto* text = reinterpret_cast<const OLECHAR*>(memory.getData());
-    BSTR made = SysAllocStringLen(text, UINT(memory.length() / 2 - 1));
-    if (!made)
-        throw QEException(E_OUTOFMEMORY);
-    V_BSTR(&output) = made;
-    V_VT(&output) = VT_BSTR;
 }
 
 } // namespace
@@ -85,37 +44,19 @@ void QESaveHelper::save(uint32_t saveFormat, const SWCharString& fileName, IStre
     const bool encrypt = !xml && (saveFormat & QESaveFormat_EncryptData) != 0;
     const bool base64 = !xml && (saveFormat & QESaveFormat_Base64Encode) != 0;
     try {
-        std::unique_ptr<QEDataStreamBase> destination;
-        QEMemoryDataStream* memory = nullptr;
-        if (!fileName.isEmpty()) {
-            auto file = std::make_unique<QEFileDataStream>();
-            file->openForWriting(fileName, true);
-            destination = std::move(file);
-        } else if (stream) {
-            destination = std::make_unique<QEIStreamDataStream>(stream);
-        } else if (memoryOutput) {
-            auto made = std::make_unique<QEMemoryDataStream>(kMemoryBlockSize);
-            memory = made.get();
-            destination = std::move(made);
-        } else {
-            throw QEException(kQENoDestination, kQENoDestinationMessage);
-        }
+        QESaveDestination destination(fileName, stream, memoryOutput);
         {
-            QEBufferedDataStream buffered(*destination, QEDataStreamBase::kBufferedWindow);
+            QEBufferedDataStream buffered(destination.getStream(),
+                                          QEDataStreamBase::kBufferedWindow);
             saveLayers(buffered, xml ? kXmlFormat : kBinaryFormat, compress, base64, encrypt,
-                       xml && memory);
+                       xml && destination.isMemory());
             buffered.close();
         }
-        if (memory) {
-            VARIANT output;
-            VariantInit(&output);
-            if (xml)
-                storeText(*memory, output);
-            else
-                storeBytes(*memory, output);
-            *memoryOutput = output;
-        }
-        destination->close();
+        if (xml)
+            destination.storeText();
+        else
+            destination.storeBytes();
+        destination.close();
     } catch (const std::bad_alloc&) {
         throw QEException(E_OUTOFMEMORY);
     }

@@ -1,5 +1,5 @@
 // The query info's life, its properties and lazy collections, and the members whose work comes
-// with the opening of queries and the semantic views.
+// with the semantic views.
 #include "qequeryinfo.h"
 
 #include "qecollectioncreate.h"
@@ -232,7 +232,7 @@ HRESULT CQEQueryInfo::put_SelectDistinctRecords(VARIANT_BOOL distinct) {
     return S_OK;
 }
 
-// ---- Planned work: the opening of queries comes with the rowsets ------------------------------
+// ---- Planned work: the semantic views come later ---------------------------------------------
 
 template <class I>
 HRESULT CQEQueryInfo::notBuiltYet(I** out) const {
@@ -240,19 +240,6 @@ HRESULT CQEQueryInfo::notBuiltYet(I** out) const {
         return raise(E_POINTER);
     *out = nullptr;
     return E_NOTIMPL;
-}
-
-HRESULT CQEQueryInfo::OpenRowset(QEOpenRowsetOptionEnum, IQERowset** ppRowset) {
-    return notBuiltYet(ppRowset);
-}
-
-HRESULT CQEQueryInfo::OpenRowsetWithBindingInfo(VARIANT, QEOpenRowsetOptionEnum,
-                                                IQERowset** ppRowset) {
-    return notBuiltYet(ppRowset);
-}
-
-HRESULT CQEQueryInfo::CalculateUsedTables(IQETables** ppTables) {
-    return notBuiltYet(ppTables);
 }
 
 // The fields that row-level filters of a semantic view need come with the views.

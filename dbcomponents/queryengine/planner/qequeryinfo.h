@@ -87,6 +87,16 @@ public:
     HRESULT buildNodeCommand(CQEQueryNode* node, bool displayFlag, bool withModifications,
                              std::vector<NQLib500::SWCharString>& texts, CQESession* session,
                              bool displayForm);
+    // Opens the query: plans it afresh and builds the rowset tree of the plan, wrapped in a
+    // composite rowset when the options ask for one and the tree has children. The rowset is
+    // not moved. On failure *rowset stays null and every rowset made is released.
+    HRESULT openRowset(QEOpenRowsetOptionEnum options, IQERowset** rowset,
+                       const VARIANT& clientBindingInfo);
+    // The rowset of one plan node with the rowsets of its subtree attached by their parent
+    // links; the links are kept alive by queryInfo (the client's query). On failure *rowset
+    // stays null and the rowsets of the subtree are released.
+    HRESULT buildRowsetTree(CQEQueryNode* node, IQERowset** rowset, CQESession* session,
+                            const VARIANT& clientBindingInfo, CQEQueryInfo* queryInfo);
     // The display form of one node's command: its server (when the plan has several nodes),
     // the text, and the conditions that join it to its parent.
     static NQLib500::SWCharString formatExternalJoin(const CQEQueryNode& node,

@@ -1,6 +1,7 @@
 #include "qequerynode.h"
 
 #include "atl/combstr.h"
+#include "comidentity.h"
 #include "configkeys.h"
 #include "configregistry.h"
 #include "qeassert.h"
@@ -205,8 +206,14 @@ bool CQEQueryNode::isDescendant(const CQEQueryNode* node) const noexcept {
 }
 
 void CQEQueryNode::collectTables(CSimpleQETables& list) const noexcept {
-    for (IQETable* table : tables)
-        list.Add(table);
+    for (IQETable* table : tables) {
+        // Once by identity, also in a list that takes two tables of the same name.
+        bool present = false;
+        for (size_t i = 0; i < list.size() && !present; ++i)
+            present = IsSameObject(list.at(i), table);
+        if (!present)
+            list.Add(table);
+    }
     for (const auto& child : children)
         child->collectTables(list);
 }

@@ -117,8 +117,8 @@ public:
     CQEQueryNode* findNodeForTable(IQETable* table) noexcept;
     bool isChild(const CQEQueryNode* node) const noexcept;
     bool isDescendant(const CQEQueryNode* node) const noexcept;
-    // Appends this subtree's tables to the list, node before children; a table the list refuses
-    // (one it holds already) is passed over.
+    // Appends this subtree's tables to the list, node before children, each table once by COM
+    // identity; a table the list refuses is passed over.
     void collectTables(CSimpleQETables& tables) const noexcept;
 
     const std::vector<IQETable*>& getTables() const noexcept { return tables; }

@@ -47,6 +47,16 @@ bool configuredRecordsToCache(uint32_t& records) {
     return true;
 }
 
+// The options of the XML export as Encapsulate takes them: the schema, data, row-number and
+// child-rowset bits as they are, and the export itself.
+QEEncapsulateRowsetOptionEnum xmlExportOptions(QERowsetXmlOptionEnum xmlOptions) noexcept {
+    constexpr uint32_t kXmlBits = QERowsetXml_IncludeSchema | QERowsetXml_IncludeData |
+                                  QERowsetXml_IncludeRowNumbers |
+                                  QERowsetXml_IncludeChildRowsets;
+    return QEEncapsulateRowsetOptionEnum((uint32_t(xmlOptions) & kXmlBits) |
+                                         QEEncapsulateRowset_DynamicXmlSchema);
+}
+
 } // namespace
 
 CQERowsetBase::~CQERowsetBase() {
@@ -371,17 +381,34 @@ HRESULT CQERowsetBase::get_RowCount(LONG* pRowCount) {
     return S_OK;
 }
 
-HRESULT CQERowsetBase::get_Xml(QERowsetXmlOptionEnum, LONG, BSTR* pXml) {
+HRESULT CQERowsetBase::get_Xml(QERowsetXmlOptionEnum xmlOptions, LONG nRows, BSTR* pXml) {
     if (!pXml)
         return E_POINTER;
     *pXml = nullptr;
-    return E_NOTIMPL;
+    VARIANT memory;
+    VariantInit(&memory);
+    VARIANT noDestination;
+    VariantInit(&noDestination);
+    const HRESULT hr = Encapsulate(noDestination, QESaveFormat_Xml, nRows,
+                                   xmlExportOptions(xmlOptions), &memory);
+    if (SUCCEEDED(hr) && V_VT(&memory) == VT_BSTR) {
+        *pXml = V_BSTR(&memory);
+        return hr;
+    }
+    VariantClear(&memory);
+    return hr;
 }
 
-HRESULT CQERowsetBase::WriteXml(BSTR xmlFileName, VARIANT_BOOL, QERowsetXmlOptionEnum, LONG) {
+HRESULT CQERowsetBase::WriteXml(BSTR xmlFileName, VARIANT_BOOL, QERowsetXmlOptionEnum xmlOptions,
+                                LONG nRows) {
     if (SysStringLen(xmlFileName) == 0)
         return raise(E_INVALIDARG, 0, __LINE__);
-    return E_NOTIMPL;
+    // An existing file is overwritten whatever the caller asks.
+    VARIANT fileName;
+    VariantInit(&fileName);
+    V_VT(&fileName) = VT_BSTR;
+    V_BSTR(&fileName) = xmlFileName;
+    return Encapsulate(fileName, QESaveFormat_Xml, nRows, xmlExportOptions(xmlOptions), nullptr);
 }
 
 HRESULT CQERowsetBase::Close() {

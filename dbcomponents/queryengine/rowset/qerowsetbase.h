@@ -117,7 +117,8 @@ public:
     HRESULT STDMETHODCALLTYPE get_ParentRowset(IQERowset** ppParentRowset) override;
     HRESULT STDMETHODCALLTYPE get_ChildRowsets(IQERowsets** ppChildRowsets) override;
     HRESULT STDMETHODCALLTYPE get_RowCount(LONG* pRowCount) override;
-    // Saving comes with the rowset data: E_NOTIMPL after the arguments are checked.
+    // The XML export with its schema through Encapsulate: Xml as a string (null pointer
+    // E_POINTER), WriteXml into a file, an existing one overwritten (empty name E_INVALIDARG).
     HRESULT STDMETHODCALLTYPE get_Xml(QERowsetXmlOptionEnum xmlOptions, LONG nRows,
                                       BSTR* pXml) override;
     HRESULT STDMETHODCALLTYPE WriteXml(BSTR xmlFileName, VARIANT_BOOL overwriteExistingFile,

@@ -43,6 +43,7 @@ class CQEFields;
 class CQEParameter;
 class CQEParameters;
 class CQEProperties;
+class CQEQueryInfo;
 class CQETable;
 class CQETables;
 class QELoadState;
@@ -275,6 +276,7 @@ public:
     bool useJoinedTableCache();
     uint32_t getBatchLookupSize();
     bool fetchValuesSequentially();
+    bool canExecuteCommand();
     bool canHandleParameterizedCommand();
 
     // ---- Connection parameters ------------------------------------------------------------
@@ -325,6 +327,21 @@ public:
     HRESULT convertValueThroughDriver(const VARIANT& value, bool quote, bool list,
                                       QEValueTypeEnum type, int32_t attributes,
                                       NQLib500::SWCharString& text);
+
+    // ---- Rowsets opened on the connection -------------------------------------------------
+
+    // The rowset of what rowsetInfo names, by the options: a table of the connection (through a
+    // query info, or its command when it is a rowset table), command text for the driver, a
+    // "#QE:" metadata command, or a driver rowset to attach to. The rowset, wrapped in a
+    // composite rowset when bit 4 asks for one and it has child rowsets, is written to
+    // *ppRowset (which the caller cleared) only at the end, on success. Command text where
+    // "Can Execute Command" is false without bit 16: E_NOTIMPL (message 1016); a query info,
+    // bit 8 alone, a table kind that is no table, a command that is no text or blank:
+    // E_INVALIDARG; attach without a driver that takes the rowset: 0x80049005 (message 125);
+    // all raised.
+    HRESULT openRowsetCore(const VARIANT& clientBindingInfo, const VARIANT& rowsetInfo,
+                           QEOpenRowsetOptionEnum options, const VARIANT& parameterValueInfo,
+                           IQERowset** ppRowset);
 
     // ---- Table objects --------------------------------------------------------------------
 
@@ -510,6 +527,22 @@ protected:
     // The session manager, when the session keeps one, as the object value of a logon record
     // (made when absent).
     HRESULT setSessionManagerValue(DbValue*& value);
+    // The branches of openRowsetCore, each leaving its rowset in the reference. A table that
+    // is no rowset table with a command is opened by a query info of its fields, whose
+    // answer the table branch gives unchanged (handedOn).
+    HRESULT openTableRowset(const VARIANT& clientBindingInfo, const VARIANT& rowsetInfo,
+                            QEOpenRowsetOptionEnum options, const VARIANT& parameterValueInfo,
+                            CComPtr<IQERowset>& rowset, bool& handedOn);
+    HRESULT openCommandRowset(const VARIANT& rowsetInfo, QEOpenRowsetOptionEnum options,
+                              const VARIANT& parameterValueInfo, CComPtr<IQERowset>& rowset);
+    HRESULT attachRowset(const VARIANT& rowsetInfo, QEOpenRowsetOptionEnum options,
+                         CComPtr<IQERowset>& rowset);
+    // A "#QE:" command's rowset, or a new rowset over the query info made a command-text
+    // query (query type 3) with the scrollable, bookmarks and case-sensitive bits of the
+    // options, a child of the query info; with markSchemaOnly, bit 512 marks it for its schema.
+    HRESULT openCommandText(const NQLib500::SWCharString& commandText, CQEQueryInfo* queryInfo,
+                            QEOpenRowsetOptionEnum options, bool markSchemaOnly,
+                            CComPtr<IQERowset>& rowset);
     // Whether the plan of the query yields more than one rowset.
     HRESULT planHasMultipleRowsets(IQEQueryInfo* queryInfo, bool& multiple);
     // The record's reading and its parts; failures are thrown.

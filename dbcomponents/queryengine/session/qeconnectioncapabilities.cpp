@@ -119,6 +119,7 @@ constexpr QuotePair kQuotePairs[] = {
 enum : uint32_t {
     kCanPushDownSelection = 136,
     kFetchValuesSequentially = 236,
+    kCanExecuteCommand = 248,
     kPushDownOnStoredProcedures = 295,
     kCanHandleParameterizedCommand = 1013,
     kAddLinkPushDownToFilter = 1024,
@@ -437,6 +438,10 @@ uint32_t CQEConnection::getBatchLookupSize() {
 
 bool CQEConnection::fetchValuesSequentially() {
     return GetConnectionPropertyBool(this, kFetchValuesSequentially, false);
+}
+
+bool CQEConnection::canExecuteCommand() {
+    return GetConnectionPropertyBool(this, kCanExecuteCommand, false);
 }
 
 bool CQEConnection::canHandleParameterizedCommand() {

@@ -46,12 +46,6 @@ bool isText(QEValueTypeEnum type) noexcept {
     return type == QEStringValue || type == QEMemoValue;
 }
 
-bool isAbsent(const VARIANT& value) noexcept {
-    const VARTYPE vt = VariantGetType(value);
-    return vt == VT_EMPTY || vt == VT_NULL ||
-           (vt == VT_ERROR && VariantViewValue(value).scode == DISP_E_PARAMNOTFOUND);
-}
-
 // The text as a literal: in single quotes, every quote inside doubled.
 SWCharString quoted(std::u16string_view text) {
     std::u16string literal;
@@ -179,7 +173,7 @@ HRESULT CQEConnection::formatValue(const VARIANT& value, QEValueTypeEnum type, i
     HRESULT hr = current.Copy(&value);
     if (FAILED(hr))
         return hr;
-    if (isAbsent(current)) {
+    if (VariantIsMissing(current)) {
         if (isText(type) && !quote)
             return S_OK;
         if (nullable) {
@@ -354,7 +348,7 @@ HRESULT CQEConnection::substituteParameters(SWCharString& commandText,
                 if (FAILED(hr))
                     return hr;
             }
-        } else if (!isAbsent(info)) {
+        } else if (!VariantIsMissing(info)) {
             const HRESULT hr = addValue(info, false);
             if (FAILED(hr))
                 return hr;

@@ -84,21 +84,6 @@ HRESULT CQESession::raise(HRESULT hr) const noexcept {
     return SetQEError(kSourceFile, 0, hr, 0, const_cast<CQESession*>(this));
 }
 
-template <class Made, class Interface, class Factory>
-HRESULT CQESession::handOut(Interface** out, Factory&& factory) {
-    if (!out)
-        return raise(E_POINTER);
-    *out = nullptr;
-    Made* made = nullptr;
-    const HRESULT hr = factory(&made);
-    if (FAILED(hr))
-        return hr;
-    if (!made)
-        return raise(E_FAIL);
-    *out = made;
-    return S_OK;
-}
-
 SWCharString CQESession::getLanguageId() const {
     return NQLib500::SLocale::LCIDToLanguageId(productLocale);
 }
@@ -190,9 +175,11 @@ HRESULT CQESession::CreateClientBindingInfo(BYTE* pBuffer, LONG bufferSize, BSTR
     });
 }
 
-// What later parts of the engine provide answers E_NOTIMPL until then.
-
-HRESULT CQESession::CreateOmnivarConnection(BSTR, IQEConnection**) {
+// The semantic-view connection comes with the views: until then nothing is made.
+HRESULT CQESession::CreateOmnivarConnection(BSTR, IQEConnection** ppConnection) {
+    if (!ppConnection)
+        return raise(E_POINTER);
+    *ppConnection = nullptr;
     return E_NOTIMPL;
 }
 
@@ -213,7 +200,3 @@ HRESULT CQESession::LoadRowset(VARIANT rowsetData, QESaveFormatEnum format,
     });
 }
 
-HRESULT CQESession::FindMatchingConnection(IQEConnection*, QEMatchConnectionOptionEnum,
-                                           IQEConnection**) {
-    return E_NOTIMPL;
-}

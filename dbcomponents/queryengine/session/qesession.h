@@ -153,6 +153,25 @@ public:
     HRESULT enumConnections(QEConnectionCallback callback, void* context, bool onlyOpen,
                             bool stopOnError);
 
+    // ---- Connection reuse -----------------------------------------------------------------
+
+    // The session's connection that can serve instead of the given one: of the connections
+    // of the same driver module (without regard to case) whose MatchesConnection agrees, the
+    // first open one, else the last in list order; never the given connection itself. Given
+    // to *found with a reference. None matching, or no connections: E_FAIL, not raised. With
+    // takeOver a found connection that is not open takes the given one's password and user-id
+    // property objects, and the given connection's tables move to the found one. A null
+    // connection E_POINTER, one without a driver module name E_FAIL (both raised).
+    HRESULT findMatchingConnection(IQEConnection* connection, CQEConnection** found,
+                                   QEMatchConnectionOptionEnum matchOptions, bool takeOver);
+    // The last writable password property of from's logon properties (none: nothing is
+    // copied), then its "UserId", "User Id", "UID", "User" or "UserName" properties, put
+    // into to's logon properties in place of those of the same names: the same objects, not
+    // copies.
+    HRESULT copyUserIdProperties(IQEConnection* from, IQEConnection* to);
+    // The property put into the collection in place of the item of its name.
+    HRESULT replaceProperty(IQEProperties* collection, IQEProperty* property);
+
     // The explorers of the session, held without references like the connections: an explorer
     // made for the session joins, and leaves when it is destroyed.
     HRESULT addExplorer(CQEExplorer* explorer) noexcept;
@@ -260,9 +279,23 @@ private:
     static void releaseDteObjects() noexcept;
 
     HRESULT raise(HRESULT hr) const noexcept;
-    // A new object of the factory, handed to the caller with the factory's reference.
+    // A new object of the factory handed to the caller with the factory's reference: a null
+    // out pointer E_POINTER (raised), else cleared first; the factory's failure as it is; no
+    // object E_FAIL (raised).
     template <class Made, class Interface, class Factory>
-    HRESULT handOut(Interface** out, Factory&& factory);
+    HRESULT handOut(Interface** out, Factory&& factory) {
+        if (!out)
+            return raise(E_POINTER);
+        *out = nullptr;
+        Made* made = nullptr;
+        const HRESULT hr = factory(&made);
+        if (FAILED(hr))
+            return hr;
+        if (!made)
+            return raise(E_FAIL);
+        *out = made;
+        return S_OK;
+    }
     // Sets the locale of the code (0 product, 1 preferred view, 2 process), logs it and passes
     // it to the driver instances; with a result asked for, what the drivers answer to it.
     HRESULT changeLocale(uint32_t code, LCID newLocale, IQELocaleChangeResult** ppResult);

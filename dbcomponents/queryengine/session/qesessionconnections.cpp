@@ -1,24 +1,36 @@
 // The session's list of connections: every live connection of the session in the order it was
-// made or loaded, held without references.
+// made or loaded, held without references; and the search of that list for a connection that can
+// serve instead of another one, so that a data source is logged on to once.
 #include "qesession.h"
 
 #include "qeassert.h"
 #include "qeconnection.h"
 #include "qeconnections.h"
 #include "qeerrorraise.h"
+#include "qepropertyitems.h"
+#include "qestringreaders.h"
 
 #include "atl/comptr.h"
+#include "atl/comvariant.h"
+#include "iqeproperties.h"
+#include "iqeproperty.h"
 #include "iqetable.h"
+#include "nqlib/swcharstring.h"
+#include "win/oleauto.h"
+#include "zxdb_shared/zxdb_qeenums.h"
 
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <utility>
 
 namespace {
 
 constexpr const char* kSourceFile = "QESession";
 
 } // namespace
+
+using NQLib500::SWCharString;
 
 HRESULT CQESession::CreateConnection(IQEConnection** ppConnection) {
     if (!ppConnection)
@@ -144,17 +156,9 @@ void CQESession::dependencyDestroyed(QEBase* object) {
 }
 
 HRESULT CQESession::CreateConnections(IQEConnections** ppConnections) {
-    if (!ppConnections)
-        return raise(E_POINTER);
-    *ppConnections = nullptr;
-    CQEConnections* made = nullptr;
-    const HRESULT hr = CQEConnections::Create(&made, this);
-    if (FAILED(hr))
-        return hr;
-    if (!made)
-        return raise(E_FAIL);
-    *ppConnections = made;
-    return S_OK;
+    return handOut<CQEConnections>(ppConnections, [this](CQEConnections** made) {
+        return CQEConnections::Create(made, this);
+    });
 }
 
 HRESULT CQESession::get_Connections(IQEConnections** ppConnections) {
@@ -176,4 +180,182 @@ HRESULT CQESession::get_Connections(IQEConnections** ppConnections) {
     }
     *ppConnections = made.Detach();
     return S_OK;
+}
+
+// ---- Connection reuse -------------------------------------------------------------------------
+
+namespace {
+
+// The names under which logon properties carry the user's identification.
+constexpr std::u16string_view kUserIdNames[] = {u"UserId", u"User Id", u"UID", u"User",
+                                                u"UserName"};
+
+bool isUserIdName(const SWCharString& name) noexcept {
+    for (std::u16string_view candidate : kUserIdNames) {
+        if (name.equalsNoCase(candidate))
+            return true;
+    }
+    return false;
+}
+
+SWCharString driverNameOf(IQEConnection* connection) {
+    BSTR name = nullptr;
+    if (FAILED(connection->get_DatabaseDLL(&name)))
+        name = nullptr;
+    SWCharString text(std::u16string_view(name ? name : u"", SysStringLen(name)));
+    SysFreeString(name);
+    return text;
+}
+
+QEConnectionStateEnum stateOf(IQEConnection* connection, HRESULT* failure = nullptr) {
+    QEConnectionStateEnum state = QEConnectionClosed;
+    const HRESULT hr = connection->get_State(&state);
+    if (failure)
+        *failure = hr;
+    return SUCCEEDED(hr) ? state : QEConnectionClosed;
+}
+
+CComPtr<IQEProperties> logonPropertiesOf(IQEConnection* connection, HRESULT& hr) {
+    CComPtr<IQEProperties> properties;
+    hr = connection->get_LogonProperties(&properties);
+    if (SUCCEEDED(hr) && !properties)
+        hr = E_FAIL;
+    return properties;
+}
+
+} // namespace
+
+HRESULT CQESession::FindMatchingConnection(IQEConnection* pConnection,
+                                           QEMatchConnectionOptionEnum matchOptions,
+                                           IQEConnection** ppMatchingConnection) {
+    if (!pConnection || !ppMatchingConnection)
+        return raise(E_POINTER);
+    *ppMatchingConnection = nullptr;
+    CQEConnection* found = nullptr;
+    const HRESULT hr = findMatchingConnection(pConnection, &found, matchOptions, true);
+    if (FAILED(hr))
+        return hr;
+    *ppMatchingConnection = found;
+    return S_OK;
+}
+
+HRESULT CQESession::findMatchingConnection(IQEConnection* connection, CQEConnection** found,
+                                           QEMatchConnectionOptionEnum matchOptions,
+                                           bool takeOver) {
+    if (!connection || !found)
+        return raise(E_POINTER);
+    *found = nullptr;
+    try {
+        const SWCharString driver = driverNameOf(connection);
+        if (driver.isEmpty())
+            return raise(E_FAIL);
+        CComPtr<IUnknown> given;
+        if (FAILED(connection->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&given))))
+            return raise(E_FAIL);
+
+        // The candidates are held while they are asked: another thread may release them.
+        std::vector<std::pair<CQEConnection*, CComPtr<IQEConnection>>> candidates;
+        {
+            const std::lock_guard<std::mutex> guard(connectionsLock);
+            candidates.reserve(connections.size());
+            for (CQEConnection* candidate : connections) {
+                if (candidate && candidate->GetUnknown() != given.p)
+                    candidates.emplace_back(candidate, static_cast<IQEConnection*>(candidate));
+            }
+        }
+        // The first open match wins; without one, the last match.
+        CComPtr<IQEConnection> match;
+        CQEConnection* matchObject = nullptr;
+        for (const auto& [candidate, face] : candidates) {
+            if (!driverNameOf(face).equalsNoCase(driver))
+                continue;
+            VARIANT_BOOL matches = VARIANT_FALSE;
+            if (FAILED(face->MatchesConnection(connection, matchOptions, &matches)) ||
+                matches != VARIANT_TRUE)
+                continue;
+            match = face;
+            matchObject = candidate;
+            if (stateOf(face) == QEConnectionOpen)
+                break;
+        }
+        if (!match)
+            return E_FAIL;
+
+        if (takeOver) {
+            HRESULT hr = S_OK;
+            const QEConnectionStateEnum state = stateOf(match, &hr);
+            if (FAILED(hr))
+                return hr;
+            if (state != QEConnectionOpen) {
+                hr = copyUserIdProperties(connection, match);
+                if (FAILED(hr))
+                    return hr;
+            }
+            // The tables the caller holds now belong to the connection that serves them.
+            if (CQEConnection* source = findConnection(connection)) {
+                hr = source->moveTablesTo(matchObject);
+                if (FAILED(hr))
+                    return hr;
+            }
+        }
+        *found = matchObject;
+        match.Detach();
+    } catch (const std::bad_alloc&) {
+        return raise(E_OUTOFMEMORY);
+    }
+    return S_OK;
+}
+
+HRESULT CQESession::copyUserIdProperties(IQEConnection* from, IQEConnection* to) {
+    if (!from || !to)
+        return raise(E_POINTER);
+    HRESULT hr = S_OK;
+    CComPtr<IQEProperties> source = logonPropertiesOf(from, hr);
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IQEProperties> target = logonPropertiesOf(to, hr);
+    if (FAILED(hr))
+        return hr;
+    try {
+        const std::vector<CComPtr<IQEProperty>> items = PropertyItems(source);
+        CComPtr<IQEProperty> password;
+        for (auto it = items.rbegin(); it != items.rend() && !password; ++it) {
+            LONG attributes = 0;
+            if (SUCCEEDED((*it)->get_Attributes(&attributes)) &&
+                (attributes & QEPropAttribute_Password) &&
+                !(attributes & QEPropAttribute_ReadOnlyValue))
+                password = *it;
+        }
+        // Without a password the user's identification alone is not taken over.
+        if (!password)
+            return S_OK;
+        const SWCharString passwordName = GetNameString(password.p);
+        target->Remove(CComVariant(passwordName.c_str()));
+        hr = target->Add(password);
+        if (FAILED(hr))
+            return hr;
+        for (const CComPtr<IQEProperty>& property : items) {
+            if (!isUserIdName(GetNameString(property.p)))
+                continue;
+            hr = replaceProperty(target, property);
+            if (FAILED(hr))
+                return hr;
+        }
+    } catch (const std::bad_alloc&) {
+        return raise(E_OUTOFMEMORY);
+    }
+    return S_OK;
+}
+
+HRESULT CQESession::replaceProperty(IQEProperties* collection, IQEProperty* property) {
+    if (!collection || !property)
+        return raise(E_POINTER);
+    const CComVariant name(GetNameString(property).c_str());
+    CComPtr<IQEProperty> present;
+    if (SUCCEEDED(collection->get_Item(name, &present)) && present) {
+        const HRESULT hr = collection->Remove(name);
+        if (FAILED(hr))
+            return hr;
+    }
+    return collection->Add(property);
 }

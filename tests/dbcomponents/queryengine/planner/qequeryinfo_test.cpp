@@ -305,16 +305,6 @@ TEST_F(QueryInfoObjectTest, PlainSettings) {
 
 TEST_F(QueryInfoObjectTest, LaterWorkAnswersNotImplementedWithItsOutsCleared) {
     CComPtr<IQEQueryInfo> query = newQuery();
-    IQERowset* rowset = reinterpret_cast<IQERowset*>(query.p);
-    EXPECT_EQ(E_NOTIMPL, query->OpenRowset(QEOpenRowset_Default, &rowset));
-    EXPECT_EQ(nullptr, rowset);
-    rowset = reinterpret_cast<IQERowset*>(query.p);
-    EXPECT_EQ(E_NOTIMPL, query->OpenRowsetWithBindingInfo(CComVariant(), QEOpenRowset_Default,
-                                                         &rowset));
-    EXPECT_EQ(nullptr, rowset);
-    IQETables* tables = reinterpret_cast<IQETables*>(query.p);
-    EXPECT_EQ(E_NOTIMPL, query->CalculateUsedTables(&tables));
-    EXPECT_EQ(nullptr, tables);
     IQEFields* hidden = reinterpret_cast<IQEFields*>(query.p);
     EXPECT_EQ(E_NOTIMPL, query->get_HiddenFields(&hidden));
     EXPECT_EQ(nullptr, hidden);

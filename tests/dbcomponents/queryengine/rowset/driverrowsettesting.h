@@ -303,6 +303,18 @@ protected:
         EXPECT_EQ(S_FALSE, hr) << utf8Of(takeRaised().message);
         return rows;
     }
+    // A VARIANT array of the objects, as client binding information comes.
+    static CComVariant arrayOf(const std::vector<IUnknown*>& objects) {
+        SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, ULONG(objects.size()));
+        for (LONG i = 0; i < LONG(objects.size()); ++i) {
+            CComVariant element(objects[size_t(i)]);
+            EXPECT_EQ(S_OK, SafeArrayPutElement(array, &i, &element));
+        }
+        CComVariant value;
+        value.vt = VT_ARRAY | VT_VARIANT;
+        value.parray = array;
+        return value;
+    }
     static QERowsetStateEnum stateOf(IQERowset* rowset) {
         QERowsetStateEnum state = QERowsetOpening;
         EXPECT_EQ(S_OK, rowset->get_State(&state));

@@ -444,18 +444,6 @@ protected:
         EXPECT_EQ(S_OK, session_->CreateClientBindingInfo(buffer, size, name, &info));
         return info;
     }
-    // A VARIANT array of the objects.
-    static CComVariant arrayOf(const std::vector<IUnknown*>& objects) {
-        SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, ULONG(objects.size()));
-        for (LONG i = 0; i < LONG(objects.size()); ++i) {
-            CComVariant element(objects[size_t(i)]);
-            EXPECT_EQ(S_OK, SafeArrayPutElement(array, &i, &element));
-        }
-        CComVariant value;
-        value.vt = VT_ARRAY | VT_VARIANT;
-        value.parray = array;
-        return value;
-    }
 };
 
 TEST_P(QERowsetClientBufferTest, OnlyTheTwoNamedDriversGetTheUsableBuffers) {

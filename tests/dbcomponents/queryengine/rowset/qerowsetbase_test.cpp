@@ -7,6 +7,7 @@
 #include "raisedtesting.h"
 #include "registryvalues.h"
 #include "rowsettesting.h"
+#include "tempfolder.h"
 
 #include "atl/combstr.h"
 #include "atl/comvariant.h"
@@ -308,15 +309,20 @@ TEST_F(RowsetBaseTest, TheRestOfTheRowset) {
     EXPECT_EQ(0, count);
 
     EXPECT_EQ(S_OK, r->SetupClientBindingInfo(CComVariant()));
+    // The XML export reads the rowset's columns, which this rowset does not offer.
     BSTR xml = nullptr;
     EXPECT_EQ(E_NOTIMPL, r->get_Xml(QERowsetXml_IncludeData, 0, &xml));
+    EXPECT_EQ(nullptr, xml);
     EXPECT_EQ(E_POINTER, r->get_Xml(QERowsetXml_IncludeData, 0, nullptr));
     expectRaised(E_INVALIDARG, r->WriteXml(nullptr, VARIANT_TRUE, QERowsetXml_IncludeData, 0),
                  u"");
     CComBSTR empty(u"");
     expectRaised(E_INVALIDARG, r->WriteXml(empty, VARIANT_TRUE, QERowsetXml_IncludeData, 0), u"");
-    CComBSTR file(u"rows.xml");
+    zxtest::TempFolder folder;
+    const std::string path = folder.file("rows.xml");
+    CComBSTR file(std::u16string(path.begin(), path.end()).c_str());
     EXPECT_EQ(E_NOTIMPL, r->WriteXml(file, VARIANT_TRUE, QERowsetXml_IncludeData, 0));
+    zxtest::takeRaised();
     // Neither a file, a stream nor memory to save to.
     EXPECT_EQ(ZX_HR(0x80049201u), r->Encapsulate(CComVariant(), QESaveFormat_Default, 0,
                                                  QEEncapsulateRowset_IncludeData, nullptr));

@@ -10,6 +10,7 @@
 #include "qeconnection.h"
 #include "qesession.h"
 #include "raisedtesting.h"
+#include "sessiontesting.h"
 
 #include "atl/comptr.h"
 #include "win/ocidl.h"
@@ -59,15 +60,7 @@ TEST_F(ConnectionTest, ConnectionsJoinTheListInOrderAndLeaveItWhenTheyGo) {
 }
 
 TEST_F(ConnectionTest, TheSessionListsItsLiveConnectionsInANewCollectionEachTime) {
-    auto count = [&] {
-        CComPtr<IQEConnections> connections;
-        EXPECT_EQ(S_OK, session_->get_Connections(&connections));
-        LONG n = -1;
-        if (connections) {
-            EXPECT_EQ(S_OK, connections->get_Count(&n));
-        }
-        return n;
-    };
+    auto count = [&] { return zxtest::connectionCountOf(session_); };
     EXPECT_EQ(0, count());
     CComPtr<IQEConnection> first = connect();
     CComPtr<IQEConnection> second = connect();

@@ -251,9 +251,11 @@ Writer summaryRecord(uint32_t id, uint16_t version, int32_t operation, int32_t s
 }
 
 // A query info record of the version requiring field 4, with the record selection's root when
-// given, and from 2305 one TopN setting over field 4 (a record of the version given).
+// given, and from 2305 one TopN setting over field 4 (a record of the version given). With
+// laterValues the record also holds what a later version adds after the values of its own: a
+// record below 2305 the TopN settings, a newer one a number and a nested record after them.
 Writer queryRecord(uint32_t id, uint16_t version, Writer selection = {},
-                   uint16_t topNVersion = 2306) {
+                   uint16_t topNVersion = 2306, bool laterValues = false) {
     return [=](QERecordArchiveBase& a) {
         a.beginRecord(kQETagQueryInfo, id, version);
         collection(a, kQETagRequiredFields, [](QERecordArchiveBase& b) {
@@ -286,7 +288,7 @@ Writer queryRecord(uint32_t id, uint16_t version, Writer selection = {},
         }
         a.endRecord();
         a.endRecord();
-        if (version >= 2305) {
+        if (version >= 2305 || laterValues) {
             collection(a, kQETagTopNInfos, [=](QERecordArchiveBase& b) {
                 b.beginRecord(kQETagTopNInfo, 0, topNVersion);
                 if (topNVersion >= 2306) {
@@ -299,6 +301,12 @@ Writer queryRecord(uint32_t id, uint16_t version, Writer selection = {},
                 }
                 b.endRecord();
             });
+        }
+        if (laterValues && version >= 2305) {
+            a.writeInt32(u"LaterValue", 7);
+            a.beginRecord(kQETagRangeInfo, 0, 2304);
+            a.writeBool(u"HasRangeInfo", false);
+            a.endRecord();
         }
         a.endRecord();
     };
@@ -792,6 +800,48 @@ TEST_F(SessionRecordsTest, QueryInfoVersionsLoadWhatTheyHold) {
             CComPtr<IQETopNInfo> setting;
             ASSERT_EQ(S_OK, settings->get_Item(0, &setting));
             EXPECT_EQ(c.number, (valueOf<IQETopNInfo, LONG>(setting.p, &IQETopNInfo::get_NumberToDo)));
+        }
+    }
+}
+
+// A loader reads a query info record as far as the record's version says and skips the rest:
+// a record of 2304 holding the TopN settings of 2305 (what a loader that stops after the query
+// options meets in a 2305 record) loads without them, a record newer than the loader with
+// values after its TopN settings loads with them; the query info after each loads whole.
+TEST_F(SessionRecordsTest, AQueryInfoLoadsAsFarAsItsVersionAndSkipsTheRest) {
+    struct Case {
+        uint16_t version;
+        LONG settings;
+    };
+    for (const Case c : {Case{2304, 0}, Case{2307, 1}}) {
+        SCOPED_TRACE(c.version);
+        session_ = newSession();
+        const Writer queries = [&](QERecordArchiveBase& a) {
+            collection(a, kQETagQueryInfos, queryRecord(6, c.version, {}, 2306, true),
+                       queryRecord(7, 2305));
+        };
+        CComPtr<IQESessionLoader> loader = load(sessionRecord(connections, {}, {}, queries));
+        for (const LONG id : {6, 7}) {
+            SCOPED_TRACE(id);
+            CComPtr<IQEQueryInfo> query = loaded<IQEQueryInfo>(loader, id);
+            ASSERT_TRUE(query);
+            CComPtr<IQEFields> required;
+            ASSERT_EQ(S_OK, query->get_RequiredFields(&required));
+            EXPECT_EQ(1, (valueOf<IQEFields, LONG>(required.p, &IQEFields::get_Count)));
+            CComPtr<IQEQueryOptions> options;
+            ASSERT_EQ(S_OK, query->get_QueryOptions(&options));
+            EXPECT_EQ(VARIANT_TRUE, (valueOf<IQEQueryOptions, VARIANT_BOOL>(
+                                        options.p, &IQEQueryOptions::get_CaseSensitive)));
+            CComPtr<IQETopNInfos> settings;
+            ASSERT_EQ(S_OK, query->get_TopNInfos(&settings));
+            const LONG count = valueOf<IQETopNInfos, LONG>(settings.p, &IQETopNInfos::get_Count);
+            EXPECT_EQ(id == 6 ? c.settings : 1, count);
+            if (count > 0) {
+                CComPtr<IQETopNInfo> setting;
+                ASSERT_EQ(S_OK, settings->get_Item(0, &setting));
+                EXPECT_EQ(2, (valueOf<IQETopNInfo, LONG>(setting.p,
+                                                         &IQETopNInfo::get_NumberToDo)));
+            }
         }
     }
 }

@@ -8,10 +8,23 @@
 #include "raisedtesting.h"
 
 #include "atl/comptr.h"
+#include "iqeconnections.h"
 
 #include <gtest/gtest.h>
 
 namespace zxtest {
+
+// The number of connections the session lists (a new collection of them); -1 when it cannot be
+// had.
+inline LONG connectionCountOf(IQESession* session) {
+    CComPtr<IQEConnections> connections;
+    EXPECT_EQ(S_OK, session->get_Connections(&connections));
+    LONG count = -1;
+    if (connections) {
+        EXPECT_EQ(S_OK, connections->get_Count(&count));
+    }
+    return count;
+}
 
 class SessionTest : public ::testing::Test {
 protected:
