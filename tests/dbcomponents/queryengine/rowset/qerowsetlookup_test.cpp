@@ -517,13 +517,19 @@ protected:
             return {};
         const uint32_t batch = objectOf(connection)->getBatchLookupSize();
         EXPECT_EQ(batch, objectOf(tree.child)->getBatchLookupSize());
-        if (!grandchildren)
-            return chainRows({tree.parent, tree.child});
-        CComPtr<IQERowset> grandchild =
-            openRowset(connection, tablesQuery({fieldOf(connection, u"g", u"id"), grandchildLink}));
-        EXPECT_EQ(S_OK, attach(tree.child, grandchild, link(childId, QEEqualLink, grandchildLink)));
-        EXPECT_EQ(batch, objectOf(grandchild)->getBatchLookupSize());
-        return chainRows({tree.parent, tree.child, grandchild});
+        std::vector<IQERowset*> chain{tree.parent, tree.child};
+        CComPtr<IQERowset> grandchild;
+        if (grandchildren) {
+            grandchild = openRowset(connection,
+                                    tablesQuery({fieldOf(connection, u"g", u"id"), grandchildLink}));
+            EXPECT_EQ(S_OK,
+                      attach(tree.child, grandchild, link(childId, QEEqualLink, grandchildLink)));
+            EXPECT_EQ(batch, objectOf(grandchild)->getBatchLookupSize());
+            chain.push_back(grandchild);
+        }
+        Rows rows = chainRows(chain);
+        EXPECT_EQ(rows, chainRows(chain)) << "read again from the first record";
+        return rows;
     }
 };
 
