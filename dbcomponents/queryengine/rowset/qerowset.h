@@ -241,6 +241,13 @@ private:
                                      : int64_t(recordPosition);
     }
     int64_t currentRecordIndex() const noexcept { return recordIndexOf(position); }
+    // Whether the record cache holds the whole record set, from the first record on, so that a
+    // read from the first record can be served from it. The root of a batch hierarchy keeps only
+    // its current batch: past its end the cache is complete only when that batch began at the
+    // first record.
+    bool cacheHoldsRecordSet() const noexcept {
+        return recordSetFullyCached && (!usesBatchLookupSize() || startCachingPosition == 1);
+    }
     bool usesBatchLookupSize() const noexcept { return batchLookupSize > 0; }
     // The cache index of the next cached record after `afterIndex` whose link field equals the
     // parent's current value (numRecordsCached + 1 for none), found through linkIndex; false

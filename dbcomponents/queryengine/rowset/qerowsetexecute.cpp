@@ -198,7 +198,7 @@ HRESULT CQERowset::restart(bool toFirst) {
         return keepCache == 1;
     };
     if (recordSetFullyCached) {
-        if (queryDef && (!parentLinkRangeInfo || keeps())) {
+        if (cacheHoldsRecordSet() && queryDef && (!parentLinkRangeInfo || keeps())) {
             trace("Finishing CQERowset::restart <using cached records>");
             return S_OK;
         }

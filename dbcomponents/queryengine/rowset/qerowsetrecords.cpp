@@ -316,8 +316,13 @@ HRESULT CQERowset::_readNextRecord(bool moveForward) {
             lookupFoundNoRows = true;
         position = ROW_POS_BEFORE_FIRST;
     } else if (position != ROW_POS_BEFORE_FIRST) {
+        // With batch lookups the cache holds numRecordsCached records from startCachingPosition
+        // on; it is complete only when the last record read is its last one. The root clears
+        // its cache before it reads a record of a new batch, and when that read finds the end
+        // the cache holds nothing.
         const int64_t index = currentRecordIndex();
-        if (index >= 0 && index <= int64_t(maxRecordsToCache)) {
+        if (index >= 0 && index <= int64_t(maxRecordsToCache) &&
+            (!usesBatchLookupSize() || index == numRecordsCached)) {
             recordSetFullyCached = true;
             numRecordsCached = int32_t(index);
         }
@@ -409,7 +414,7 @@ void CQERowset::clearCachedValues() {
 }
 
 HRESULT CQERowset::restartFromCache(bool& reused) {
-    reused = recordSetFullyCached;
+    reused = cacheHoldsRecordSet();
     if (reused) {
         position = ROW_POS_BEFORE_FIRST;
         invalidateRecord();

@@ -181,6 +181,7 @@ TEST_P(CompositeLinkedTest, RowsEqualTheHandWrittenQueryWithBatchLookups) {
         ASSERT_EQ(S_OK, objectOf(root)->initRootBatchLookup()) << utf8Of(takeRaised().message);
         CComPtr<IQERowset> rowset = composite(root);
         EXPECT_EQ(expected, allRows(rowset));
+        EXPECT_EQ(expected, allRows(rowset)) << "again from the first row";
         made_.clear();
     }
 }

@@ -131,8 +131,8 @@ protected:
                             field(u"orders", u"status")});
     }
     // Customers and their orders by the link given, over a connection whose batch lookup size
-    // is `batch` (0: off).
-    Rows customerOrders(uint32_t batch, IQELinkNode* linkNode) {
+    // is `batch` (0: off), the hierarchy read from its first record `reads` times.
+    std::vector<Rows> customerOrderReads(uint32_t batch, IQELinkNode* linkNode, int reads) {
         if (batch > 0) {
             setDatabaseValue(u"BatchLookupEnabledDrvNames", u"zxdb_sqlite.dll");
             setDatabaseValue(u"BatchLookupCacheSizeList", utf16Of(std::to_string(batch)));
@@ -143,7 +143,13 @@ protected:
         if (!tree.parent || !tree.child)
             return {};
         EXPECT_EQ(batch, objectOf(tree.child)->getBatchLookupSize()) << "batch lookups kept";
-        return hierarchyRows(tree.parent, tree.child);
+        std::vector<Rows> passes;
+        for (int i = 0; i < reads; ++i)
+            passes.push_back(hierarchyRows(tree.parent, tree.child));
+        return passes;
+    }
+    Rows customerOrders(uint32_t batch, IQELinkNode* linkNode) {
+        return customerOrderReads(batch, linkNode, 1).front();
     }
 
     CComPtr<IQEConnection> sample_;
@@ -245,6 +251,25 @@ TEST_F(SampleLookupTest, BatchLookupsOfEverySizeGiveTheRowsOfTheHandWrittenJoin)
         EXPECT_EQ(expected, sorted(customerOrders(batch, link(field(u"customers", u"id"),
                                                               QEEqualLink,
                                                               field(u"orders", u"customer_id")))));
+    }
+}
+
+TEST_F(SampleLookupTest, AHierarchyReadAgainFromItsFirstRecordGivesTheSameRows) {
+    // The root's cache holds only its last batch when it reaches its end: the second read must
+    // not take that cache for the whole record set.
+    const Rows expected = handRows("SELECT c.id, c.name, o.id, o.customer_id, o.status "
+                                   "FROM customers c JOIN orders o ON o.customer_id = c.id "
+                                   "ORDER BY c.rowid, o.rowid",
+                                   ZXSQLITE_SAMPLE_DB);
+    ASSERT_FALSE(expected.empty());
+    // Six customers: batches of 4 end with the root's last batch cached from its fifth record.
+    for (const uint32_t batch : {0u, 1u, 2u, 3u, 4u, 100u}) {
+        SCOPED_TRACE(batch);
+        const std::vector<Rows> reads = customerOrderReads(
+            batch, link(field(u"customers", u"id"), QEEqualLink, field(u"orders", u"customer_id")),
+            3);
+        for (const Rows& rows : reads)
+            EXPECT_EQ(expected, rows);
     }
 }
 
@@ -492,13 +517,19 @@ protected:
             return {};
         const uint32_t batch = objectOf(connection)->getBatchLookupSize();
         EXPECT_EQ(batch, objectOf(tree.child)->getBatchLookupSize());
-        if (!grandchildren)
-            return chainRows({tree.parent, tree.child});
-        CComPtr<IQERowset> grandchild =
-            openRowset(connection, tablesQuery({fieldOf(connection, u"g", u"id"), grandchildLink}));
-        EXPECT_EQ(S_OK, attach(tree.child, grandchild, link(childId, QEEqualLink, grandchildLink)));
-        EXPECT_EQ(batch, objectOf(grandchild)->getBatchLookupSize());
-        return chainRows({tree.parent, tree.child, grandchild});
+        std::vector<IQERowset*> chain{tree.parent, tree.child};
+        CComPtr<IQERowset> grandchild;
+        if (grandchildren) {
+            grandchild = openRowset(connection,
+                                    tablesQuery({fieldOf(connection, u"g", u"id"), grandchildLink}));
+            EXPECT_EQ(S_OK,
+                      attach(tree.child, grandchild, link(childId, QEEqualLink, grandchildLink)));
+            EXPECT_EQ(batch, objectOf(grandchild)->getBatchLookupSize());
+            chain.push_back(grandchild);
+        }
+        Rows rows = chainRows(chain);
+        EXPECT_EQ(rows, chainRows(chain)) << "read again from the first record";
+        return rows;
     }
 };
 
