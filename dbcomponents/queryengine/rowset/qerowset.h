@@ -156,6 +156,16 @@ public:
     bool usesBatchLookup() override { return batchLookupSize > 0; }
     IQEParameterValues* getParameterInputValues() override;
     uint32_t getBatchLookupSize() override { return batchLookupSize; }
+    // A child caches its records unless its driver filters them by the link itself.
+    bool usesLookupCache() override;
+    // The base's attach, then batch lookups kept only where parent and child agree on them.
+    HRESULT attachChildRowset(IQERowset* rowset, IQELinkNode* linkNode) override;
+    // The distinct link values of the next batch of parent records, as an array of VARIANT in
+    // lookupValuesSeen order (empty when there is none); S_FALSE when the parent ran out of
+    // records.
+    HRESULT getColumnValues(IQERowsetColumn* column, VARIANT* values) override;
+    // Turns batch lookups off in the hierarchy of the rowset (from its root with fromRoot).
+    static void disableBatchLookup(CQERowset* rowset, bool fromRoot);
 
     // ---- IQERowset -------------------------------------------------------------------------
 

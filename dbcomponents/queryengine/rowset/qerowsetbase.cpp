@@ -136,25 +136,6 @@ HRESULT CQERowsetBase::attachChildRowset(IQERowset* rowset, IQELinkNode* linkNod
     return S_OK;
 }
 
-HRESULT CQERowsetBase::getColumnValues(IQERowsetColumn* column, VARIANT*) {
-    if (column)
-        column->Release();
-    return S_OK;
-}
-
-bool CQERowsetBase::hasMoreLookupBatches(int64_t nBatches) {
-    // size x batches < cached, without forming the product.
-    const uint64_t size = getBatchLookupSize();
-    const uint64_t cached = numRecordsCached > 0 ? uint64_t(numRecordsCached) : 0;
-    if (nBatches <= 0 || size == 0)
-        return cached > 0;
-    return uint64_t(nBatches) < (cached + size - 1) / size;
-}
-
-HRESULT CQERowsetBase::refreshLookupRangeInfo() {
-    return E_NOTIMPL;
-}
-
 // ---- Moves ------------------------------------------------------------------------------
 
 HRESULT CQERowsetBase::move(QEMoveTypeEnum moveType) {

@@ -25,12 +25,12 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 class CQERowsetColumn;
 class CQERowsets;
 
-// The order of the link values a batch lookup has already sent; it comes with the batch
-// lookups.
+// The order of the link values a batch lookup has already sent (CQERowsetBase::compareVariants).
 struct LookupValueOrder {
     bool operator()(const CComVariant& a, const CComVariant& b) const;
 };
@@ -88,7 +88,8 @@ public:
     virtual bool usesLookupCache() { return false; }
     virtual HRESULT attachChildRowset(IQERowset* rowset, IQELinkNode* linkNode);
     virtual bool useJoinedTableCache() { return false; }
-    // Releases the column reference it receives.
+    // The link values of the next batch of parent records; E_NOTIMPL where batch lookups are
+    // never used.
     virtual HRESULT getColumnValues(IQERowsetColumn* column, VARIANT* value);
     // Whether nBatches lookup batches of getBatchLookupSize() records leave records of the
     // cache unserved; counted in 64 bits, so that no product wraps.
@@ -158,6 +159,24 @@ public:
     // The child-rowset collection, made on first use.
     HRESULT ensureChildRowsets();
     void invalidateChildRowsets();
+    // ---- Child lookups ------------------------------------------------------------------------
+
+    // The root of a hierarchy that uses batch lookups keeps every record it reads: the batches
+    // of its children are gathered from its cache. Called on the root when a rowset tree is
+    // opened.
+    HRESULT initRootBatchLookup();
+    // The selection over this rowset's fields that the link tree to its parent makes: each
+    // field of an ancestor becomes that ancestor's current value or, with batch, the array of
+    // the distinct values of the next batch of parent records. A null link node gives a null
+    // tree. A malformed tree: E_INVALIDARG; a null link value: kLinkValueNull.
+    HRESULT buildLookupRangeInfo(IQELinkNode* linkNode, IQERangeInfoNode** tree, bool batch);
+    // The value of a field of the nearest ancestor that presents it (none: E_FAIL); with batch,
+    // the values of the next batch of parent records (getColumnValues).
+    HRESULT linkFieldValue(IQEField* field, VARIANT* value, bool batch);
+    // The order of lookupValuesSeen: a less than b. Unsigned and one-byte values compare as
+    // numbers of the first value's type, all others by VarCmp; two nulls are equal.
+    static bool compareVariants(const VARIANT& a, const VARIANT& b);
+
     // Invalidate and UseNullRecord of any rowset; E_POINTER without one or without
     // IQERowsetHierarchy.
     static HRESULT InvalidateRowsetHierarchy(IUnknown* rowset);
@@ -172,8 +191,9 @@ protected:
     // Raised with this class's source name and the rowset's session.
     HRESULT raise(HRESULT hr, uint32_t messageId, int32_t line) const noexcept;
 
-    // Rebuilds the selections of a child from its parent's current link values; they come with
-    // the child lookups (E_NOTIMPL until then).
+    // Rebuilds the selections of a child from its parent's link values: with batch lookups the
+    // exact match of the parent's current record, then the selection the driver receives (the
+    // batch's values with batch lookups, else the current record's).
     HRESULT refreshLookupRangeInfo();
     // Whether the current record matches the selection: And and Or nodes by their children in
     // order (an And without children matches, an Or without does not), a field range by the
@@ -226,7 +246,7 @@ protected:
     bool cachingLookupBatches = true;
     int64_t nBatchesCompleted = 0;
     // Link values already sent in an earlier batch.
-    std::map<CComVariant, CComVariant, LookupValueOrder> lookupValuesSeen;
+    std::set<CComVariant, LookupValueOrder> lookupValuesSeen;
 
 private:
     // Tells every child that this rowset is no longer its parent, then releases them.
