@@ -405,6 +405,20 @@ protected:
         return connection;
     }
 
+    // The connection's capability "Batch lookup size for cache join" as text (the SQLite driver
+    // answers 0 unless the registry lists it); "none" without it.
+    static std::string batchLookupSize(IQEConnection* connection) {
+        CComPtr<IQEProperties> capabilities;
+        CComPtr<IQEProperty> property;
+        CComVariant value;
+        if (!connection || FAILED(connection->get_Properties(&capabilities)) || !capabilities ||
+            FAILED(capabilities->get_Item(CComVariant(u"Batch lookup size for cache join"),
+                                          &property)) ||
+            !property || FAILED(property->get_Value(&value)))
+            return "none";
+        return zxtest::rowText(value);
+    }
+
     static inline DatabaseFiles* files_ = nullptr;
     static inline void* module_ = nullptr;
     static inline DllEntry registerServer_ = nullptr;
@@ -437,8 +451,11 @@ TEST_P(EndToEnd, TheRowsAreThoseOfTheHandWrittenSql) {
             ASSERT_EQ(S_OK, zxtest::setSessionProperty(session, u"Record Pool Size",
                                                        CComVariant(settings.recordPoolSize)));
             std::vector<CComPtr<IQEConnection>> connections;
-            for (File file : c.connections)
+            for (File file : c.connections) {
                 connections.push_back(openConnection(session, file));
+                EXPECT_EQ(settings.batchSize ? zx::toUtf8(settings.batchSize) : "0",
+                          batchLookupSize(connections.back()));
+            }
             Rows rows;
             {
                 sqlitetest::ObjectQueryBuilder query(session, connections);
