@@ -208,9 +208,10 @@ const Settings kSettings[] = {
     {"batch lookups of 2", u"2", 0},
     {"record pools of 3", nullptr, 3},
     {"batch lookups of 2 and record pools of 3", u"2", 3,
-     "a child rowset of a batch lookup that reads through a record pool gives every record of "
-     "its query to each parent record: the batch's link selection does not reach the pooled "
-     "reads"},
+     "with a record pool every child of a batch lookup gives each parent record every record "
+     "of its query: to gather a batch's link values the child reads its parent ahead and moves "
+     "it back (getColumnValues), which a parent reading through its record pool, forward only, "
+     "cannot do"},
 };
 
 const QEOpenRowsetOptionEnum kOpenOptions[] = {QEOpenRowset_Default,
