@@ -3,6 +3,7 @@
 // many more across it). Each iteration makes a planner object, plans the query with it and
 // releases it; the query and its connection are made once. The ratios after the table compare
 // each doubling of n with the time before it.
+#include "benchconnection.h"
 #include "benchdatabase.h"
 #include "benchratios.h"
 #include "dbdllinstancemap.h"
@@ -50,41 +51,10 @@ using zxbench::BenchDatabase;
 
 const BenchDatabase* g_database = nullptr;
 
-// A session with a connection open on the database, finding the driver in this program's folder.
-class Connection {
+// A session with a connection open on the database.
+class Connection : public zxbench::BenchConnection {
 public:
-    Connection() {
-        if (FAILED(CQESession::CreateInstance(&session_)))
-            return;
-        CComPtr<IQEConnection> connection;
-        if (FAILED(session_->CreateConnection(&connection)))
-            return;
-        CComBSTR driver(u"zxdb_sqlite.dll");
-        connection->put_DatabaseDLL(driver);
-        CComPtr<IQEProperties> logon;
-        CComPtr<IQEProperty> file;
-        CComBSTR name(u"Data File");
-        if (FAILED(connection->get_LogonProperties(&logon)) ||
-            FAILED(session_->CreateProperty(&file)) || FAILED(file->put_Name(name)) ||
-            FAILED(file->put_Value(
-                CComVariant(NQLib500::SWCharString::fromUtf8(g_database->path()).view()))) ||
-            FAILED(logon->Add(file)) || FAILED(connection->Open(QEOpenConnection_Default)))
-            return;
-        connection_ = connection;
-    }
-    ~Connection() {
-        if (connection_)
-            connection_->Close();
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    IQESession* session() const { return session_; }
-    IQEConnection* connection() const { return connection_; }
-
-private:
-    CComPtr<IQESession2> session_;
-    CComPtr<IQEConnection> connection_;
+    Connection() : BenchConnection(g_database->path()) {}
 };
 
 CComPtr<IQEField> fieldOf(IQETable* table, const char16_t* name) {

@@ -5,9 +5,11 @@
 // - Zlib: zlib at level 3 alone over the bytes of the archive (those of a save without layers of
 //   the same content), from memory into memory;
 // - and each layer on its own: the archive written to memory, its compression, the encryption
-//   of the compressed bytes, their Base64 text.
-// Throughputs are in archive bytes per second; at the end the run prints the chain's throughput
-// over zlib's, the median of several turns.
+//   of the compressed bytes, their Base64 text;
+// - Encapsulate: the same rows held by an in-memory rowset, saved by IQERowset::Encapsulate
+//   through the whole chain to memory (the rowset's moves and column values included).
+// Throughputs are in archive bytes per second; at the end the run prints the chain's and
+// Encapsulate's throughput over zlib's, the medians of several turns.
 #include "benchrows.h"
 #include "enginemodule.h"
 #include "qebase64.h"
@@ -16,10 +18,14 @@
 #include "qememorydatastream.h"
 #include "qepersisttag.h"
 #include "qerecordarchivebase.h"
+#include "qerowsetcolumn.h"
+#include "qerowsetdataformat.h"
 #include "qesavehelper.h"
+#include "qeschemarowsetbase.h"
 #include "qesession.h"
 #include "qetypelibenums.h"
 
+#include "atl/comobject.h"
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
 #include "win/oleauto.h"
@@ -91,6 +97,8 @@ Rows& rows() {
     return made;
 }
 
+namespace Format = QERowsetDataFormat;
+
 // The rowset data records of the rows: the schema, each row's column values, the end record.
 class RowsSave final : public QESaveHelper {
 public:
@@ -98,36 +106,81 @@ public:
 
     void writeContent(QERecordArchiveBase& a) override {
         const Rows& r = rows();
-        a.beginRecord(kQETagRowset, 0, 2304);
-        a.beginRecord(kQETagRowsetInfo, 0, 2304);
-        a.writeString(u"Name", NQLib500::SWCharString(u"facts"));
-        a.beginCollection(kQETagRowsetColumns, kColumns, 2304);
+        a.beginRecord(Format::kRowset, Format::kRecordId, Format::kVersion);
+        a.beginRecord(Format::kRowsetInfo, Format::kRecordId, Format::kVersion);
+        a.writeString(Format::kName, NQLib500::SWCharString(u"facts"));
+        a.beginCollection(Format::kRowsetColumns, kColumns, Format::kVersion);
         for (int c = 0; c < kColumns; ++c) {
-            a.beginRecord(kQETagRowsetColumn, 0, 2304);
-            a.writeString(u"Name", NQLib500::SWCharString(kColumnNames[c]));
-            a.writeString(u"Description", NQLib500::SWCharString());
-            a.writeEnum(u"DataType", kColumnTypes[c], nullptr);
-            a.writeInt32(u"FieldSize", c == 2 ? 40 : 8);
-            a.writeInt32(u"Attributes", 0);
-            a.writeInt32(u"Precision", 0);
+            a.beginRecord(Format::kRowsetColumn, Format::kRecordId, Format::kVersion);
+            a.writeString(Format::kName, NQLib500::SWCharString(kColumnNames[c]));
+            a.writeString(Format::kDescription, NQLib500::SWCharString());
+            a.writeEnum(Format::kDataType, kColumnTypes[c], nullptr);
+            a.writeInt32(Format::kFieldSize, c == 2 ? 40 : 8);
+            a.writeInt32(Format::kAttributes, 0);
+            a.writeInt32(Format::kPrecision, 0);
             a.endRecord();
         }
         a.endCollection();
         a.endRecord();
-        a.beginRecord(kQETagRowsetData, 0, 2304);
+        a.beginRecord(Format::kRowsetData, Format::kRecordId, Format::kVersion);
         for (const Rows::Row& row : r.values) {
-            a.beginRecord(kQETagRow, 0, 2304);
-            a.beginCollection(kQETagColumnValues, kColumns, 2304);
+            a.beginRecord(Format::kRow, Format::kRecordId, Format::kVersion);
+            a.beginCollection(Format::kColumnValues, kColumns, Format::kVersion);
             for (const VARIANT& value : row)
-                a.writeVariant(u"ColumnValue", value, nullptr);
+                a.writeVariant(Format::kColumnValue, value, nullptr);
             a.endCollection();
             a.endRecord();
         }
-        a.beginRecord(kQETagRowsetDataEnd, 0, 2304);
-        a.writeBool(u"EOF", true);
+        a.beginRecord(Format::kRowsetDataEnd, Format::kRecordId, Format::kVersion);
+        a.writeBool(Format::kEof, true);
         a.endRecord();
         a.endRecord();
         a.endRecord();
+    }
+};
+
+// An in-memory rowset over the rows: one column per value, read forward.
+class RowsRowset : public CQESchemaRowsetBase {
+public:
+    // With one reference for the caller; null on failure.
+    static CComPtr<IQERowset> create(CQESession* session) {
+        CComObject<RowsRowset>* made = nullptr;
+        if (FAILED(CComObject<RowsRowset>::CreateInstance(&made)) || !made)
+            return nullptr;
+        CComPtr<IQERowset> rowset(made->rowsetFace());
+        const std::vector<NQLib500::SWCharString> names(std::begin(kColumnNames),
+                                                        std::end(kColumnNames));
+        const std::vector<QEValueTypeEnum> types(std::begin(kColumnTypes), std::end(kColumnTypes));
+        made->bind(session, nullptr);
+        if (FAILED(made->buildSchemaTable(u"facts", names, types)) ||
+            FAILED(made->addColumns()) || FAILED(made->mapColumnsToSchema(names)))
+            return nullptr;
+        return rowset;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_State(QERowsetStateEnum* pState) override {
+        *pState = QERowsetOpen;
+        return S_OK;
+    }
+    HRESULT fetchColumnValue(CQERowsetColumn* column, VARIANT* value) override {
+        return VariantCopy(value, &rows().values[size_t(position - 1)][column->getBindingHandle() - 1]);
+    }
+    HRESULT closeRowset() override { return S_OK; }
+    HRESULT readFirstRecord() override {
+        invalidateRecord();
+        lookupFoundNoRows = rows().values.empty();
+        position = lookupFoundNoRows ? ROW_POS_INVALID : 1;
+        return S_OK;
+    }
+    HRESULT readNextRecord(bool) override {
+        invalidateRecord();
+        position = size_t(position) < rows().values.size() ? position + 1 : ROW_POS_PAST_END;
+        return S_OK;
+    }
+    void prepareForDeletion() override {
+        detachRowsetTable();
+        CQERowsetBase::prepareForDeletion();
+        releaseConnectionAndColumns();
     }
 };
 
@@ -174,6 +227,27 @@ void Chain(benchmark::State& state) {
             saveRows(QESaveFormat_Tslv | QESaveFormat_CompressData | QESaveFormat_EncryptData |
                      QESaveFormat_Base64Encode);
         benchmark::DoNotOptimize(saved.size());
+    }
+    countBytes(state);
+}
+
+void Encapsulate(benchmark::State& state) {
+    CComPtr<IQERowset> rowset = RowsRowset::create(session());
+    if (!rowset) {
+        state.SkipWithError("no rowset");
+        return;
+    }
+    for (auto _ : state) {
+        CComVariant saved;
+        if (FAILED(rowset->MoveFirst()) ||
+            FAILED(rowset->Encapsulate(CComVariant(),
+                                       QESaveFormatEnum(QESaveFormat_Tslv |
+                                                        QESaveFormat_CompressData |
+                                                        QESaveFormat_EncryptData |
+                                                        QESaveFormat_Base64Encode),
+                                       0, QEEncapsulateRowsetOptionEnum(0), &saved)))
+            state.SkipWithError("Encapsulate failed");
+        benchmark::DoNotOptimize(saved.vt);
     }
     countBytes(state);
 }
@@ -276,6 +350,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1);
+        benchmark::RegisterBenchmark("Encapsulate", Encapsulate)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
     }
     rows();
     std::printf("archive: %zu bytes for %lld rows; compressed %zu bytes\n", archiveBytes().size(),
@@ -298,6 +376,13 @@ int main(int argc, char** argv) {
         std::printf("ratio chain/zlib: %.3f (median of the turns), %.3f (best runs); target "
                     "0.8\n",
                     median(ratios), bestZlib / bestChain);
+    }
+    const std::vector<double>& encapsulate = reporter.seconds["Encapsulate"];
+    if (!encapsulate.empty() && encapsulate.size() == zlib.size()) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < encapsulate.size(); ++i)
+            ratios.push_back(zlib[i] / encapsulate[i]);
+        std::printf("ratio Encapsulate/zlib: %.3f (median of the turns)\n", median(ratios));
     }
     benchmark::Shutdown();
     g_session = nullptr;

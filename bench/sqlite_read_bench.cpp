@@ -6,9 +6,22 @@
 //   engine's driver-call wrappers on the calling thread;
 // - RecordPool: the same rowset read ahead by a record pool on the driver's worker, each value
 //   fetched through a rowset column as a VARIANT (the engine's form of a column value) and the
-//   records taken here.
+//   records taken here;
+// - PlainVariants: SQLite's own API producing the VARIANTs a client of the engine receives
+//   (VT_NULL, VT_I8, VT_R8, VT_BSTR, VT_DATE), one per value, each cleared before the next;
+// - RowsetDirect: the engine's driver rowset over the query, MoveNext and each column's Value,
+//   the driver read on the calling thread;
+// - RowsetPooled: the same with the session's "Record Pool Size" at 1000, the driver's worker
+//   reading ahead while this thread converts and hands out the values.
+// - LocalScalar, LocalRange: the driver rowset over the table's five fields with a selection
+//   the rowset also tests on every record, which every record passes: id greater than 0, and
+//   id within a range value from 1 to 2,000,000.
+// After the table: RowsetDirect / PlainVariants, RowsetPooled / RowsetDirect and
+// LocalRange / LocalScalar.
 // The database is built once per run in a temporary folder and removed at the end.
+#include "benchconnection.h"
 #include "benchdatabase.h"
+#include "benchratios.h"
 #include "benchrows.h"
 #include "dbdll.h"
 #include "dbdllinstancemap.h"
@@ -16,12 +29,26 @@
 #include "dbrecordpool.h"
 #include "enginemodule.h"
 #include "fetchingrowset.h"
+#include "qeconnection.h"
 #include "qedatabasefield.h"
+#include "qequeryinfo.h"
+#include "qerowset.h"
 #include "qerowsetcolumn.h"
 #include "qesession.h"
 #include "sessionproperties.h"
 
+#include "atl/combstr.h"
 #include "atl/comptr.h"
+#include "atl/comvariant.h"
+#include "iqeconnection.h"
+#include "iqefields.h"
+#include "iqequeryinfo.h"
+#include "iqerangeinfonode.h"
+#include "iqerangevalue.h"
+#include "iqerowsetcolumn.h"
+#include "iqerowsetcolumns.h"
+#include "iqetable.h"
+#include "iqetables.h"
 #include "win/oleauto.h"
 #include "win/variant.h"
 
@@ -105,14 +132,21 @@ bool parseIsoDate(const unsigned char* text, int length, DbDateTime& out) {
     return out.julianDay >= 0;
 }
 
-void PlainLoop(benchmark::State& state) {
+// The database opened read-only with SQLite's own API; null (the benchmark skipped) on failure.
+sqlite3* openPlain(benchmark::State& state) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(g_database->path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
-        state.SkipWithError("the database cannot be opened");
-        sqlite3_close(db);
+    if (sqlite3_open_v2(g_database->path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK)
+        return db;
+    state.SkipWithError("the database cannot be opened");
+    sqlite3_close(db);
+    return nullptr;
+}
+
+void PlainLoop(benchmark::State& state) {
+    sqlite3* db = openPlain(state);
+    if (!db)
         return;
-    }
     int64_t rowsRead = 0;
     RowValues row;
     for (auto _ : state) {
@@ -354,9 +388,221 @@ void RecordPool(benchmark::State& state) {
     countRows(state, rowsRead);
 }
 
+// The VARIANT of an SQLite value as the engine hands it out for the column's type.
+void columnVariant(sqlite3_stmt* statement, int c, VARIANT& value) {
+    VariantClear(&value);
+    if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+        V_VT(&value) = VT_NULL;
+        return;
+    }
+    switch (kColumnTypes[c]) {
+    case QEInt64sValue:
+        V_VT(&value) = VT_I8;
+        V_I8(&value) = sqlite3_column_int64(statement, c);
+        break;
+    case QENumberValue:
+        V_VT(&value) = VT_R8;
+        V_R8(&value) = sqlite3_column_double(statement, c);
+        break;
+    case QEStringValue: {
+        const void* text = sqlite3_column_text16(statement, c);
+        const int bytes = sqlite3_column_bytes16(statement, c);
+        V_VT(&value) = VT_BSTR;
+        V_BSTR(&value) = SysAllocStringLen(static_cast<const OLECHAR*>(text),
+                                           UINT(bytes / int(sizeof(OLECHAR))));
+        break;
+    }
+    case QEDateValue: {
+        DbDateTime date{};
+        if (!parseIsoDate(sqlite3_column_text(statement, c), sqlite3_column_bytes(statement, c),
+                          date)) {
+            V_VT(&value) = VT_NULL;
+            break;
+        }
+        V_VT(&value) = VT_DATE;
+        V_DATE(&value) = DbDateTimeToOleDate(&date);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void PlainVariants(benchmark::State& state) {
+    sqlite3* db = openPlain(state);
+    if (!db)
+        return;
+    int64_t rowsRead = 0;
+    CComVariant values[kColumns];
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, kSelect, -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < kColumns; ++c) {
+                columnVariant(statement, c, values[c]);
+                benchmark::DoNotOptimize(values[c]);
+            }
+            ++rowsRead;
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    countRows(state, rowsRead);
+}
+
+// A connection on the database with the driver rowsets the benchmarks read.
+class EngineConnection : public zxbench::BenchConnection {
+public:
+    explicit EngineConnection(int32_t recordPoolSize)
+        : BenchConnection(g_database->path(), recordPoolSize) {}
+
+    // A new driver rowset over the command text, executed; null on failure.
+    CComPtr<IQERowset> openRowset(const char16_t* commandText) const {
+        CComPtr<IQEQueryInfo> query;
+        if (!connection() || FAILED(session()->CreateQueryInfo(&query)))
+            return nullptr;
+        CQEQueryInfo* node = static_cast<CQEQueryInfo*>(query.p);
+        node->setQueryType(QueryType_CommandText);
+        node->setCommandText(NQLib500::SWCharString(commandText));
+        return openRowset(query);
+    }
+    // A new driver rowset over the node query, executed; null on failure.
+    CComPtr<IQERowset> openRowset(IQEQueryInfo* query) const {
+        CQEQueryInfo* node = static_cast<CQEQueryInfo*>(query);
+        CQERowset* made = nullptr;
+        if (FAILED(CQERowset::CreateInstance(&made, static_cast<CQESession*>(session()),
+                                             static_cast<CQEConnection*>(connection()), node)))
+            return nullptr;
+        CComPtr<IQERowset> rowset;
+        rowset.Attach(made->rowsetFace());
+        if (FAILED(made->execute()))
+            return nullptr;
+        return rowset;
+    }
+
+    // A node query over the five fields of the table, with the selection "id <op> <value>" that
+    // the rowset tests on each record; null on failure.
+    CComPtr<IQEQueryInfo> selectingQuery(QERangeOperatorEnum op, const VARIANT& value) const {
+        CComPtr<IQETables> tables;
+        CComPtr<IQETable> table;
+        CComPtr<IQEFields> fields;
+        CComPtr<IQEQueryInfo> query;
+        CComPtr<IQEFields> required;
+        CComPtr<IQERangeInfoNode> selection;
+        if (!connection() || FAILED(connection()->get_Tables(&tables)) ||
+            FAILED(tables->get_Item(CComVariant(u"facts"), &table)) ||
+            FAILED(table->get_Fields(&fields)) || FAILED(session()->CreateQueryInfo(&query)) ||
+            FAILED(query->get_RequiredFields(&required)) ||
+            FAILED(session()->CreateRangeInfoNode(&selection)))
+            return nullptr;
+        for (const char16_t* name : kColumnNames) {
+            CComPtr<IQEField> field;
+            if (FAILED(fields->get_Item(CComVariant(name), &field)) ||
+                FAILED(required->Add(field)))
+                return nullptr;
+        }
+        CComPtr<IQEField> id;
+        if (FAILED(fields->get_Item(CComVariant(kColumnNames[0]), &id)) ||
+            FAILED(selection->put_NodeType(QERange_FieldRangeNode)) ||
+            FAILED(selection->put_Field(id)) || FAILED(selection->put_Operator(op)) ||
+            FAILED(selection->put_Value(value)) || FAILED(query->put_RangeInfo(selection)))
+            return nullptr;
+        CQEQueryInfo* node = static_cast<CQEQueryInfo*>(query.p);
+        node->setQueryType(QueryType_Tables);
+        node->setEvaluateSelectionLocally(true);
+        return query;
+    }
+    // A range value of the session from low to high, both included.
+    CComVariant rangeValue(int32_t low, int32_t high) const {
+        CComPtr<IQERangeValue> range;
+        if (FAILED(session()->CreateRangeValue(&range)) ||
+            FAILED(range->put_StartValue(CComVariant(low))) ||
+            FAILED(range->put_EndValue(CComVariant(high))))
+            return CComVariant();
+        return CComVariant(static_cast<IDispatch*>(range.p));
+    }
+};
+
+// The rowset's columns, in the order of its Columns collection.
+std::vector<CComPtr<IQERowsetColumn>> columnsOf(IQERowset* rowset) {
+    std::vector<CComPtr<IQERowsetColumn>> list;
+    CComPtr<IQERowsetColumns> columns;
+    LONG count = 0;
+    if (FAILED(rowset->get_Columns(&columns)) || FAILED(columns->get_Count(&count)))
+        return list;
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IQERowsetColumn> column;
+        if (SUCCEEDED(columns->get_Item(CComVariant(int32_t(i)), &column)))
+            list.push_back(column);
+    }
+    return list;
+}
+
+// Reads every record of the query (the command text without one) through a driver rowset, each
+// column's Value of each record.
+void readThroughRowset(benchmark::State& state, int32_t recordPoolSize,
+                       CComPtr<IQEQueryInfo> (*makeQuery)(const EngineConnection&) = nullptr) {
+    EngineConnection connection(recordPoolSize);
+    CComPtr<IQEQueryInfo> query = makeQuery ? makeQuery(connection) : nullptr;
+    if (makeQuery && !query) {
+        state.SkipWithError("the query cannot be made");
+        return;
+    }
+    int64_t rowsRead = 0;
+    CComVariant values[kColumns];
+    for (auto _ : state) {
+        CComPtr<IQERowset> rowset =
+            query ? connection.openRowset(query) : connection.openRowset(kSelect16);
+        if (!rowset) {
+            state.SkipWithError("the rowset cannot be opened");
+            return;
+        }
+        const std::vector<CComPtr<IQERowsetColumn>> columns = columnsOf(rowset);
+        if (columns.size() != size_t(kColumns)) {
+            state.SkipWithError("the rowset has other columns");
+            return;
+        }
+        for (HRESULT hr = rowset->MoveFirst(); hr == S_OK; hr = rowset->MoveNext()) {
+            for (int c = 0; c < kColumns; ++c) {
+                values[c].Clear();
+                columns[size_t(c)]->get_Value(&values[c]);
+                benchmark::DoNotOptimize(values[c]);
+            }
+            ++rowsRead;
+        }
+        rowset->Close();
+    }
+    countRows(state, rowsRead);
+}
+
+void RowsetDirect(benchmark::State& state) {
+    readThroughRowset(state, 0);
+}
+
+void RowsetPooled(benchmark::State& state) {
+    readThroughRowset(state, kPoolCapacity);
+}
+
+void LocalScalar(benchmark::State& state) {
+    readThroughRowset(state, 0, [](const EngineConnection& connection) {
+        return connection.selectingQuery(QESelectIfGreaterThan, CComVariant(int32_t(0)));
+    });
+}
+
+void LocalRange(benchmark::State& state) {
+    readThroughRowset(state, 0, [](const EngineConnection& connection) {
+        return connection.selectingQuery(QESelectIfEqual, connection.rangeValue(1, 2'000'000));
+    });
+}
+
 BENCHMARK(PlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DriverWrappers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RecordPool)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainVariants)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RowsetDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RowsetPooled)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LocalScalar)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LocalRange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -372,7 +618,10 @@ int main(int argc, char** argv) {
         if (database.path().empty())
             return 1;
         g_database = &database;
-        benchmark::RunSpecifiedBenchmarks();
+        zxbench::RatioReporter reporter({{"RowsetDirect", "PlainVariants"},
+                                         {"RowsetPooled", "RowsetDirect"},
+                                         {"LocalRange", "LocalScalar"}});
+        benchmark::RunSpecifiedBenchmarks(&reporter);
         g_database = nullptr;
     }
     benchmark::Shutdown();

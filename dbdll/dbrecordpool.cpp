@@ -5,22 +5,20 @@
 #include "dberrorinfo.h"
 #include "dbinrequestmark.h"
 #include "dblockguard.h"
+#include "dbspinwait.h"
 #include "qeassert.h"
 #include "qeerrorraise.h"
 
 #include "zxdb_shared/zxdb_dbapi.h"
 
-#include <algorithm>
 #include <new>
+#include <utility>
 
 namespace {
 
 // Directions of DbReadRecord.
 constexpr uint32_t kReadFirst = 1;
 constexpr uint32_t kReadNext = 2;
-// The most filled records the worker gathers before it queues them: few enough that the first
-// records of a reading arrive soon, enough that a consumer that waits is woken rarely.
-constexpr uint32_t kMostRecordsPerPublish = 256;
 
 } // namespace
 
@@ -29,8 +27,7 @@ DbRecordPool::DbRecordPool(CQESession* session, DbDll& instance, DbRowsetHandle 
                            DbBackgroundThread& fillingWorker)
     : QEBase(session, true), dbDll(&instance), rowset(rowsetHandle), columnBindings(bindings),
       capacity(poolCapacity == 0 ? 1 : poolCapacity),
-      returnBatch(capacity / 4 == 0 ? 1 : capacity / 4),
-      publishBatch(std::min(returnBatch, kMostRecordsPerPublish)), worker(&fillingWorker),
+      wakeFreeCount(capacity / 3 == 0 ? 1 : capacity / 3), worker(&fillingWorker),
       pendingFlag(&fillingWorker.getPendingFlag()) {
     InitializeCriticalSection(&validLock);
     InitializeCriticalSection(&freeLock);
@@ -38,8 +35,7 @@ DbRecordPool::DbRecordPool(CQESession* session, DbDll& instance, DbRowsetHandle 
 
 DbRecordPool::~DbRecordPool() {
     for (DbIntrusiveQueue<DbRecordPoolRecord>* queue :
-         {&validRecords, &freeRecords, &takenRecords, &usedRecords, &spareRecords,
-          &filledRecords}) {
+         {&validRecords, &freeRecords, &takenRecords, &spareRecords}) {
         while (DbRecordPoolRecord* record = queue->pop())
             delete record;
     }
@@ -87,29 +83,37 @@ HRESULT DbRecordPool::readOne(bool& endsReading) noexcept {
         dbDll->readRecord(rowset, started ? kReadNext : kReadFirst, nullptr, &options, &chain);
     if (code == DbErr_EndOfData) {
         ReleaseDbErrorInfo(chain);
-        // The record holds nothing; it waits with the spare ones for the next reading.
+        // The record carries nothing; it waits with the spare ones for the next reading.
         spareRecords.push(writeRecord);
         writeRecord = nullptr;
         endsReading = true;
         return S_OK;
     }
-    started = true;
+    if (!started)
+        started = true;
     if (code != DbErr_NoError) {
+        writeRecord->clear();
         writeRecord->setError(code, chain);
         endsReading = true;
         return S_OK;
     }
+    if (writeRecord->getErrorCode() != DbErr_NoError)
+        writeRecord->setError(DbErr_NoError, nullptr);
     const HRESULT hr = writeRecord->readColumns(columnBindings);
     return FAILED(hr) ? hr : S_OK;
 }
 
 void DbRecordPool::publish(bool endsReading) noexcept {
+    DbRecordPoolRecord* record = std::exchange(writeRecord, nullptr);
     bool wakeConsumer = false;
     {
         // The record that carries a failure is queued in the same step as the end becomes
         // visible, so the consumer cannot take the end for all there is.
         DbLockGuard lock(validLock);
-        validRecords.append(filledRecords);
+        if (record) {
+            validRecords.push(record);
+            readyCount.store(uint32_t(validRecords.size()), std::memory_order_release);
+        }
         if (endsReading)
             finished.store(true, std::memory_order_release);
         wakeConsumer = consumerWaiting;
@@ -122,58 +126,50 @@ void DbRecordPool::publish(bool endsReading) noexcept {
 HRESULT DbRecordPool::fill() noexcept {
     // The reads are the driver calls of the worker itself.
     DbInRequestMark mark(dbDll.get());
-    HRESULT hr = S_OK;
-    for (uint32_t count = 0; !isFinished() && count < capacity; ++count) {
+    for (uint32_t count = 0; !isFinished() && count < kMostRecordsPerFill; ++count) {
         bool endsReading = false;
-        hr = readOne(endsReading);
+        const HRESULT hr = readOne(endsReading);
         if (hr == kPoolFull)
-            break;
-        if (writeRecord) {
-            filledRecords.push(writeRecord);
-            writeRecord = nullptr;
-        }
-        if (endsReading) {
-            publish(true);
+            return kPoolFull;
+        // Queued before the next read: the consumer may take it while the driver reads on.
+        publish(endsReading);
+        if (endsReading)
             return S_OK;
-        }
-        if (FAILED(hr) || (pendingFlag && pendingFlag->load(std::memory_order_relaxed) != 0))
+        if (FAILED(hr))
+            return hr;
+        if (pendingFlag && pendingFlag->load(std::memory_order_relaxed) != 0)
             break;
-        if (filledRecords.size() >= publishBatch)
-            publish(false);
     }
-    // Whatever was filled is queued before the worker turns away, or the consumer could wait
-    // for records while the worker waits for free ones.
-    if (!filledRecords.empty())
-        publish(false);
-    return hr;
+    return S_OK;
 }
 
-void DbRecordPool::returnUsedRecords() noexcept {
-    if (usedRecords.empty())
-        return;
+void DbRecordPool::returnReadRecord() noexcept {
+    // Its values are left for the worker, which clears them as it reads the next record into
+    // them: what the worker allocated is freed on the worker.
+    DbRecordPoolRecord* record = std::exchange(readRecord, nullptr);
     bool wakeFiller = false;
     {
         DbLockGuard lock(freeLock);
-        freeRecords.append(usedRecords);
-        wakeFiller = fillerStarved;
-        fillerStarved = false;
+        freeRecords.push(record);
+        if (fillerStarved && freeRecords.size() >= wakeFreeCount) {
+            wakeFiller = true;
+            fillerStarved = false;
+        }
     }
     if (wakeFiller)
         worker->wake();
 }
 
 HRESULT DbRecordPool::nextRecord() noexcept {
-    if (readRecord) {
-        readRecord->clear();
-        usedRecords.push(readRecord);
-        readRecord = nullptr;
-        if (usedRecords.size() >= returnBatch)
-            returnUsedRecords();
-    }
+    if (readRecord)
+        returnReadRecord();
     if (takenRecords.empty()) {
-        // Every used record goes back before the consumer may wait, so that a full pool can
-        // fill again meanwhile.
-        returnUsedRecords();
+        // The worker queues its records one by one, each soon after the last: a short look
+        // usually sees the next one come without either side going through the record event.
+        if (readyCount.load(std::memory_order_acquire) == 0 && !isFinished())
+            DbSpinUntil([this] {
+                return readyCount.load(std::memory_order_acquire) != 0 || isFinished();
+            });
         DbLockGuard lock(validLock);
         while (validRecords.empty() && !isFinished()) {
             // The event is reset and the wait noted under the lock the worker queues records
@@ -186,6 +182,7 @@ HRESULT DbRecordPool::nextRecord() noexcept {
         }
         consumerWaiting = false;
         takenRecords.append(validRecords);
+        readyCount.store(0, std::memory_order_relaxed);
     }
     DbRecordPoolRecord* record = takenRecords.pop();
     if (!record)
@@ -213,12 +210,11 @@ DbResult DbRecordPool::stop() noexcept {
         *record = nullptr;
     }
     taken.append(takenRecords);
-    taken.append(usedRecords);
     taken.append(spareRecords);
-    taken.append(filledRecords);
     {
         DbLockGuard lock(validLock);
         taken.append(validRecords);
+        readyCount.store(0, std::memory_order_relaxed);
         finished.store(true, std::memory_order_release);
     }
     DbLockGuard lock(freeLock);

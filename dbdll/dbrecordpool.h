@@ -6,12 +6,15 @@
 //
 // Threads: fill, stop and restart run on the worker (stop and restart as requests, while the
 // consumer waits for them); nextRecord runs on the consumer's thread. The list of ready records
-// and the free list each have a lock of their own, never held together. The handoff is made in
-// batches: the consumer takes every ready record in one locked step and hands used records
-// back a batch at a time (all of them before it waits); the worker takes the whole free list
-// at once and queues filled records a batch at a time (all of them whenever a fill ends). Each
-// side wakes the other only when that one waits: the consumer is signalled when it waits for a
-// record, the worker woken when it found the pool full.
+// and the free list each have a lock of their own, never held together. The worker queues each
+// record as soon as it is read, before its next driver read, and reads at most 100 records per
+// fill, so that a request for the worker waits little and the consumer gets its first record
+// after one read. The consumer takes every ready record in one locked step and hands each used
+// record straight back; its values are left for the worker, which clears them as it reads the
+// next record into them (what the worker allocated is freed on the worker). Each side wakes the
+// other only when that one waits: the consumer, which first spins briefly on the ready records,
+// is signalled when it waits for a record; the worker is woken when it found the pool full and
+// a third of the capacity is free again (so that it refills in batches).
 #ifndef ZXQE_DBDLL_DBRECORDPOOL_H
 #define ZXQE_DBDLL_DBRECORDPOOL_H
 
@@ -50,8 +53,12 @@ public:
 
     // ---- Worker -----------------------------------------------------------------------------
 
-    // Reads up to the capacity's number of records, fewer when a request waits for the worker:
-    // S_OK; kPoolFull; a failure of a record's creation or of its columns' reading.
+    // The most records one fill reads.
+    static constexpr uint32_t kMostRecordsPerFill = 100;
+
+    // Reads up to kMostRecordsPerFill records, queueing each as it is read, fewer when a
+    // request waits for the worker: S_OK; kPoolFull; a failure of a record's creation or of its
+    // columns' reading.
     HRESULT fill() noexcept;
     // Ends the reading: every record goes back to the free list, emptied. 0.
     DbResult stop() noexcept;
@@ -82,47 +89,55 @@ private:
     // Reads the next record into the write record; endsReading tells that the reading has
     // ended with it (end of data, or the driver's failure, which the record then carries).
     HRESULT readOne(bool& endsReading) noexcept;
-    void waitForRecord(DWORD milliseconds) noexcept { recordEvent.wait(milliseconds, true); }
+    // Without a spin of its own: nextRecord has spun on the ready records before.
+    void waitForRecord(DWORD milliseconds) noexcept {
+        recordEvent.wait(milliseconds, true, false);
+    }
     void signalRecord() noexcept { recordEvent.set(); }
-    // Queues the records filled so far as ready and, with endsReading, ends the reading in the
-    // same step; signals the consumer when it waits.
+    // Queues the write record (if one is held) as ready and, with endsReading, ends the reading
+    // in the same step; signals the consumer when it waits.
     void publish(bool endsReading) noexcept;
-    // Consumer: hands the used records back to the free list, waking the worker when it found
-    // the pool full.
-    void returnUsedRecords() noexcept;
+    // Consumer: hands the read record back to the free list, waking the worker when it found
+    // the pool full and a third of the capacity is free.
+    void returnReadRecord() noexcept;
 
-    DbRefPtr<DbDll> dbDll;
+    // The worker's own fields and those both only read; then the consumer's own, the ready
+    // records and the free records, each group on cache lines of its own, so that neither
+    // thread slows the other by writing next to what the other reads.
+    alignas(64) DbRefPtr<DbDll> dbDll;
     DbRowsetHandle rowset;
     const DbRecordPoolColumns& columnBindings;
-    bool started = false;
-    std::atomic<bool> finished{false};
-    bool restarted = false;
     uint32_t capacity;
+    // The free records that wake a worker which found the pool full: a third of the capacity
+    // (at least one).
+    uint32_t wakeFreeCount;
+    DbRefPtr<DbBackgroundThread> worker;
+    const std::atomic<uint32_t>* pendingFlag;
+    bool started = false;
+    bool restarted = false;
     std::atomic<uint32_t> allocated{0};
-    // The used records the consumer gathers before it hands them back, and the filled records
-    // the worker gathers before it queues them (it queues what it has whenever a fill ends).
-    uint32_t returnBatch;
-    uint32_t publishBatch;
-    DbEvent recordEvent;
-    CRITICAL_SECTION validLock;
+    DbRecordPoolRecord* writeRecord = nullptr;
+    // Free records taken from freeRecords.
+    DbIntrusiveQueue<DbRecordPoolRecord> spareRecords;
+
+    alignas(64) DbRecordPoolRecord* readRecord = nullptr;
+    // The records taken from validRecords and not yet read.
+    DbIntrusiveQueue<DbRecordPoolRecord> takenRecords;
+
+    alignas(64) CRITICAL_SECTION validLock;
     DbIntrusiveQueue<DbRecordPoolRecord> validRecords;
+    // The number of records in validRecords, written under validLock; the consumer looks at it
+    // without the lock while it waits for a record.
+    std::atomic<uint32_t> readyCount{0};
+    std::atomic<bool> finished{false};
     // Under validLock: the consumer waits for the record event.
     bool consumerWaiting = false;
-    CRITICAL_SECTION freeLock;
+    DbEvent recordEvent;
+
+    alignas(64) CRITICAL_SECTION freeLock;
     DbIntrusiveQueue<DbRecordPoolRecord> freeRecords;
     // Under freeLock: the worker found no free record with the pool full, and waits to be woken.
     bool fillerStarved = false;
-    // The consumer's own: the records taken from validRecords and not yet read, and the read
-    // ones not yet handed back.
-    DbIntrusiveQueue<DbRecordPoolRecord> takenRecords;
-    DbIntrusiveQueue<DbRecordPoolRecord> usedRecords;
-    // The worker's own: free records taken from freeRecords, and filled records not yet queued.
-    DbIntrusiveQueue<DbRecordPoolRecord> spareRecords;
-    DbIntrusiveQueue<DbRecordPoolRecord> filledRecords;
-    DbRecordPoolRecord* readRecord = nullptr;
-    DbRecordPoolRecord* writeRecord = nullptr;
-    DbRefPtr<DbBackgroundThread> worker;
-    const std::atomic<uint32_t>* pendingFlag;
 };
 
 #endif

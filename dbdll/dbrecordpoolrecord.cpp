@@ -19,10 +19,7 @@ DbRecordPoolRecord::~DbRecordPoolRecord() {
 }
 
 void DbRecordPoolRecord::clear() noexcept {
-    for (VARIANT& value : columnValues) {
-        if (V_VT(&value) != VT_EMPTY)
-            VariantClear(&value);
-    }
+    clearValuesFrom(0);
     errorCode = DbErr_NoError;
     ReleaseDbErrorInfo(errorInfo);
 }
@@ -38,11 +35,24 @@ HRESULT DbRecordPoolRecord::readColumns(const DbRecordPoolColumns& columnBinding
             QE_ASSERT(false);
             return E_UNEXPECTED;
         }
-        VariantClear(&columnValues[i]);
-        if (FAILED(column->fetchValue(&columnValues[i])))
+        // A record comes back with the values its consumer left in it; each is cleared here,
+        // once, and the rowset's fetch writes into the empty value.
+        VARIANT& value = columnValues[i];
+        if (V_VT(&value) != VT_EMPTY)
+            VariantClear(&value);
+        if (FAILED(column->fetchValue(&value))) {
+            clearValuesFrom(i);
             return kColumnMissing;
+        }
     }
     return S_OK;
+}
+
+void DbRecordPoolRecord::clearValuesFrom(size_t first) noexcept {
+    for (size_t i = first; i < columnValues.size(); ++i) {
+        if (V_VT(&columnValues[i]) != VT_EMPTY)
+            VariantClear(&columnValues[i]);
+    }
 }
 
 void DbRecordPoolRecord::setError(DbResult code, DbErrorInfo* chain) noexcept {

@@ -28,19 +28,24 @@ public:
 
     // Empties every value and forgets the failure.
     void clear() noexcept;
-    // Fetches each column's current value: S_OK; kColumnMissing when a fetch failed (that value
-    // and the later ones stay empty); E_UNEXPECTED when the bindings do not match the values.
+    // Fetches each column's current value in place of the value there: S_OK; kColumnMissing
+    // when a fetch failed (that value and the later ones are left empty); E_UNEXPECTED when the
+    // bindings do not match the values.
     HRESULT readColumns(const DbRecordPoolColumns& columnBindings) noexcept;
     // Keeps the driver's failure and its error chain (taken over).
     void setError(DbResult code, DbErrorInfo* chain) noexcept;
 
     DbRecordPool* getPool() const noexcept { return pool; }
     const std::vector<VARIANT>& getColumnValues() const noexcept { return columnValues; }
+    // The consumer may exchange the values for others of its own, which the worker clears
+    // when it reads the next record into the record.
     std::vector<VARIANT>& getColumnValues() noexcept { return columnValues; }
     DbResult getErrorCode() const noexcept { return errorCode; }
     DbErrorInfo* getErrorInfo() const noexcept { return errorInfo; }
 
 private:
+    void clearValuesFrom(size_t first) noexcept;
+
     template <class T>
     friend class DbIntrusiveQueue;
 

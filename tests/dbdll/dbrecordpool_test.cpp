@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -361,8 +363,8 @@ TEST_F(RecordPoolTest, RequestsInterleaveWithTheFilling) {
 // The worker is woken at once by a new pool and by the records the consumer hands back, also
 // when it was just going to sleep: no record waits for its next look a second later. (The
 // first wake comes right after the last carried call of the opening, while the worker is on
-// its way to sleep.) The same holds where records go back and arrive in batches (capacities 9
-// and 100), the consumer then being signalled only while it waits.
+// its way to sleep.) The same holds where the worker waits for a third of the pool to be free
+// (capacities 9 and 100), the consumer being signalled only while it waits.
 TEST_F(RecordPoolTest, NewPoolsAndFreedRecordsWakeTheWorkerAtOnce) {
     ULONGLONG slowest = 0;
     for (int round = 0; round < 12; ++round) {
@@ -384,6 +386,27 @@ TEST_F(RecordPoolTest, NewPoolsAndFreedRecordsWakeTheWorkerAtOnce) {
         instance.reset();
     }
     EXPECT_LT(slowest, 500u);
+}
+
+// A full pool is refilled in batches: the worker, which found it full, is woken once a third of
+// the capacity is free again, not by each record handed back before that.
+TEST_F(RecordPoolTest, AFullPoolIsRefilledOnceAThirdIsFree) {
+    ASSERT_NO_FATAL_FAILURE(open(30, 9));
+    ASSERT_TRUE(eventually([&] { return countCalls(driver, "DbReadRecord") == 9; })) << "full";
+    // Three records taken: the two before the current one are free again.
+    EXPECT_EQ(upTo(3), readAll(nullptr, 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(9u, countCalls(driver, "DbReadRecord")) << "two free records wake nobody";
+    const ULONGLONG began = GetTickCount64();
+    EXPECT_EQ(S_OK, recordPool->nextRecord()) << "the third free record";
+    ASSERT_TRUE(eventually([&] { return countCalls(driver, "DbReadRecord") == 12; }));
+    EXPECT_LT(GetTickCount64() - began, 500u) << "woken, not found by the worker's next look";
+    EXPECT_EQ(4, V_I4(&recordPool->getReadRecord()->getColumnValues()[0]));
+    HRESULT last = S_OK;
+    std::vector<int32_t> rest = readAll(&last);
+    EXPECT_EQ(DbRecordPool::kEndOfData, last);
+    const std::vector<int32_t> all = upTo(30);
+    EXPECT_EQ(std::vector<int32_t>(all.begin() + 4, all.end()), rest);
 }
 
 // The worker stops while a pool waits for records: the consumer learns of the end instead of

@@ -3,20 +3,18 @@
 // names). The loaded objects are dropped again with LoadFinished. A load either succeeds or
 // fails with an error; its connections find no driver module (the session's search path is an
 // empty folder), so nothing logs on or loads a driver.
+#include "fuzzengine.h"
 #include "fuzzsupport.h"
 
-#include "dllmain.h"
 #include "iqeconnections.h"
 #include "iqeproperties.h"
 #include "iqeproperty.h"
 #include "iqesessionloader.h"
 #include "memoryistream.h"
-#include "qesession.h"
 #include "qetypelibenums.h"
 
 #include "atl/comptr.h"
 #include "atl/comvariant.h"
-#include "win/module.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +22,6 @@
 
 namespace {
 
-int anchor = 0;
 IQESession2* session = nullptr;
 
 } // namespace
@@ -33,13 +30,7 @@ IQESession2* session = nullptr;
 // drivers come from an empty folder.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zxfuzz::useOwnRegistry();
-    HINSTANCE instance = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&anchor), &instance);
-    if (!DllMain(instance, DLL_PROCESS_ATTACH, nullptr) ||
-        FAILED(CQESession::CreateInstance(&session)))
-        std::abort();
+    session = zxfuzz::attachEngineSession();
     const std::string drivers = zxfuzz::Folder::instance().path() + "/drivers";
     std::filesystem::create_directories(drivers);
     CComPtr<IQEProperties> properties;

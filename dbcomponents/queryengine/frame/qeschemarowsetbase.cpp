@@ -24,33 +24,6 @@ namespace {
 
 constexpr const char* kSourceFile = "qeschemarowset";
 
-// Driver field descriptors whose strings are freed with it, on every path.
-class FieldDescriptors {
-public:
-    explicit FieldDescriptors(size_t count) : records(count) {
-        for (DbFieldInfo& record : records)
-            InitDbFieldInfo(&record);
-    }
-    ~FieldDescriptors() {
-        for (DbFieldInfo& record : records)
-            FreeDbFieldInfoStrings(&record);
-    }
-    FieldDescriptors(const FieldDescriptors&) = delete;
-    FieldDescriptors& operator=(const FieldDescriptors&) = delete;
-
-    DbFieldInfo& operator[](size_t i) noexcept { return records[i]; }
-    std::vector<const DbFieldInfo*> pointers() const {
-        std::vector<const DbFieldInfo*> list;
-        list.reserve(records.size());
-        for (const DbFieldInfo& record : records)
-            list.push_back(&record);
-        return list;
-    }
-
-private:
-    std::vector<DbFieldInfo> records;
-};
-
 } // namespace
 
 CQESchemaRowsetBase::~CQESchemaRowsetBase() {
@@ -106,6 +79,10 @@ HRESULT CQESchemaRowsetBase::buildSchemaTable(const SWCharString& schemaTableNam
         descriptor.valueType = uint32_t(fieldTypes[i]);
         descriptor.fieldSize = uint32_t(QEValueTypeSize(fieldTypes[i]));
     }
+    return buildRowsetTable(descriptors);
+}
+
+HRESULT CQESchemaRowsetBase::buildRowsetTable(const FieldDescriptors& descriptors) {
     const std::vector<const DbFieldInfo*> list = descriptors.pointers();
     const QEFieldInfoList fieldInfos(list);
     const HRESULT hr = CQETable::CreateForRowset(&rowsetTable, getQESession(), connection,
@@ -114,6 +91,26 @@ HRESULT CQESchemaRowsetBase::buildSchemaTable(const SWCharString& schemaTableNam
         return hr;
     addChild(rowsetTable);
     return S_OK;
+}
+
+// ---- Field descriptors ----------------------------------------------------------------------
+
+CQESchemaRowsetBase::FieldDescriptors::FieldDescriptors(size_t count) : records(count) {
+    for (DbFieldInfo& record : records)
+        InitDbFieldInfo(&record);
+}
+
+CQESchemaRowsetBase::FieldDescriptors::~FieldDescriptors() {
+    for (DbFieldInfo& record : records)
+        FreeDbFieldInfoStrings(&record);
+}
+
+std::vector<const DbFieldInfo*> CQESchemaRowsetBase::FieldDescriptors::pointers() const {
+    std::vector<const DbFieldInfo*> list;
+    list.reserve(records.size());
+    for (const DbFieldInfo& record : records)
+        list.push_back(&record);
+    return list;
 }
 
 HRESULT CQESchemaRowsetBase::addColumns() {

@@ -16,7 +16,9 @@
 #include "proxy_iqerowsetevents.h"
 #include "qeconnectedobject.h"
 #include "qerowsetbase.h"
+#include "zxdb_shared/zxdb_records.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -87,6 +89,24 @@ protected:
     HRESULT buildSchemaTable(const NQLib500::SWCharString& schemaTableName,
                              const std::vector<NQLib500::SWCharString>& fieldNames,
                              const std::vector<QEValueTypeEnum>& fieldTypes);
+    // Driver field records whose strings are freed with it, on every path.
+    class FieldDescriptors {
+    public:
+        explicit FieldDescriptors(size_t count);
+        ~FieldDescriptors();
+        FieldDescriptors(const FieldDescriptors&) = delete;
+        FieldDescriptors& operator=(const FieldDescriptors&) = delete;
+
+        size_t size() const noexcept { return records.size(); }
+        DbFieldInfo& operator[](size_t i) noexcept { return records[i]; }
+        std::vector<const DbFieldInfo*> pointers() const;
+
+    private:
+        std::vector<DbFieldInfo> records;
+    };
+    // The rowset table with one field per record (the table's name empty), as the rowset's
+    // connected child.
+    HRESULT buildRowsetTable(const FieldDescriptors& descriptors);
     // One column per field of the rowset table, in field order, each a connected child.
     HRESULT addColumns();
     // Each column's position in the schema (from 1; a name given twice maps to its later

@@ -39,7 +39,8 @@ DbResult ConvertValueToVariant(const void* value, uint32_t valueType, VARIANT& v
     QE_ASSERT(v.vt == VT_EMPTY);
     if (value == nullptr)
         return DbErr_NoError;
-    VariantClear(&v);
+    if (v.vt != VT_EMPTY)
+        VariantClear(&v);
     switch (valueType) {
     case QEInt8sValue:
         v.vt = VT_I1;

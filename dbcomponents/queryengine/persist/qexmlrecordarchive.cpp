@@ -98,41 +98,55 @@ bool digitsAt(std::u16string_view text, size_t at, size_t count, int32_t& value)
     return true;
 }
 
+// The time text "hh:mm:ss", optionally "." with one to three digits of milliseconds, into value.
+bool parseClockText(std::u16string_view text, DbDateTime& value) {
+    int32_t hour = 0;
+    int32_t minute = 0;
+    int32_t second = 0;
+    if (text.size() < 8 || !digitsAt(text, 0, 2, hour) || text[2] != u':' ||
+        !digitsAt(text, 3, 2, minute) || text[5] != u':' || !digitsAt(text, 6, 2, second) ||
+        hour > 23 || minute > 59 || second > 59)
+        return false;
+    SetDbTimeHMS(&value, hour, minute, second);
+    if (text.size() > 8) {
+        const size_t digits = text.size() - 9;
+        int32_t fraction = 0;
+        if (text[8] != u'.' || digits < 1 || digits > 3 || !digitsAt(text, 9, digits, fraction))
+            return false;
+        for (size_t i = digits; i < 3; ++i)
+            fraction *= 10;
+        value.nanoseconds = uint32_t(fraction) * 1000000u;
+    }
+    return true;
+}
+
 // The date text the writer writes: "yyyy-mm-dd", optionally " hh:mm:ss" and "." with one to
-// three digits of the second's fraction. The calendar is the driver date-time's, as the writer's,
-// and no year shift applies: the date comes back as it went.
+// three digits of the second's fraction, or a time of day without a date in the same clock
+// form alone. The calendar is the driver date-time's, as the writer's, and no year shift
+// applies: the date comes back as it went.
 bool parseDateText(std::u16string_view text, DATE& date) {
+    DbDateTime value{};
+    value.seconds = 0;
+    value.nanoseconds = 0;
+    // A time of day without a date.
+    if (text.size() >= 3 && text[2] == u':') {
+        value.julianDay = DbDateTime_NoDate;
+        if (!parseClockText(text, value))
+            return false;
+        date = zxdb::dbDateTimeToOleDate(value, 0);
+        return true;
+    }
     int32_t year = 0;
     int32_t month = 0;
     int32_t day = 0;
     if (!digitsAt(text, 0, 4, year) || text.size() < 10 || text[4] != u'-' ||
         !digitsAt(text, 5, 2, month) || text[7] != u'-' || !digitsAt(text, 8, 2, day))
         return false;
-    DbDateTime value{};
     SetDbDateYMD(&value, int16_t(year), int16_t(month), int16_t(day));
     if (value.julianDay < 0)
         return false;
-    value.seconds = 0;
-    value.nanoseconds = 0;
-    if (text.size() > 10) {
-        int32_t hour = 0;
-        int32_t minute = 0;
-        int32_t second = 0;
-        if (text.size() < 19 || text[10] != u' ' || !digitsAt(text, 11, 2, hour) ||
-            text[13] != u':' || !digitsAt(text, 14, 2, minute) || text[16] != u':' ||
-            !digitsAt(text, 17, 2, second) || hour > 23 || minute > 59 || second > 59)
-            return false;
-        SetDbTimeHMS(&value, hour, minute, second);
-        if (text.size() > 19) {
-            const size_t digits = text.size() - 20;
-            int32_t fraction = 0;
-            if (text[19] != u'.' || digits < 1 || digits > 3 || !digitsAt(text, 20, digits, fraction))
-                return false;
-            for (size_t i = digits; i < 3; ++i)
-                fraction *= 10;
-            value.nanoseconds = uint32_t(fraction) * 1000000u;
-        }
-    }
+    if (text.size() > 10 && (text[10] != u' ' || !parseClockText(text.substr(11), value)))
+        return false;
     date = zxdb::dbDateTimeToOleDate(value, 0);
     return true;
 }

@@ -168,12 +168,17 @@ SWCharString clockText(const DbDateTime& time) {
 SWCharString oleDateText(DATE date) {
     DbDateTime value;
     zxdb::dbDateTimeFromOleDate(value, date, 0);
-    if (value.julianDay == DbDateTime_NoDate)
+    const bool hasTime = value.seconds > 0 || value.nanoseconds != 0;
+    // A time of day without a date is written as its clock text alone.
+    if (value.julianDay == DbDateTime_NoDate && !hasTime)
         return {};
-    SWCharString text = QEXmlWriter::formatDate(value);
-    if (value.seconds <= 0 && value.nanoseconds == 0)
-        return text;
-    text.append(u' ');
+    SWCharString text;
+    if (value.julianDay != DbDateTime_NoDate) {
+        text = QEXmlWriter::formatDate(value);
+        if (!hasTime)
+            return text;
+        text.append(u' ');
+    }
     text.append(clockText(value));
     if (const uint32_t milliseconds = value.nanoseconds / 1000000u)
         text.append(printed(".%03" PRIu32, milliseconds));

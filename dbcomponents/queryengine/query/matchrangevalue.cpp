@@ -39,17 +39,8 @@ HRESULT matchArray(const VARIANT& f, const VARIANT& v, QEValueTypeEnum type,
     return S_OK;
 }
 
-HRESULT matchRange(const VARIANT& f, const VARIANT& v, QEValueTypeEnum type,
-                   QERangeOperatorEnum op, bool caseSensitive, bool& result) {
-    if (op != QESelectIfEqual)
-        return E_INVALIDARG;
-    IUnknown* object = VariantGetInterface(v);
-    if (!object)
-        return S_OK;
-    CComQIPtr<IQERangeValue> range(object);
-    if (!range)
-        return E_INVALIDARG;
-    const QERangeBounds bounds = ReadRangeBounds(*range);
+HRESULT matchBounds(const VARIANT& f, const QERangeBounds& bounds, QEValueTypeEnum type,
+                    bool caseSensitive, bool& result) {
     result = true;
     if (!isEmptyOrNull(bounds.start)) {
         const HRESULT k = VariantCompare(f, bounds.start, type, caseSensitive);
@@ -64,6 +55,19 @@ HRESULT matchRange(const VARIANT& f, const VARIANT& v, QEValueTypeEnum type,
         result = k == VARCMP_LT || (k == VARCMP_EQ && bounds.endInclusive);
     }
     return S_OK;
+}
+
+HRESULT matchRange(const VARIANT& f, const VARIANT& v, QEValueTypeEnum type,
+                   QERangeOperatorEnum op, bool caseSensitive, bool& result) {
+    if (op != QESelectIfEqual)
+        return E_INVALIDARG;
+    IUnknown* object = VariantGetInterface(v);
+    if (!object)
+        return S_OK;
+    CComQIPtr<IQERangeValue> range(object);
+    if (!range)
+        return E_INVALIDARG;
+    return matchBounds(f, ReadRangeBounds(*range), type, caseSensitive, result);
 }
 
 HRESULT matchScalar(const VARIANT& f, const VARIANT& v, QEValueTypeEnum type,
@@ -121,8 +125,13 @@ QERangeOperatorEnum NegateRangeOperator(QERangeOperatorEnum op) noexcept {
     return QERangeOperatorEnum(op % 2 == 0 ? op - 1 : op + 1);
 }
 
-HRESULT MatchRangeValue(const VARIANT& fieldValue, const VARIANT& nodeValue, QEValueTypeEnum type,
-                        QERangeOperatorEnum op, bool caseSensitive, bool& result) {
+namespace {
+
+// The test of any field value: IsNull for an empty or null one, else positive(operator) with
+// the operator, a negated one as its partner's test inverted.
+template <class Positive>
+HRESULT matchOperator(const VARIANT& fieldValue, QERangeOperatorEnum op, bool& result,
+                      const Positive& positive) {
     result = false;
     if (isEmptyOrNull(fieldValue)) {
         result = op == QESelectIfIsNull;
@@ -131,10 +140,29 @@ HRESULT MatchRangeValue(const VARIANT& fieldValue, const VARIANT& nodeValue, QEV
     if (op < QESelectIfEqual || op > QESelectIfNotIsNull)
         return E_UNEXPECTED;
     if (!IsNegatedRangeOperator(op))
-        return matchPositive(fieldValue, nodeValue, type, op, caseSensitive, result);
-    const HRESULT hr =
-        matchPositive(fieldValue, nodeValue, type, NegateRangeOperator(op), caseSensitive, result);
+        return positive(op);
+    const HRESULT hr = positive(NegateRangeOperator(op));
     if (SUCCEEDED(hr))
         result = !result;
     return hr;
+}
+
+} // namespace
+
+HRESULT MatchRangeValue(const VARIANT& fieldValue, const VARIANT& nodeValue, QEValueTypeEnum type,
+                        QERangeOperatorEnum op, bool caseSensitive, bool& result) {
+    return matchOperator(fieldValue, op, result, [&](QERangeOperatorEnum positive) {
+        return matchPositive(fieldValue, nodeValue, type, positive, caseSensitive, result);
+    });
+}
+
+HRESULT MatchRangeBounds(const VARIANT& fieldValue, const QERangeBounds& bounds,
+                         QEValueTypeEnum type, QERangeOperatorEnum op, bool caseSensitive,
+                         bool& result) {
+    return matchOperator(fieldValue, op, result, [&](QERangeOperatorEnum positive) {
+        result = false;
+        return positive == QESelectIfEqual ? matchBounds(fieldValue, bounds, type, caseSensitive,
+                                                         result)
+                                           : E_INVALIDARG;
+    });
 }

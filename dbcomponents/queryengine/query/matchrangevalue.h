@@ -7,6 +7,8 @@
 #include "win/oaidl.h"
 #include "zxdb_shared/zxdb_qeenums.h"
 
+struct QERangeBounds;
+
 // Whether the field value f passes the operator with the node's value v, compared as the type
 // with the case sensitivity given (strings by the system locale, ignoring case unless
 // caseSensitive). An empty or null f passes only IsNull. A negated operator is its partner's
@@ -17,6 +19,12 @@
 // E_UNEXPECTED for an operator outside 1 to 12; a comparison's failure.
 HRESULT MatchRangeValue(const VARIANT& fieldValue, const VARIANT& nodeValue, QEValueTypeEnum type,
                         QERangeOperatorEnum op, bool caseSensitive, bool& result);
+
+// MatchRangeValue with a range value whose bounds the caller has read (ReadRangeBounds), as
+// for a selection tested on many records.
+HRESULT MatchRangeBounds(const VARIANT& fieldValue, const QERangeBounds& bounds,
+                         QEValueTypeEnum type, QERangeOperatorEnum op, bool caseSensitive,
+                         bool& result);
 
 // True for the even operators 2 to 12.
 bool IsNegatedRangeOperator(QERangeOperatorEnum op) noexcept;

@@ -280,6 +280,7 @@ HRESULT CQERowset::close(bool closeColumns) {
         collectionColumns.clear();
         collectionBuilt = false;
         fieldToColumnMap.clear();
+        forgetLocalSelection();
         rowsetColumns.clear();
     }
     DbResult result = 0;

@@ -237,9 +237,12 @@ private:
     const DbQueryOptions& queryOptions();
 
     CQEConnection* connection = nullptr;
-    DbRefPtr<DbDll> dbDll;
+    // What a record pool's worker reads while the rowset's thread reads records: on a cache
+    // line apart from the fields that thread writes with each record.
+    alignas(64) DbRefPtr<DbDll> dbDll;
     DbRowsetHandle dllRowsetHandle = nullptr;
-    bool handleOwnedByConnection = false;
+    DbRecordPool* recordPool = nullptr;
+    alignas(64) bool handleOwnedByConnection = false;
     bool forSchemaOnly = false;
     NQLib500::SWCharString pendingCommandText;
     CQEQueryInfo* queryInfo = nullptr;
@@ -262,7 +265,6 @@ private:
     std::vector<DbBookmark> bookmarksInUse;
     int32_t currentBookmarkInUse = -1;
     CQETable* rowsetTable = nullptr;
-    DbRecordPool* recordPool = nullptr;
     bool fetchValuesSequentially = false;
     std::vector<CComPtr<IQEClientBindingInfo>> bindingInfos;
     bool useClientBuffers = false;

@@ -4,8 +4,13 @@
 #include "configkeys.h"
 #include "configregistry.h"
 #include "qeerrorraise.h"
+#include "qeexception.h"
 #include "qeparametervalues.h"
 #include "qerowsets.h"
+#include "qerowsetsavehelper.h"
+#include "qetypelibenums.h"
+#include "saverowsetasxml.h"
+#include "variantaccessors.h"
 
 #include "atl/atlexception.h"
 #include "atl/comptr.h"
@@ -393,9 +398,52 @@ HRESULT CQERowsetBase::Close() {
     return hr;
 }
 
-HRESULT CQERowsetBase::Encapsulate(VARIANT, QESaveFormatEnum, LONG, QEEncapsulateRowsetOptionEnum,
-                                   VARIANT*) {
-    return E_NOTIMPL;
+HRESULT CQERowsetBase::Encapsulate(VARIANT destination, QESaveFormatEnum saveFormat,
+                                   LONG nRowsToEncapsulate,
+                                   QEEncapsulateRowsetOptionEnum encapOptions,
+                                   VARIANT* pEncapData) {
+    if (!isOpen())
+        return raise(kClosedRowset, kClosedRowsetMessage, __LINE__);
+    try {
+        SWCharString fileName;
+        CComPtr<IStream> stream;
+        VARIANT* memory = nullptr;
+        if (VariantIsString(destination)) {
+            fileName = VariantGetString(destination);
+        } else if (IUnknown* object = VariantIsObject(destination)
+                                          ? VariantGetInterface(destination)
+                                          : nullptr) {
+            const HRESULT hr =
+                object->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream));
+            if (FAILED(hr) && hr != E_NOINTERFACE)
+                return raise(hr, 0, __LINE__);
+        }
+        if (fileName.isEmpty() && !stream && pEncapData) {
+            VariantInit(pEncapData);
+            memory = pEncapData;
+        }
+        const uint32_t options = uint32_t(encapOptions);
+        bool includeSchema = (options & QEEncapsulateRowset_IncludeSchema) != 0;
+        bool includeData = (options & QEEncapsulateRowset_IncludeData) != 0;
+        if (!includeSchema && !includeData)
+            includeSchema = includeData = true;
+        if ((uint32_t(saveFormat) & QESaveFormat_Xml) != 0 &&
+            (options & QEEncapsulateRowset_DynamicXmlSchema) != 0) {
+            SaveRowsetAsXml(getQESession(), rowsetFace(), includeSchema, includeData,
+                            (options & QEEncapsulateRowset_IncludeRowNumbers) != 0,
+                            (options & QEEncapsulateRowset_IncludeChildRowsets) != 0,
+                            int32_t(nRowsToEncapsulate), fileName, stream, memory);
+        } else {
+            QERowsetSaveHelper helper(*this, includeSchema, includeData,
+                                      int32_t(nRowsToEncapsulate));
+            helper.save(uint32_t(saveFormat), fileName, stream, memory);
+        }
+    } catch (const QEException& failure) {
+        return SetQEErrorFromException(failure, getQESession());
+    } catch (const std::bad_alloc&) {
+        return raise(E_OUTOFMEMORY, 0, __LINE__);
+    }
+    return S_OK;
 }
 
 HRESULT CQERowsetBase::SetupClientBindingInfo(VARIANT clientBindingInfoArray) {

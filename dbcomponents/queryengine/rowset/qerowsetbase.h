@@ -22,6 +22,7 @@
 #include "iqerowsethierarchy.h"
 #include "nqlib/swcharstring.h"
 #include "qebaseimpl.h"
+#include "qeselectioncache.h"
 
 #include <cstdint>
 #include <map>
@@ -29,6 +30,7 @@
 
 class CQERowsetColumn;
 class CQERowsets;
+class QERecordArchiveBase;
 
 // The order of the link values a batch lookup has already sent (CQERowsetBase::compareVariants).
 struct LookupValueOrder {
@@ -119,6 +121,10 @@ public:
     HRESULT STDMETHODCALLTYPE WriteXml(BSTR xmlFileName, VARIANT_BOOL overwriteExistingFile,
                                        QERowsetXmlOptionEnum xmlOptions, LONG nRows) override;
     HRESULT STDMETHODCALLTYPE Close() override;
+    // Saves the rowset's column descriptions and its rows from the current one on to a file (a
+    // string destination), an IStream (an object answering it) or memory (pEncapData): as saved
+    // rowset data through the save chain, or, for XML with the dynamic-schema option, as the
+    // XML export. Neither the schema nor the data option means both.
     HRESULT STDMETHODCALLTYPE Encapsulate(VARIANT destination, QESaveFormatEnum saveFormat,
                                           LONG nRowsToEncapsulate,
                                           QEEncapsulateRowsetOptionEnum encapOptions,
@@ -184,6 +190,14 @@ public:
     // The rowset's Name; empty on failure.
     static NQLib500::SWCharString GetRowsetName(IQERowset* rowset);
 
+    // Writes the rowset's saved data through the archive: the "Rowset" record with the column
+    // descriptions when includeSchema, and when includeData the rows from the current record on
+    // (at most nRows of them when nRows is 1 or more) with whether the rowset then stood at its
+    // end. Its own failures are returned; those of the archive, the streams and the moves are
+    // thrown as a QEException.
+    HRESULT writeRowsetData(QERecordArchiveBase& archive, bool includeSchema, bool includeData,
+                            int32_t nRows);
+
 protected:
     CQERowsetBase() noexcept = default;
     ~CQERowsetBase();
@@ -201,6 +215,10 @@ protected:
     // values and whose parameters the values of getParameterInputValues. A null node matches;
     // another node type, or a field without a column: E_UNEXPECTED.
     HRESULT recordMatchesRangeInfo(IQERangeInfoNode* node, bool& matches);
+    // The same for the rowset's own selection, which stays as it is for a query: what the test
+    // reads of the selection is read once and kept until forgetLocalSelection.
+    HRESULT recordMatchesLocalSelection(IQERangeInfoNode* selection, bool& matches);
+    void forgetLocalSelection() noexcept { localSelectionCache.clear(); }
     // The current record's value of a field of this rowset (a copy, as Value gives it).
     HRESULT getFieldValue(IQEField* field, VARIANT* value);
     // The column that presents the field, with a reference; the map from field identities to
@@ -217,6 +235,13 @@ protected:
 
 private:
     HRESULT matchNode(IQERangeInfoNode* node, bool& matches, int depth);
+    HRESULT matchEntry(IQERangeInfoNode* node, std::unique_ptr<QESelectionCacheEntry>& entry,
+                       bool& matches, int depth);
+    HRESULT makeEntry(IQERangeInfoNode* node, std::unique_ptr<QESelectionCacheEntry>& entry);
+    // What the test of a field range node reads of it: the column, type, operator and operand.
+    HRESULT readFieldRange(IQERangeInfoNode* node, QESelectionCacheEntry& entry);
+    // A field range node's test of the record's value against its operand.
+    HRESULT matchFieldRange(const QESelectionCacheEntry& entry, bool& matches);
     // The column of the field, without a reference.
     HRESULT findColumn(IQEField* field, CQERowsetColumn*& column);
 
@@ -224,6 +249,7 @@ protected:
     IQERowset* parentRowset = nullptr;
     CQERowsets* childRowsets = nullptr;
     std::map<IUnknown*, IQERowsetColumn*> fieldToColumnMap;
+    QESelectionCache localSelectionCache;
     // A QEChildLookupOrderEnum, stored unchecked.
     int32_t ChildLookupOrder = QEChildLookup_AllCombinations;
     bool DoOuterJoinWithParent = true;

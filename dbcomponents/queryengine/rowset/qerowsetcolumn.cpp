@@ -158,7 +158,8 @@ HRESULT CQERowsetColumn::currentValueRef(const VARIANT*& value) {
 
 HRESULT CQERowsetColumn::readValue() {
     valueRequested = true;
-    VariantClear(&currentValue);
+    if (currentValue.vt != VT_EMPTY)
+        VariantClear(&currentValue);
     if (!rowset->isUsingNullRecord()) {
         if (rowset->getPosition() == CQERowsetBase::ROW_POS_INVALID) {
             const HRESULT moved = rowset->rowsetFace()->MoveFirst();
@@ -315,11 +316,8 @@ HRESULT CQERowsetColumn::AppendForFields(std::vector<CQERowsetColumn*>& columns,
     return S_OK;
 }
 
-void CQERowsetColumn::takeCurrentValue(VARIANT& value) noexcept {
-    if (currentValue.vt != VT_EMPTY)
-        VariantClear(&currentValue);
-    currentValue = value;
-    VariantInit(&value);
+void CQERowsetColumn::exchangeCurrentValue(VARIANT& value) noexcept {
+    std::swap(currentValue, value);
     valueRead = true;
 }
 

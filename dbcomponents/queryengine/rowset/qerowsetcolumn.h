@@ -107,9 +107,9 @@ public:
     void clearValuesByPosition() noexcept { valuesByPosition.clear(); }
     // Forgets the value of the current record.
     void clearCachedValue() noexcept;
-    // Makes the value, already of the field's type, the current value, taking it over (the
-    // caller's VARIANT is left empty), as read.
-    void takeCurrentValue(VARIANT& value) noexcept;
+    // Makes the value, already of the field's type, the current value, as read, without a
+    // copy: the caller's VARIANT receives the previous current value in exchange.
+    void exchangeCurrentValue(VARIANT& value) noexcept;
     // Takes over the current value and the driver binding of a column of the same field that
     // a rowset replaces with this one; the other column is left unbound without a value.
     HRESULT takeOverFrom(CQERowsetColumn& other) noexcept;
@@ -161,21 +161,23 @@ private:
     HRESULT keepAtPosition(uint32_t position, const VARIANT& value, bool isNull,
                            int32_t missingLine, int32_t outOfMemoryLine) noexcept;
 
-    CQERowsetBase* rowset = nullptr;
+    // What a record pool's worker reads while the rowset's thread reads records: on cache lines
+    // apart from the current value, which that thread writes, so that neither slows the other.
+    alignas(64) CQERowsetBase* rowset = nullptr;
     IQEField* field = nullptr;
-    VARIANT currentValue;
-    bool valueRead = false;
     QEValueTypeEnum valueType = QEUnknownValue;
     int32_t fieldSize = 0;
-    bool valueRequested = false;
     uintptr_t bindingHandle = 0;
     bool usesClientBuffer = false;
-    // The current value is null: the driver's null indicator for a client buffer, the flag of
-    // a cached entry, or set for every column when the rows end.
-    bool nullFlag = false;
     // Not owned.
     BYTE* clientBuffer = nullptr;
     uint32_t clientBufferSize = 0;
+    alignas(64) VARIANT currentValue;
+    bool valueRead = false;
+    bool valueRequested = false;
+    // The current value is null: the driver's null indicator for a client buffer, the flag of
+    // a cached entry, or set for every column when the rows end.
+    bool nullFlag = false;
     // The type the driver reported for the value now in the buffer.
     QEValueTypeEnum clientBufferType = QEUnknownValue;
     // Entry i belongs to record position i + 1.

@@ -264,6 +264,7 @@ HRESULT CQERowset::rebuildQuery(CQEQueryInfo* newQueryInfo) {
     collectionColumns.clear();
     collectionBuilt = false;
     fieldToColumnMap.clear();
+    forgetLocalSelection();
     hr = buildColumns();
     bool allBound = !rowsetColumns.empty();
     for (CQERowsetColumn* column : rowsetColumns) {
@@ -302,6 +303,8 @@ HRESULT CQERowset::setupParentLinkFilter() {
     const bool pushDown = connection ? connection->addLinkPushDownToFilter() : true;
     if (!localRangeInfo && queryInfo)
         localRangeInfo = queryInfo->getRangeInfo();
+    // What the local test read of the selection is read again for this query.
+    forgetLocalSelection();
 
     CComPtr<IQERangeInfoNode> filter;
     const bool withLink = parentLinkRangeInfo && pushDown;

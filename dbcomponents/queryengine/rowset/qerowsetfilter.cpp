@@ -24,6 +24,7 @@
 #include "nqlib/swcharstring.h"
 #include "win/oleauto.h"
 
+#include <memory>
 #include <new>
 
 using NQLib500::SWCharString;
@@ -39,78 +40,217 @@ IUnknown* objectOf(const VARIANT& value) noexcept {
     return nullptr;
 }
 
+// Whether the value is a field (or, with parameters, a parameter), a range value with one in a
+// bound, or an array with one among its elements.
+bool containsReference(const VARIANT& value, bool parameters) {
+    if (IUnknown* object = objectOf(value)) {
+        // A parameter answers IQEField too.
+        if (CComQIPtr<IQEField> field{object})
+            return parameters || !CComQIPtr<IQEParameter>{object};
+        if (CComQIPtr<IQERangeValue> range{object}) {
+            CComVariant start, end;
+            range->get_StartValue(&start);
+            range->get_EndValue(&end);
+            return containsReference(start, parameters) || containsReference(end, parameters);
+        }
+        return false;
+    }
+    if (!(value.vt & VT_ARRAY))
+        return false;
+    const VARTYPE elementType = VariantGetArrayType(value);
+    // Only elements that can hold an object can refer to a field.
+    if (elementType != VT_VARIANT && elementType != VT_UNKNOWN && elementType != VT_DISPATCH)
+        return false;
+    for (SafeArrayIter element(VariantGetArray(value), elementType); !element.isAtEnd();
+         element.next())
+        if (SUCCEEDED(element.loadResult()) &&
+            containsReference(*element.current(), parameters))
+            return true;
+    return false;
+}
+
+// Calls visit(child) for each child of an And or Or node, in order, until it answers other than
+// S_OK; that answer (S_FALSE: stopped early), or S_OK after the last child.
+template <class Visit>
+HRESULT forEachChild(IQERangeInfoNode* node, const Visit& visit) {
+    CComPtr<IQERangeInfoNodes> children;
+    LONG count = 0;
+    HRESULT hr = node->get_ChildNodes(&children);
+    if (SUCCEEDED(hr) && children)
+        hr = children->get_Count(&count);
+    for (LONG i = 0; hr == S_OK && i < count; ++i) {
+        CComPtr<IQERangeInfoNode> child;
+        hr = children->get_Item(i, &child);
+        if (SUCCEEDED(hr))
+            hr = visit(child.p);
+    }
+    return hr;
+}
+
+// The start of a node's test: a null node matches (S_FALSE: nothing more to test); a tree
+// deeper than the bound contains itself and cannot be evaluated (E_UNEXPECTED); else S_OK.
+HRESULT startMatch(IQERangeInfoNode* node, int depth, bool& matches) noexcept {
+    matches = !node;
+    if (!node)
+        return S_FALSE;
+    return depth >= kRangeInfoTreeMaxDepth ? E_UNEXPECTED : S_OK;
+}
+
+// One child's outcome in an And or Or whose outcome starts as isAnd: the first match decides an
+// Or, the first miss an And (S_FALSE, the node's outcome set); else S_OK.
+HRESULT childDecides(bool isAnd, bool childMatches, bool& matches) noexcept {
+    if (childMatches == isAnd)
+        return S_OK;
+    matches = childMatches;
+    return S_FALSE;
+}
+
+// Whether the value refers to fields of the record, which take its values: a parameter does
+// not (its value is the query's).
+bool refersToRecord(const VARIANT& value) {
+    return containsReference(value, false);
+}
+
 } // namespace
 
 HRESULT CQERowsetBase::recordMatchesRangeInfo(IQERangeInfoNode* node, bool& matches) {
     return matchNode(node, matches, 0);
 }
 
-HRESULT CQERowsetBase::matchNode(IQERangeInfoNode* node, bool& matches, int depth) {
-    matches = false;
-    if (!node) {
+HRESULT CQERowsetBase::recordMatchesLocalSelection(IQERangeInfoNode* selection, bool& matches) {
+    if (!selection) {
         matches = true;
         return S_OK;
     }
-    // A tree that contains itself cannot be evaluated.
-    if (depth >= kRangeInfoTreeMaxDepth)
-        return raise(E_UNEXPECTED, 0, __LINE__);
+    try {
+        return matchEntry(selection, localSelectionCache.rootFor(selection), matches, 0);
+    } catch (const std::bad_alloc&) {
+        localSelectionCache.clear();
+        return raise(E_OUTOFMEMORY, 0, __LINE__);
+    }
+}
+
+HRESULT CQERowsetBase::matchNode(IQERangeInfoNode* node, bool& matches, int depth) {
+    const HRESULT start = startMatch(node, depth, matches);
+    if (start != S_OK)
+        return start == S_FALSE ? S_OK : raise(start, 0, __LINE__);
     QERangeNodeTypeEnum type = QERange_AndNode;
     if (FAILED(node->get_NodeType(&type)))
         type = QERange_AndNode;
     if (type == QERange_AndNode || type == QERange_OrNode) {
         const bool isAnd = type == QERange_AndNode;
-        CComPtr<IQERangeInfoNodes> children;
-        LONG count = 0;
-        HRESULT hr = node->get_ChildNodes(&children);
-        if (SUCCEEDED(hr) && children)
-            hr = children->get_Count(&count);
-        if (FAILED(hr))
-            return hr;
-        for (LONG i = 0; i < count; ++i) {
-            CComPtr<IQERangeInfoNode> child;
-            hr = children->get_Item(i, &child);
-            bool childMatches = false;
-            if (SUCCEEDED(hr))
-                hr = matchNode(child, childMatches, depth + 1);
-            if (FAILED(hr))
-                return hr;
-            // The first match decides an Or, the first miss an And.
-            if (childMatches != isAnd) {
-                matches = childMatches;
-                return S_OK;
-            }
-        }
         matches = isAnd;
-        return S_OK;
+        const HRESULT hr = forEachChild(node, [&](IQERangeInfoNode* child) {
+            bool childMatches = false;
+            const HRESULT tested = matchNode(child, childMatches, depth + 1);
+            return FAILED(tested) ? tested : childDecides(isAnd, childMatches, matches);
+        });
+        return FAILED(hr) ? hr : S_OK;
     }
     if (type != QERange_FieldRangeNode)
         return raise(E_UNEXPECTED, 0, __LINE__);
+    QESelectionCacheEntry entry;
+    const HRESULT hr = readFieldRange(node, entry);
+    return FAILED(hr) ? hr : matchFieldRange(entry, matches);
+}
 
+HRESULT CQERowsetBase::matchEntry(IQERangeInfoNode* node,
+                                  std::unique_ptr<QESelectionCacheEntry>& slot, bool& matches,
+                                  int depth) {
+    const HRESULT start = startMatch(node, depth, matches);
+    if (start != S_OK)
+        return start == S_FALSE ? S_OK : raise(start, 0, __LINE__);
+    if (!slot) {
+        const HRESULT hr = makeEntry(node, slot);
+        if (FAILED(hr))
+            return hr;
+    }
+    QESelectionCacheEntry& entry = *slot;
+    if (entry.type != QERange_AndNode && entry.type != QERange_OrNode)
+        return matchFieldRange(entry, matches);
+    const bool isAnd = entry.type == QERange_AndNode;
+    matches = isAnd;
+    for (size_t i = 0; i < entry.childNodes.size(); ++i) {
+        bool childMatches = false;
+        const HRESULT hr =
+            matchEntry(entry.childNodes[i], entry.children[i], childMatches, depth + 1);
+        if (FAILED(hr))
+            return hr;
+        if (childDecides(isAnd, childMatches, matches) != S_OK)
+            break;
+    }
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::makeEntry(IQERangeInfoNode* node,
+                                 std::unique_ptr<QESelectionCacheEntry>& slot) {
+    auto entry = std::make_unique<QESelectionCacheEntry>();
+    if (FAILED(node->get_NodeType(&entry->type)))
+        entry->type = QERange_AndNode;
+    HRESULT hr = S_OK;
+    if (entry->type == QERange_AndNode || entry->type == QERange_OrNode) {
+        hr = forEachChild(node, [&](IQERangeInfoNode* child) {
+            entry->childNodes.emplace_back(child);
+            return S_OK;
+        });
+        entry->children.resize(entry->childNodes.size());
+    } else if (entry->type == QERange_FieldRangeNode) {
+        hr = readFieldRange(node, *entry);
+    } else {
+        return raise(E_UNEXPECTED, 0, __LINE__);
+    }
+    if (FAILED(hr))
+        return hr;
+    slot = std::move(entry);
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::readFieldRange(IQERangeInfoNode* node, QESelectionCacheEntry& entry) {
     CComPtr<IQEField> field;
     HRESULT hr = node->get_Field(&field);
     if (FAILED(hr))
         return hr;
     if (!field)
         return raise(E_POINTER, 0, __LINE__);
-    QEValueTypeEnum dataType = QEUnknownValue;
-    if (FAILED(hr = field->get_DataType(&dataType)))
+    if (FAILED(hr = field->get_DataType(&entry.dataType)))
         return hr;
-    CComVariant operand;
-    if (FAILED(hr = node->get_Value(&operand)))
+    if (FAILED(hr = node->get_Value(&entry.operand)))
         return hr;
     // The record's value is compared where the column keeps it.
-    CQERowsetColumn* column = nullptr;
-    if (FAILED(hr = findColumn(field, column)))
+    if (FAILED(hr = findColumn(field, entry.column)))
         return hr;
+    if (FAILED(node->get_Operator(&entry.op)))
+        entry.op = QESelectIfEqual;
+    entry.resolvedPerRecord = refersToRecord(entry.operand);
+    if (entry.resolvedPerRecord)
+        return S_OK;
+    // Parameters take their values now; a range value's bounds are read once.
+    if (FAILED(hr = resolveFieldReferences(&entry.operand)))
+        return hr;
+    if (CComQIPtr<IQERangeValue> range{objectOf(entry.operand)}) {
+        entry.isRange = true;
+        entry.bounds = ReadRangeBounds(*range);
+    }
+    return S_OK;
+}
+
+HRESULT CQERowsetBase::matchFieldRange(const QESelectionCacheEntry& entry, bool& matches) {
+    matches = false;
     const VARIANT* fieldValue = nullptr;
-    if (FAILED(hr = column->currentValueRef(fieldValue)))
+    HRESULT hr = entry.column->currentValueRef(fieldValue);
+    if (FAILED(hr))
         return hr;
+    if (entry.isRange)
+        return MatchRangeBounds(*fieldValue, entry.bounds, entry.dataType, entry.op,
+                                caseSensitive, matches);
+    if (!entry.resolvedPerRecord)
+        return MatchRangeValue(*fieldValue, entry.operand, entry.dataType, entry.op,
+                               caseSensitive, matches);
+    CComVariant operand(entry.operand);
     if (FAILED(hr = resolveFieldReferences(&operand)))
         return hr;
-    QERangeOperatorEnum op = QESelectIfEqual;
-    if (FAILED(node->get_Operator(&op)))
-        op = QESelectIfEqual;
-    return MatchRangeValue(*fieldValue, operand, dataType, op, caseSensitive, matches);
+    return MatchRangeValue(*fieldValue, operand, entry.dataType, entry.op, caseSensitive,
+                           matches);
 }
 
 HRESULT CQERowsetBase::getFieldValue(IQEField* field, VARIANT* value) {
@@ -184,29 +324,7 @@ HRESULT CQERowsetBase::findColumn(IQEField* field, CQERowsetColumn*& column) {
 }
 
 bool CQERowsetBase::containsFieldReference(const VARIANT& value) {
-    if (IUnknown* object = objectOf(value)) {
-        // A parameter answers IQEField too; both need resolving.
-        if (CComQIPtr<IQEField> field{object})
-            return true;
-        if (CComQIPtr<IQERangeValue> range{object}) {
-            CComVariant start, end;
-            range->get_StartValue(&start);
-            range->get_EndValue(&end);
-            return containsFieldReference(start) || containsFieldReference(end);
-        }
-        return false;
-    }
-    if (!(value.vt & VT_ARRAY))
-        return false;
-    const VARTYPE elementType = VariantGetArrayType(value);
-    // Only elements that can hold an object can refer to a field.
-    if (elementType != VT_VARIANT && elementType != VT_UNKNOWN && elementType != VT_DISPATCH)
-        return false;
-    for (SafeArrayIter element(VariantGetArray(value), elementType); !element.isAtEnd();
-         element.next())
-        if (SUCCEEDED(element.loadResult()) && containsFieldReference(*element.current()))
-            return true;
-    return false;
+    return containsReference(value, true);
 }
 
 HRESULT CQERowsetBase::resolveFieldReferences(VARIANT* operand) {

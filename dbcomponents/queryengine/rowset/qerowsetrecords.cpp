@@ -129,7 +129,7 @@ HRESULT CQERowset::readNextRecord(bool moveForward) {
         }
         bool keep = true;
         if (localRangeInfo && queryInfo && queryInfo->getEvaluateSelectionLocally()) {
-            const HRESULT hr = recordMatchesRangeInfo(localRangeInfo, keep);
+            const HRESULT hr = recordMatchesLocalSelection(localRangeInfo, keep);
             if (FAILED(hr))
                 return hr;
         }
@@ -275,7 +275,7 @@ HRESULT CQERowset::_readNextRecord(bool moveForward) {
         }
         bool keep = true;
         if (localRangeInfo && queryInfo && queryInfo->getEvaluateSelectionLocally()) {
-            const HRESULT hr = recordMatchesRangeInfo(localRangeInfo, keep);
+            const HRESULT hr = recordMatchesLocalSelection(localRangeInfo, keep);
             if (FAILED(hr))
                 return hr;
         }
@@ -329,7 +329,9 @@ HRESULT CQERowset::takePooledRecord() {
     const bool keep = maxRecordsToCache > 0;
     for (size_t i = 0; i < values.size(); ++i) {
         if (!keep) {
-            rowsetColumns[i]->takeCurrentValue(values[i]);
+            // The previous value goes back with the record: the worker, which made it, frees
+            // it as it reads the next record into the record.
+            rowsetColumns[i]->exchangeCurrentValue(values[i]);
             continue;
         }
         hr = rowsetColumns[i]->setValueAtPosition(uint32_t(position), &values[i]);
@@ -432,7 +434,8 @@ HRESULT CQERowset::dateToSystemTime(double date, SYSTEMTIME& systemTime) {
 
 HRESULT CQERowset::fetchColumnValue(CQERowsetColumn* column, VARIANT* value) {
     trace("Beginning CQERowset::fetchColumnValue");
-    VariantClear(value);
+    if (value->vt != VT_EMPTY)
+        VariantClear(value);
     // On the record pool's worker: the driver's value alone, converted there.
     if (recordPool) {
         const HRESULT hr = readDriverValue(column, value);
@@ -481,7 +484,8 @@ HRESULT CQERowset::readDriverValue(CQERowsetColumn* column, VARIANT* value) {
         }
     } else {
         QE_ASSERT(!column->usesClientBufferValue());
-        alignas(8) unsigned char buffer[kValueBufferSize] = {};
+        // The driver writes the value it returns; nothing of the buffer is read otherwise.
+        alignas(8) unsigned char buffer[kValueBufferSize];
         void* data = buffer;
         bool isNull = false;
         uint32_t returnedType = QEUnknownValue;

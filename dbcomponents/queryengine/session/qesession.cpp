@@ -10,6 +10,7 @@
 #include "qeconnection.h"
 #include "qeerrorraise.h"
 #include "qeerrors.h"
+#include "qepersistedrowset.h"
 #include "qeproperties.h"
 #include "qeproperty.h"
 #include "qerangeinfonode.h"
@@ -205,8 +206,11 @@ HRESULT CQESession::CreateSessionLoader(IQESessionLoader** ppLoader) {
         ppLoader, [&](CQESessionLoader** made) { return CQESessionLoader::Create(made, this); });
 }
 
-HRESULT CQESession::LoadRowset(VARIANT, QESaveFormatEnum, IQERowset**) {
-    return E_NOTIMPL;
+HRESULT CQESession::LoadRowset(VARIANT rowsetData, QESaveFormatEnum format,
+                               IQERowset** ppRowset) {
+    return handOut<CQEPersistedRowset>(ppRowset, [&](CQEPersistedRowset** made) {
+        return CQEPersistedRowset::CreateInstance(made, this, &rowsetData, uint32_t(format));
+    });
 }
 
 HRESULT CQESession::FindMatchingConnection(IQEConnection*, QEMatchConnectionOptionEnum,

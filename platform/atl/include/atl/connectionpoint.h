@@ -6,13 +6,15 @@
 //
 // The object's lock guards only the slots. Firing takes the lock just to pick up the next sink
 // with a reference, and calls the sink after leaving it, so a sink may call back into the
-// object, advise or unadvise (itself too) while it is being called.
+// object, advise or unadvise (itself too) while it is being called. A point that never had a
+// sink fires without the lock (events fire per record and value, mostly to nobody).
 #ifndef ZX_ATL_CONNECTIONPOINT_H
 #define ZX_ATL_CONNECTIONPOINT_H
 
 #include "atl/comenumonsnapshot.h"
 #include "win/ocidl.h"
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -30,6 +32,9 @@ public:
     template <class Call>
     HRESULT fireToSinks(Call&& call) {
         HRESULT hr = S_OK;
+        // A sink advised meanwhile is one advised after this firing began.
+        if (slotCount.load(std::memory_order_acquire) == 0)
+            return hr;
         for (size_t slot = 0;; ++slot) {
             Sink* sink = nullptr;
             {
@@ -134,9 +139,10 @@ private:
             while (slot < sinks.size() && sinks[slot])
                 ++slot;
             try {
-                if (slot == sinks.size())
+                if (slot == sinks.size()) {
                     sinks.push_back(sink);
-                else
+                    slotCount.store(sinks.size(), std::memory_order_release);
+                } else
                     sinks[slot] = sink;
                 *pdwCookie = DWORD(slot + 1);
                 return S_OK;
@@ -182,6 +188,8 @@ private:
     }
 
     std::vector<Sink*> sinks;
+    // sinks.size(), written under the lock: slots are never removed.
+    std::atomic<size_t> slotCount{0};
     Point point;
 };
 

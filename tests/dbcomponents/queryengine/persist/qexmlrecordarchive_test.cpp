@@ -219,6 +219,15 @@ DATE dateOf(int16_t year, int16_t month, int16_t day, int32_t seconds = 0,
     return zxdb::dbDateTimeToOleDate(value, 0);
 }
 
+// A time of day without a date, as a rowset's time column gives it.
+DATE timeOf(int32_t seconds, uint32_t nanoseconds = 0) {
+    DbDateTime value{};
+    value.julianDay = DbDateTime_NoDate;
+    value.seconds = seconds;
+    value.nanoseconds = nanoseconds;
+    return zxdb::dbDateTimeToOleDate(value, 0);
+}
+
 enum class Archive { Binary, Xml };
 
 // A VARIANT, what each archive gives back for it (empty: itself), and whether the binary
@@ -372,6 +381,7 @@ private:
         add("with milliseconds",
             CComVariant(dateOf(1999, 12, 31, 23 * 3600 + 59 * 60 + 59, 999000000), VT_DATE));
         add("before 1899-12-30", CComVariant(dateOf(1850, 6, 1, 6 * 3600), VT_DATE));
+        add("a time of day", CComVariant(timeOf(9 * 3600 + 30 * 60, 250000000), VT_DATE));
         v = ofType(VT_CY);
         v.cyVal.int64 = -123456789012345;
         add("CY", v);
@@ -495,6 +505,8 @@ TEST(QEXmlRecordArchive, VariantElements) {
         {"date", CComVariant(dateOf(2024, 2, 29), VT_DATE), "<v vt=\"VT_DATE\">2024-02-29</v>"},
         {"date and time", CComVariant(dateOf(2024, 2, 29, 3661, 5000000), VT_DATE),
          "<v vt=\"VT_DATE\">2024-02-29 01:01:01.005</v>"},
+        {"time of day", CComVariant(timeOf(3661, 5000000), VT_DATE),
+         "<v vt=\"VT_DATE\">01:01:01.005</v>"},
         {"64-bit", CComVariant(int64_t(-5)), "<v vt=\"VT_I8\">-5</v>"},
         {"unsigned 64-bit", CComVariant(uint64_t(18446744073709551615ull)),
          "<v vt=\"VT_UI8\">18446744073709551615</v>"},
@@ -604,6 +616,8 @@ TEST(QEXmlRecordArchive, DateTexts) {
         {"0100-01-01", dateOf(100, 1, 1)},
         {"9999-12-31 23:59:59.999", dateOf(9999, 12, 31, 86399, 999000000)},
         {"2/29/2024", dateOf(2024, 2, 29)},
+        {"13:05:09", timeOf(47109)},
+        {"13:05:09.25", timeOf(47109, 250000000)},
     };
     for (const auto& c : cases) {
         XmlReader r(std::string("<T><v vt=\"VT_DATE\">") + c.text + "</v></T>");

@@ -181,6 +181,27 @@ TEST_F(MatchRangeValueTest, RangesByTheirInclusiveFlags) {
                               outcome(f, *c.v, QEInt32sValue, 2, false)};
         EXPECT_EQ(c.equalAndNot, got);
     }
+    // With the bounds read beforehand, every operator gives what it gives with the range value,
+    // also for a null field value.
+    for (const CComVariant* v : {&tenToTwenty, &upToTwenty}) {
+        CComQIPtr<IQERangeValue> object{v->pdispVal};
+        ASSERT_TRUE(object);
+        const QERangeBounds bounds = ReadRangeBounds(*object);
+        for (const CComVariant& f : {CComVariant(int32_t(10)), CComVariant(int32_t(20)),
+                                     CComVariant(int32_t(9)), nullValue()}) {
+            std::string withBounds;
+            for (int op = 0; op <= 13; ++op) {
+                bool result = true;
+                const HRESULT hr = MatchRangeBounds(f, bounds, QEInt32sValue,
+                                                    QERangeOperatorEnum(op), false, result);
+                withBounds += hr == E_INVALIDARG ? 'I' : hr == E_UNEXPECTED ? 'U' : result ? 'T' : 'F';
+            }
+            std::string withValue;
+            for (int op = 0; op <= 13; ++op)
+                withValue += outcome(f, *v, QEInt32sValue, op, false);
+            EXPECT_EQ(withValue, withBounds) << f.vt;
+        }
+    }
     // Nested alternatives: a list holding a range and another list.
     const CComVariant nested = arrayOf({tenToTwenty, arrayOf({CComVariant(int32_t(42))})});
     EXPECT_EQ('T', outcome(CComVariant(int32_t(12)), nested, QEInt32sValue, 1, false));

@@ -342,6 +342,22 @@ protected:
     }
 };
 
+// Rowsets on a connection to the sample database (ZXSQLITE_SAMPLE_DB).
+class SampleRowsetTest : public DriverRowsetTest {
+public:
+    void SetUp() override {
+        DriverRowsetTest::SetUp();
+        sample_ = openSqlite();
+    }
+    void TearDown() override {
+        sample_ = nullptr;
+        DriverRowsetTest::TearDown();
+    }
+
+protected:
+    CComPtr<IQEConnection> sample_;
+};
+
 } // namespace zxtest
 
 #endif

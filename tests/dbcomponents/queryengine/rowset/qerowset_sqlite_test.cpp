@@ -22,22 +22,6 @@ struct RowsCase {
     const char* sql;
 };
 
-// Rowsets on a connection to the sample database.
-class SampleRowsetTest : public DriverRowsetTest {
-public:
-    void SetUp() override {
-        DriverRowsetTest::SetUp();
-        sample_ = openSqlite();
-    }
-    void TearDown() override {
-        sample_ = nullptr;
-        DriverRowsetTest::TearDown();
-    }
-
-protected:
-    CComPtr<IQEConnection> sample_;
-};
-
 class QERowsetSqliteTest : public SampleRowsetTest, public ::testing::WithParamInterface<RowsCase> {
 protected:
     CComPtr<IQERowset> commandRowset(const std::string& sql) {

@@ -583,6 +583,24 @@ TEST_F(QERowsetLocalSelectionTest, KeepsOnlyTheRecordsThatMatch) {
     }
 }
 
+// What the test reads of the selection is read once per query: a range value changed while the
+// records are read counts from the next query on (the rowset read again from the first).
+TEST_F(QERowsetLocalSelectionTest, TheSelectionIsReadOncePerQuery) {
+    const CComVariant bounds = between(1, 3);
+    CComQIPtr<IQERangeValue> range_{bounds.pdispVal};
+    ASSERT_TRUE(range_);
+    CComPtr<IQERowset> rowset =
+        openRowset(connection_, localQuery(range(idField(), QESelectIfEqual, bounds)));
+    ASSERT_TRUE(rowset);
+    ASSERT_EQ(S_OK, rowset->MoveFirst());
+    EXPECT_EQ((std::vector<std::string>{"1", "one"}), currentRow(rowset));
+    ASSERT_EQ(S_OK, range_->put_EndValue(CComVariant(int32_t(4))));
+    ASSERT_EQ(S_OK, rowset->MoveNext());
+    EXPECT_EQ((std::vector<std::string>{"2", "two"}), currentRow(rowset));
+    EXPECT_EQ(S_FALSE, rowset->MoveNext()) << "this query's bounds exclude 3";
+    EXPECT_EQ(sampleRows(), allRows(rowset)) << "the next query's include it";
+}
+
 TEST_F(QERowsetLocalSelectionTest, AParameterTakesTheQuerysValueAndOneWithoutAValueIsNamed) {
     CComPtr<IQEQueryInfo> query = localQuery(nullptr);
     ASSERT_EQ(S_OK, query->put_RangeInfo(range(

@@ -317,8 +317,10 @@ TEST_F(RowsetBaseTest, TheRestOfTheRowset) {
     expectRaised(E_INVALIDARG, r->WriteXml(empty, VARIANT_TRUE, QERowsetXml_IncludeData, 0), u"");
     CComBSTR file(u"rows.xml");
     EXPECT_EQ(E_NOTIMPL, r->WriteXml(file, VARIANT_TRUE, QERowsetXml_IncludeData, 0));
-    EXPECT_EQ(E_NOTIMPL, r->Encapsulate(CComVariant(), QESaveFormat_Default, 0,
-                                        QEEncapsulateRowset_IncludeData, nullptr));
+    // Neither a file, a stream nor memory to save to.
+    EXPECT_EQ(ZX_HR(0x80049201u), r->Encapsulate(CComVariant(), QESaveFormat_Default, 0,
+                                                 QEEncapsulateRowset_IncludeData, nullptr));
+    zxtest::takeRaised();
 
     CComQIPtr<ISupportErrorInfo> support(static_cast<IQERowset*>(r.p));
     EXPECT_EQ(S_OK, support->InterfaceSupportsErrorInfo(IID_IQERowset));
