@@ -523,21 +523,6 @@ public:
     }
 };
 
-// The rowset's columns, in the order of its Columns collection.
-std::vector<CComPtr<IQERowsetColumn>> columnsOf(IQERowset* rowset) {
-    std::vector<CComPtr<IQERowsetColumn>> list;
-    CComPtr<IQERowsetColumns> columns;
-    LONG count = 0;
-    if (FAILED(rowset->get_Columns(&columns)) || FAILED(columns->get_Count(&count)))
-        return list;
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IQERowsetColumn> column;
-        if (SUCCEEDED(columns->get_Item(CComVariant(int32_t(i)), &column)))
-            list.push_back(column);
-    }
-    return list;
-}
-
 // Reads every record of the query (the command text without one) through a driver rowset, each
 // column's Value of each record.
 void readThroughRowset(benchmark::State& state, int32_t recordPoolSize,
@@ -557,7 +542,7 @@ void readThroughRowset(benchmark::State& state, int32_t recordPoolSize,
             state.SkipWithError("the rowset cannot be opened");
             return;
         }
-        const std::vector<CComPtr<IQERowsetColumn>> columns = columnsOf(rowset);
+        const std::vector<CComPtr<IQERowsetColumn>> columns = zxbench::RowsetColumns(rowset);
         if (columns.size() != size_t(kColumns)) {
             state.SkipWithError("the rowset has other columns");
             return;

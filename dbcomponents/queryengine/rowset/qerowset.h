@@ -29,7 +29,9 @@
 #include "zxdb_shared/zxdb_types.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CQEConnection;
@@ -231,6 +233,23 @@ private:
     HRESULT readDriverValue(CQERowsetColumn* column, VARIANT* value);
     // The next record of the record pool, its values copied into the columns.
     HRESULT takePooledRecord();
+    // The entry of the record cache that holds the record at a position: with batch lookups the
+    // cache starts at startCachingPosition (the root's cache holds the records of its current
+    // batch), otherwise at the first record.
+    int64_t recordIndexOf(int32_t recordPosition) const noexcept {
+        return usesBatchLookupSize() ? int64_t(recordPosition) - startCachingPosition + 1
+                                     : int64_t(recordPosition);
+    }
+    int64_t currentRecordIndex() const noexcept { return recordIndexOf(position); }
+    bool usesBatchLookupSize() const noexcept { return batchLookupSize > 0; }
+    // The cache index of the next cached record after `afterIndex` whose link field equals the
+    // parent's current value (numRecordsCached + 1 for none), found through linkIndex; false
+    // when the index cannot serve the current batch selection, and the cache is scanned.
+    bool nextLinkedRecord(int64_t afterIndex, int64_t& index);
+    void clearLinkIndex() noexcept;
+    // Enters the records cached since the last call into the index (as whole numbers, or by
+    // value); false when one is not a whole number, or an entry is missing.
+    bool indexLinkValues(CQERowsetColumn* column, bool integral);
     // Moves the position by one record after a successful read.
     void advancePosition(int32_t step);
     // The query info's options block; the root of a hierarchy gets the modifications.
@@ -273,6 +292,28 @@ private:
     bool firstReadPending = true;
     bool joinedTableCache = false;
     uint32_t batchLookupSize = 0;
+    // The cached records of a batch child by their link value, for the scan of the cache for
+    // the parent's current value: the cache indexes of each value's records in cache order.
+    // The order is the comparison the selection test uses, so that a value's list holds
+    // exactly the records that the test matches.
+    struct LinkValueOrder {
+        QEValueTypeEnum type = QEUnknownValue;
+        bool caseSensitive = false;
+        bool operator()(const CComVariant& a, const CComVariant& b) const;
+    };
+    struct LinkValueIndex {
+        CQERowsetColumn* column = nullptr;
+        int32_t nIndexed = 0;
+        std::map<CComVariant, std::vector<int32_t>, LinkValueOrder> records;
+        // While every value is a whole number (the usual link), the lists by that number.
+        bool integral = true;
+        std::unordered_map<int64_t, std::vector<int32_t>> byInteger;
+        // The last lookup: the selection node it was made for (held, so that a new node cannot
+        // take its address) and the list it found.
+        CComPtr<IQERangeInfoNode> lookedUpFor;
+        const std::vector<int32_t>* found = nullptr;
+    };
+    LinkValueIndex linkIndex;
     // The number of the last record read backward from past the end when the driver cannot
     // count its records.
     static constexpr int32_t kUnknownLastPosition = 0x3FFFFFFF;

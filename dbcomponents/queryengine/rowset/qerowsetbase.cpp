@@ -211,8 +211,7 @@ HRESULT CQERowsetBase::MoveFirst() {
         }
         return S_OK;
     }
-    // The batch step of child lookups joins here with them.
-    return move(QEMoveFirst);
+    return nextLookupBatch(move(QEMoveFirst));
 }
 
 HRESULT CQERowsetBase::MoveNext() {
@@ -460,15 +459,20 @@ HRESULT CQERowsetBase::SetupClientBindingInfo(VARIANT clientBindingInfoArray) {
 HRESULT CQERowsetBase::put_ParentRowset(IQERowset* pParentRowset) {
     parentRowset = pParentRowset;
     // A rowset that loses its parent keeps its cache size.
-    if (!pParentRowset || !usesLookupCache())
-        return S_OK;
+    if (pParentRowset)
+        chooseCacheSize();
+    return S_OK;
+}
+
+void CQERowsetBase::chooseCacheSize() {
+    if (!usesLookupCache())
+        return;
     maxRecordsToCache = kDefaultRecordsToCache;
     uint32_t configured = 0;
     if (configuredRecordsToCache(configured))
         maxRecordsToCache = configured;
-    if (useJoinedTableCache())
+    if (useJoinedTableCache() || usesBatchLookup())
         maxRecordsToCache = kCacheAllRecords;
-    return S_OK;
 }
 
 HRESULT CQERowsetBase::get_ParentRowsetLinks(IQELinkNode** ppLinkNode) {
@@ -484,6 +488,7 @@ HRESULT CQERowsetBase::put_ParentRowsetLinks(IQELinkNode* pLinkNode) {
     parentRowsetLinkTree = pLinkNode;
     // Rebuilt from the new tree by the next move.
     parentLinkRangeInfo.Release();
+    batchLinkCurrent = false;
     return S_OK;
 }
 
@@ -492,6 +497,7 @@ HRESULT CQERowsetBase::Invalidate() {
     position = ROW_POS_INVALID;
     CQERowsetBase::invalidateRecord();
     parentLinkRangeInfo.Release();
+    batchLinkCurrent = false;
     return S_OK;
 }
 

@@ -60,6 +60,8 @@ public:
     // the size that means all of them.
     static constexpr uint32_t kDefaultRecordsToCache = 5000;
     static constexpr uint32_t kCacheAllRecords = 0xFFFFFFFFu;
+    // The level of the lookup detail lines.
+    static constexpr int32_t kLookupTraceLevel = 24;
 
     // ---- Internal operations: what each rowset class supplies ------------------------------
 
@@ -233,7 +235,26 @@ protected:
     // The parameter values that the parameters in a selection take; none here.
     virtual IQEParameterValues* getParameterInputValues() { return nullptr; }
 
+    // The cache size a child takes when its parent is set: 5000 records or the configured
+    // number for a child that uses the lookup cache, all records for one that uses the
+    // joined-table cache or batch lookups (its batches must stay whole); nothing is changed for
+    // a child without the lookup cache.
+    void chooseCacheSize();
+
 private:
+    // One side of a comparison link: a value, or a field of this rowset.
+    struct LinkSide {
+        CComPtr<IQEField> field;
+        CComVariant value;
+    };
+    HRESULT linkSide(IQELinkNode* linkNode, bool from, bool batch, LinkSide& side);
+    // The column of this rowset that presents the field (by identity), or null; no error is
+    // raised for a field it does not present.
+    CQERowsetColumn* columnOfField(IUnknown* fieldIdentity);
+    // The batch step of MoveFirst after a move that answered `moved`: the next batch read, or the
+    // cache made the source of the lookups and the first record of the parent's current values
+    // read from it.
+    HRESULT nextLookupBatch(HRESULT moved);
     HRESULT matchNode(IQERangeInfoNode* node, bool& matches, int depth);
     HRESULT matchEntry(IQERangeInfoNode* node, std::unique_ptr<QESelectionCacheEntry>& entry,
                        bool& matches, int depth);
@@ -260,6 +281,10 @@ protected:
     // current parent row while batch lookups are used; both rebuilt by the next move.
     CComPtr<IQERangeInfoNode> parentLinkRangeInfo;
     CComPtr<IQERangeInfoNode> batchLinkRangeInfo;
+    // batchLinkRangeInfo was built for the parent's current record (with that result); a move
+    // of the parent invalidates this rowset, which clears it.
+    bool batchLinkCurrent = false;
+    HRESULT batchLinkResult = S_OK;
     int32_t position = ROW_POS_INVALID;
     bool lookupFoundNoRows = false;
     bool useNullRecord = false;

@@ -241,6 +241,8 @@ HRESULT CQERowsetColumn::storeValueAtPosition(uint32_t position) {
         if (FAILED(hr))
             return hr;
         valueRead = true;
+        // The flag of the value just read, not the one the last read past the end left.
+        nullFlag = currentValue.vt == VT_EMPTY;
     } else {
         result = readClientBufferValue();
     }

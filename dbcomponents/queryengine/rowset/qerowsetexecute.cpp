@@ -190,9 +190,15 @@ HRESULT CQERowset::restart(bool toFirst) {
     trace("Beginning CQERowset::restart");
     position = toFirst ? ROW_POS_BEFORE_FIRST : ROW_POS_PAST_END;
     invalidateRecord();
-    const bool keepCache = keepsCache();
+    // Asked only where it decides: it reads the connection's capabilities.
+    int keepCache = -1;
+    const auto keeps = [&] {
+        if (keepCache < 0)
+            keepCache = keepsCache() ? 1 : 0;
+        return keepCache == 1;
+    };
     if (recordSetFullyCached) {
-        if (queryDef && (!parentLinkRangeInfo || keepCache)) {
+        if (queryDef && (!parentLinkRangeInfo || keeps())) {
             trace("Finishing CQERowset::restart <using cached records>");
             return S_OK;
         }
@@ -205,7 +211,7 @@ HRESULT CQERowset::restart(bool toFirst) {
         if (const HRESULT hr = setupParentLinkFilter(); FAILED(hr))
             return hr;
         DbErrorInfo* chain = nullptr;
-        if (!(keepCache && maxRecordsToCache != 0)) {
+        if (!(keeps() && maxRecordsToCache != 0)) {
             dbDll->updateFilter(dllRowsetHandle, queryDef ? queryDef->recordSelection : nullptr,
                                 &chain);
             ReleaseDbErrorInfo(chain);

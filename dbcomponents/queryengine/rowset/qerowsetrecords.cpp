@@ -11,6 +11,7 @@
 #include "qelogging.h"
 #include "qequeryinfo.h"
 #include "qerowsetcolumn.h"
+#include "qerowsets.h"
 #include "vtconvert.h"
 
 #include "win/oleauto.h"
@@ -79,6 +80,17 @@ HRESULT CQERowset::readFirstRecord() {
     }
     firstReadPending = false;
     if (position != 1 && !forSchemaOnly) {
+        CQERowsetBase* parent = parentRowset ? dynamic_cast<CQERowsetBase*>(parentRowset) : nullptr;
+        if (usesBatchLookup() && parent && parent->hasMoreLookupBatches(nBatchesCompleted)) {
+            // The whole batch goes into the cache; MoveFirst's batch step reads from there.
+            trace("CQERowset::readFirstRecord - read all records for current batch",
+                  kTraceDetailLevel);
+            traceState();
+            HRESULT hr = S_OK;
+            while (hr == S_OK)
+                hr = _readNextRecord(true);
+            return hr;
+        }
         const HRESULT hr = readNextRecord(true);
         if (hr != S_OK)
             return hr;
@@ -112,15 +124,26 @@ HRESULT CQERowset::readNextRecord(bool moveForward) {
         return _readNextRecord(moveForward);
     trace("CQERowset::readNextRecord from cache if possible", kTraceDetailLevel);
     traceState();
+    // A batch child looks for the parent's current value through its index of the cache.
+    const bool linked = moveForward && usesBatchLookup() && !preparingBatchLookupValues &&
+                        parentRowset && batchLinkRangeInfo;
     for (;;) {
+        int64_t linkedIndex = 0;
+        // Whole-number link values found by number are the records the test would match.
+        bool matchedByIndex = false;
+        if (linked && nextLinkedRecord(currentRecordIndex(), linkedIndex)) {
+            position = int32_t(linkedIndex - 1 + startCachingPosition - 1);
+            matchedByIndex = linkIndex.integral;
+        }
         const int32_t next = moveForward ? position + 1 : position - 1;
-        if (numRecordsCached == 0 || next < 1 || next > numRecordsCached ||
+        const int64_t nextIndex = recordIndexOf(next);
+        if (numRecordsCached == 0 || nextIndex < 1 || nextIndex > numRecordsCached ||
             (usesBatchLookup() && !batchLinkRangeInfo && parentRowset))
             break;
         invalidateRecord();
         position = next;
         for (CQERowsetColumn* column : rowsetColumns) {
-            ValueByPosition* entry = column->valueAtPosition(uint32_t(position));
+            ValueByPosition* entry = column->valueAtPosition(uint32_t(nextIndex));
             if (!entry)
                 return raise(E_UNEXPECTED, 0, __LINE__);
             column->setNullFlag(entry->isNull);
@@ -136,7 +159,7 @@ HRESULT CQERowset::readNextRecord(bool moveForward) {
         if (usesBatchLookup()) {
             if (!keep)
                 continue;
-            if (!preparingBatchLookupValues && parentRowset) {
+            if (!preparingBatchLookupValues && parentRowset && !matchedByIndex) {
                 if (!batchLinkRangeInfo)
                     continue;
                 const HRESULT hr = recordMatchesRangeInfo(batchLinkRangeInfo, keep);
@@ -204,8 +227,8 @@ HRESULT CQERowset::_readNextRecord(bool moveForward) {
             else
                 direction = position == ROW_POS_PAST_END ? DbRead_Last : DbRead_Previous;
             options.readFlag = (!moveForward && position == ROW_POS_PAST_END) ? 0 : 1;
-            if (usesBatchLookup() && position < numRecordsCached) {
-                position = numRecordsCached;
+            if (usesBatchLookup() && currentRecordIndex() < numRecordsCached) {
+                position = int32_t(startCachingPosition + numRecordsCached - 1);
                 trace("CQERowset::_readNextRecord - Appends next batch of values to cache",
                       kTraceDetailLevel);
                 traceState();
@@ -251,13 +274,14 @@ HRESULT CQERowset::_readNextRecord(bool moveForward) {
         // A lookup child keeps the values of the records it reads, up to its limit (a pooled
         // record's values are kept as they are taken).
         if (maxRecordsToCache > 0 && !recordPool) {
-            if (uint32_t(position) > maxRecordsToCache) {
+            if (usesBatchLookup() && numRecordsCached == 0 && position > 0)
+                startCachingPosition = position;
+            const int64_t index = currentRecordIndex();
+            if (index > int64_t(maxRecordsToCache)) {
                 maxRecordsToCache = 0;
-            } else if (position > 0) {
-                if (usesBatchLookup() && numRecordsCached == 0)
-                    startCachingPosition = position;
+            } else if (index > 0) {
                 for (CQERowsetColumn* column : rowsetColumns) {
-                    const HRESULT hr = column->storeValueAtPosition(uint32_t(position));
+                    const HRESULT hr = column->storeValueAtPosition(uint32_t(index));
                     if (FAILED(hr))
                         return hr;
                 }
@@ -292,9 +316,10 @@ HRESULT CQERowset::_readNextRecord(bool moveForward) {
             lookupFoundNoRows = true;
         position = ROW_POS_BEFORE_FIRST;
     } else if (position != ROW_POS_BEFORE_FIRST) {
-        if (uint32_t(position) <= maxRecordsToCache) {
+        const int64_t index = currentRecordIndex();
+        if (index >= 0 && index <= int64_t(maxRecordsToCache)) {
             recordSetFullyCached = true;
-            numRecordsCached = position;
+            numRecordsCached = int32_t(index);
         }
         position = ROW_POS_PAST_END;
     } else {
@@ -375,7 +400,11 @@ void CQERowset::clearCachedValues() {
     nBatchesCompleted = 0;
     lookupValuesSeen.clear();
     cachingLookupBatches = true;
-    // The children of a driver rowset are driver rowsets: they come with the child lookups.
+    clearLinkIndex();
+    // The children of a driver rowset are driver rowsets.
+    for (size_t i = 0; childRowsets && i < childRowsets->size(); ++i)
+        if (auto* child = dynamic_cast<CQERowset*>(childRowsets->at(i)))
+            child->clearCachedValues();
     trace("Finishing CQERowset::clearCachedValues");
 }
 
@@ -441,11 +470,12 @@ HRESULT CQERowset::fetchColumnValue(CQERowsetColumn* column, VARIANT* value) {
         const HRESULT hr = readDriverValue(column, value);
         return FAILED(hr) ? hr : ConvertColumnValue(value, column->getValueType());
     }
+    const int64_t index = currentRecordIndex();
     if (recordSetFullyCached ||
-        (usesBatchLookup() && numRecordsCached > 0 && position <= numRecordsCached)) {
-        if (position < 1 || position > numRecordsCached)
+        (usesBatchLookup() && numRecordsCached > 0 && index <= numRecordsCached)) {
+        if (index < 1 || index > numRecordsCached)
             return raise(E_UNEXPECTED, 0, __LINE__);
-        ValueByPosition* entry = column->valueAtPosition(uint32_t(position));
+        ValueByPosition* entry = column->valueAtPosition(uint32_t(index));
         if (!entry)
             return raise(E_UNEXPECTED, 0, __LINE__);
         return VariantCopy(value, &entry->value);
@@ -453,8 +483,8 @@ HRESULT CQERowset::fetchColumnValue(CQERowsetColumn* column, VARIANT* value) {
     HRESULT hr = readDriverValue(column, value);
     if (FAILED(hr))
         return hr;
-    if (position > 0 && uint32_t(position) < maxRecordsToCache) {
-        hr = column->setValueAtPosition(uint32_t(position), value);
+    if (index > 0 && index < int64_t(maxRecordsToCache)) {
+        hr = column->setValueAtPosition(uint32_t(index), value);
         if (FAILED(hr))
             return hr;
     }

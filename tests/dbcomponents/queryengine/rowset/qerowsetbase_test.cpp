@@ -377,7 +377,8 @@ TEST_F(RowsetBaseTest, AChildOutlivesItsParentAndItsLinkTree) {
     CComPtr<IQELinkNode> link;
     ASSERT_EQ(S_OK, hierarchy->get_ParentRowsetLinks(&link));
     EXPECT_EQ(2u, static_cast<LinkNodeFake*>(link.p)->refCount());
-    EXPECT_EQ(E_NOTIMPL, child->MoveFirst()) << "child lookups are not there yet";
+    EXPECT_EQ(E_INVALIDARG, child->MoveFirst())
+        << "a link of no operator makes no selection of the parent's values";
     EXPECT_TRUE(child->events.empty()) << "the move stops before it starts";
     EXPECT_EQ(S_OK, hierarchy->Invalidate());
 }

@@ -225,7 +225,8 @@ TEST_F(RowsetColumnTest, ValuesAreKeptByRecordPosition) {
     EXPECT_EQ(S_OK, c->storeValueAtPosition(1)) << "overwrites the entry there";
     ASSERT_EQ(2u, c->valuesByPositionCount());
     EXPECT_EQ(34, c->valueAtPosition(1)->value.lVal);
-    EXPECT_TRUE(c->valueAtPosition(1)->isNull) << "with the column's null flag";
+    EXPECT_FALSE(c->valueAtPosition(1)->isNull)
+        << "with the flag of the value read, not the one a read past the end left";
 
     EXPECT_EQ(nullptr, c->valueAtPosition(0));
     EXPECT_EQ(nullptr, c->valueAtPosition(3));
