@@ -194,8 +194,9 @@ const EndToEndCase kCases[] = {
 
 // What the engine is set to for a run: batch lookups for the SQLite driver (the batch size; 0:
 // off) and the session's record pool. A disagreement found by this test whose mend lies in code
-// outside it is named with the settings that show it; such a run is reported as skipped with
-// the reason until the mend lands.
+// outside it is named with the settings that show it (in the queries over several connections,
+// whose rowsets form a tree); such a run is reported as skipped with the reason until the mend
+// lands.
 struct Settings {
     const char* name;
     const char16_t* batchSize;
@@ -442,7 +443,7 @@ TEST_P(EndToEnd, TheRowsAreThoseOfTheHandWrittenSql) {
         std::sort(expected.begin(), expected.end());
     for (const Settings& settings : kSettings) {
         SCOPED_TRACE(settings.name);
-        if (settings.knownFault)
+        if (settings.knownFault && c.connections.size() > 1)
             GTEST_SKIP() << settings.name << ": " << settings.knownFault;
         if (settings.batchSize) {
             zxtest::setRegistryText(HKEY_CURRENT_USER, kDatabaseKey,
