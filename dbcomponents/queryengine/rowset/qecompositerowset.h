@@ -26,6 +26,7 @@
 #include <vector>
 
 class CQESession;
+class CQETable;
 
 class CQECompositeRowset
     : public CComObjectRootEx<CComMultiThreadModel>,
@@ -101,6 +102,12 @@ public:
     HRESULT STDMETHODCALLTYPE BuildTableForRowset(IQETable** ppTable) override;
 
     IQERowset* getRootRowset() const noexcept { return rootRowset; }
+    // Whether the rowset's BOF or EOF answers VARIANT_TRUE.
+    using FlagGetter = HRESULT (STDMETHODCALLTYPE IQERowset::*)(VARIANT_BOOL*);
+    static bool isFlagSet(IQERowset* rowset, FlagGetter get);
+
+    // The base's part, then the tables made over this rowset forget it.
+    void prepareForDeletion() override;
 
 protected:
     CQECompositeRowset() noexcept = default;
@@ -111,35 +118,42 @@ protected:
 private:
     HRESULT init(CQESession* session, IQERowset* root, bool caseSensitiveFlag);
 
-    // ---- The tree ----------------------------------------------------------------------------
+    // ---- The tree (qecompositerowsettree.cpp) ------------------------------------------------
 
     // The map of every rowset of the tree, built on first use.
     void buildRowsetInfoMap();
     void addToRowsetInfoMap(IQERowset* rowset);
     RowsetInfo* getRowsetInfo(IQERowset* rowset);
+    // Every rowset of the tree, the root first, then each child subtree in ChildRowsets order.
+    void collectTree(IQERowset* rowset, std::vector<IQERowset*>& rowsets);
     // Whether an empty child still lets its parent's row through.
     static bool isOuterJoined(IQERowset* parent, IQERowset* child);
-    // Puts the child into null-record mode; emptyChild applies the rule that a child found
+    // Puts the child into null-record mode. foundEmpty applies the rule that a child found
     // empty before any rowset of the tree was positioned stops the binding going to children.
-    HRESULT useNullRecord(IQERowset* child, bool emptyChild);
+    HRESULT useNullRecord(IQERowset* child, bool foundEmpty);
     // Opens the child on its first row for its parent's current row and positions its own
-    // children.
+    // children; a rejected row moves it on.
     HRESULT openChild(IQERowset* child, bool passBinding, bool force);
     HRESULT advanceRowset(IQERowset* rowset, bool childrenFirst, bool noMove);
+    // Puts the children of the parent's current row on their first rows.
     HRESULT positionChildren(IQERowset* parent, bool force);
+    HRESULT positionLinkedChildren(IQERowset* parent, RowsetInfo& info, bool force);
+    // Opens each child: an empty inner-joined one rejects the row (S_FALSE), an empty
+    // outer-joined one shows its null record.
+    HRESULT openEveryChild(IQERowset* parent, const std::vector<IQERowset*>& children, bool force);
+    // Opens the child: S_OK when it has rows; S_FALSE when it is empty and shows its null
+    // record. found is set by a child with rows or an empty outer-joined one.
+    HRESULT openChildOrNull(IQERowset* parent, IQERowset* child, bool force, bool& found);
+    // Moves the children to their next combination under the same parent row.
     HRESULT nextChildCombination(IQERowset* parent);
-    // Pieces of nextChildCombination, one per kind of child list and lookup order.
-    HRESULT nextUnlinkedCombination(RowsetInfo& info);
-    HRESULT nextOdometerCombination(RowsetInfo& info);
-    HRESULT nextInStepCombination(RowsetInfo& info);
-    HRESULT nextOneAtATimeCombination(RowsetInfo& info);
-    // Reopens an exhausted child on its first row: from the record cache when a driver
-    // rowset holds all of its records there, else by opening it again.
-    HRESULT reopenChild(IQERowset* child);
-    // Applies the outcome of reopening a child that was not empty before.
-    HRESULT afterReopen(IQERowset* child, HRESULT r);
-    // Every rowset of the tree in depth-first order, the root first.
-    void collectTree(IQERowset* rowset, std::vector<IQERowset*>& rowsets);
+    HRESULT nextUnlinkedCombination(IQERowset* parent, RowsetInfo& info);
+    HRESULT nextOdometerCombination(IQERowset* parent, RowsetInfo& info);
+    HRESULT nextInStepCombination(IQERowset* parent, RowsetInfo& info);
+    HRESULT nextOneAtATimeCombination(IQERowset* parent, RowsetInfo& info);
+    // Reopens a child that ran out under the same parent row: from its record cache when a
+    // driver rowset holds all of its records there, else by opening it again. An empty result
+    // shows the null record of an outer-joined child.
+    HRESULT reopenChild(IQERowset* parent, IQERowset* child, bool fromCache);
 
     IQERowset* rootRowset = nullptr;
     IQEParameterValues* outputParameterValues = nullptr;
@@ -147,6 +161,8 @@ private:
     VARIANT clientBindingInfo{};
     bool passBindingToChildren = true;
     bool anyRowsetPositioned = false;
+    // The tables BuildTableForRowset made (connected children of this rowset).
+    std::vector<CQETable*> rowsetTables;
 };
 
 #endif

@@ -151,6 +151,8 @@ public:
 
     int32_t getPosition() const noexcept { return position; }
     bool isUsingNullRecord() const noexcept { return useNullRecord; }
+    // Ends null-record mode, so that the next move reads the source again.
+    void leaveNullRecord() noexcept { useNullRecord = false; }
     bool hasLookupFoundNoRows() const noexcept { return lookupFoundNoRows; }
     // The rowset's IQERowset face (its COM identity); no reference is added.
     IQERowset* rowsetFace() noexcept { return this; }

@@ -161,6 +161,17 @@ protected:
             rowset.Attach(made->rowsetFace());
         return rowset;
     }
+    // A comparison link from one field to another.
+    CComPtr<IQELinkNode> link(IQEField* from, QELinkOperatorEnum op, IQEField* to) {
+        CComPtr<IQELinkNode> node;
+        EXPECT_EQ(S_OK, session_->CreateLinkNode(&node));
+        EXPECT_EQ(S_OK, node->put_LinkOperator(op));
+        EXPECT_EQ(S_OK, node->put_FromOperandType(QELinkFieldOperand));
+        EXPECT_EQ(S_OK, node->put_FromField(from));
+        EXPECT_EQ(S_OK, node->put_ToOperandType(QELinkFieldOperand));
+        EXPECT_EQ(S_OK, node->put_ToField(to));
+        return node;
+    }
     // A new rowset over the query made a child whose parent's current values give the link
     // selection, not executed.
     CComPtr<IQERowset> childRowset(IQEConnection* connection, IQEQueryInfo* query,
@@ -220,9 +231,10 @@ protected:
         }
         return row;
     }
-    // Every record from the first on, read forward.
-    static sqlitetest::Rows allRows(IQERowset* rowset) {
-        sqlitetest::Rows rows;
+    // Every record from the first on, read forward, each as readRow gives it.
+    template <class ReadRow>
+    static auto readForward(IQERowset* rowset, ReadRow readRow) {
+        std::vector<decltype(readRow(rowset))> rows;
         HRESULT hr = rowset->MoveFirst();
         if (hr == ZX_HR(0x80049010u)) {
             takeRaised();
@@ -230,12 +242,13 @@ protected:
         }
         EXPECT_EQ(S_OK, hr) << utf8Of(takeRaised().message);
         while (hr == S_OK) {
-            rows.push_back(currentRow(rowset));
+            rows.push_back(readRow(rowset));
             hr = rowset->MoveNext();
         }
         EXPECT_EQ(S_FALSE, hr) << utf8Of(takeRaised().message);
         return rows;
     }
+    static sqlitetest::Rows allRows(IQERowset* rowset) { return readForward(rowset, currentRow); }
     // Every record from the last back to the first.
     static sqlitetest::Rows allRowsBackward(IQERowset* rowset) {
         sqlitetest::Rows rows;
@@ -333,6 +346,22 @@ protected:
             EXPECT_EQ(S_OK, values->Add(made, value));
         }
         return CComVariant(static_cast<IDispatch*>(made.p));
+    }
+    // A stored procedure of the fake with its parameters and one row of one integer field Id.
+    static void addFakeProcedure(const FakeDriver& fake, const char16_t* name,
+                                 const std::vector<ZxFakeParameter>& parameters, int64_t id) {
+        const std::vector<ZxFakeField> fields = {{u"Id", QEInt32sValue, 4, 0, 0}};
+        const std::vector<ZxFakeValue> cells = {{QEInt32sValue, 0, id, 0, nullptr, {}, nullptr, 0}};
+        ZxFakeTable table{};
+        table.name = name;
+        table.tableType = QETableType_StoredProc;
+        table.nFields = uint32_t(fields.size());
+        table.fields = fields.data();
+        table.nRows = 1;
+        table.cells = cells.data();
+        table.nParameters = uint32_t(parameters.size());
+        table.parameters = parameters.data();
+        ASSERT_TRUE(fake.addTable(table));
     }
     // The sample table "T" of the fake: Id and Name, three rows.
     void addSampleFakeTable(const FakeDriver& fake) {

@@ -281,21 +281,10 @@ TEST_F(QERowsetTest, DateTimesKeepTheirMillisecondsOrBecomeWholeSeconds) {
 }
 
 TEST_F(QERowsetTest, OutputParametersAreReadFromTheDriversSlots) {
-    const std::vector<ZxFakeField> fields = {{u"Id", QEInt32sValue, 4, 0, 0}};
-    const std::vector<ZxFakeValue> cells = {{QEInt32sValue, 0, 5, 0, nullptr, {}, nullptr, 0}};
-    const std::vector<ZxFakeParameter> parameters = {
-        {u"Result", QEOutputParameter, QEInt32sValue, 4},
-        {u"Limit", QEInputParameter, QEInt32sValue, 4}};
-    ZxFakeTable table{};
-    table.name = u"P";
-    table.tableType = QETableType_StoredProc;
-    table.nFields = 1;
-    table.fields = fields.data();
-    table.nRows = 1;
-    table.cells = cells.data();
-    table.nParameters = uint32_t(parameters.size());
-    table.parameters = parameters.data();
-    ASSERT_TRUE(fake_.addTable(table));
+    addFakeProcedure(fake_, u"P",
+                     {{u"Result", QEOutputParameter, QEInt32sValue, 4},
+                      {u"Limit", QEInputParameter, QEInt32sValue, 4}},
+                     5);
     const ZxFakeValue answer{QEInt32sValue, 0, 42, 0, nullptr, {}, nullptr, 0};
     fake_.setOutputValue(0, answer);
     CComPtr<IQEConnection> connection = openFake();

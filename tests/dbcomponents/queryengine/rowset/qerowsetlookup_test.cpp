@@ -39,17 +39,6 @@ protected:
         setRegistryText(HKEY_CURRENT_USER, kDatabaseKey, name, text);
     }
 
-    // A comparison link from one field to another.
-    CComPtr<IQELinkNode> link(IQEField* from, QELinkOperatorEnum op, IQEField* to) {
-        CComPtr<IQELinkNode> node;
-        EXPECT_EQ(S_OK, session_->CreateLinkNode(&node));
-        EXPECT_EQ(S_OK, node->put_LinkOperator(op));
-        EXPECT_EQ(S_OK, node->put_FromOperandType(QELinkFieldOperand));
-        EXPECT_EQ(S_OK, node->put_FromField(from));
-        EXPECT_EQ(S_OK, node->put_ToOperandType(QELinkFieldOperand));
-        EXPECT_EQ(S_OK, node->put_ToField(to));
-        return node;
-    }
     static HRESULT attach(IQERowset* parent, IQERowset* child, IQELinkNode* linkNode) {
         CComQIPtr<IQERowsetHierarchy> hierarchy(parent);
         return hierarchy ? hierarchy->AttachChildRowset(child, linkNode) : E_NOINTERFACE;
