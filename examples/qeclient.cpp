@@ -436,18 +436,12 @@ bool printRows(IQERowset* rowset, HRESULT& hr) {
     return true;
 }
 
-// Opens the query and prints its rows. A query that the engine cannot open yet (E_NOTIMPL) is
-// told, not failed.
+// Opens the query and prints its rows.
 bool runQuery(IQEQueryInfo* query, HRESULT& hr) {
     if (!printCommands(query, hr))
         return false;
     Ref<IQERowset> rowset = take<IQERowset>(
         hr, [&](IQERowset** out) { return query->OpenRowset(QEOpenRowset_Default, out); });
-    if (hr == E_NOTIMPL) {
-        std::printf("Opening a query is not built into this engine yet (E_NOTIMPL).\n");
-        hr = S_OK;
-        return true;
-    }
     return rowset && printRows(rowset.get(), hr);
 }
 

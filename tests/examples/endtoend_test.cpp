@@ -483,10 +483,7 @@ TEST_P(EndToEnd, TheRowsAreThoseOfTheHandWrittenSql) {
                     required.push_back(field);
                 }
                 CComPtr<IQERowset> rowset;
-                const HRESULT opened = query.query()->OpenRowset(options, &rowset);
-                if (opened == E_NOTIMPL)
-                    GTEST_SKIP() << "opening a query is not built yet";
-                ASSERT_EQ(S_OK, opened);
+                ASSERT_EQ(S_OK, query.query()->OpenRowset(options, &rowset));
                 ASSERT_TRUE(rowset);
                 rows = RowsetReader(required).read(rowset);
             }

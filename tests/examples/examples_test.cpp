@@ -113,9 +113,9 @@ TEST(Examples, TheClientRunsTheSampleQueryThroughTheEngine) {
         << client.output;
     const sqlitetest::Rows expected = sqlitetest::handRows(kSampleQuerySql, kSampleDatabase);
     ASSERT_EQ(expected.size(), 4u);
-    if (client.standardOutput.find("(E_NOTIMPL)") == std::string::npos) {
-        EXPECT_EQ(printedRows(client.standardOutput), expected) << client.output;
-    }
+    EXPECT_EQ(printedRows(client.standardOutput), expected) << client.output;
+    EXPECT_NE(client.standardOutput.find("  (4 rows)\nDllCanUnloadNow: S_OK\n"), std::string::npos)
+        << client.output;
 
     const zxtest::ProgramRun query = run(kSampleQuery, {});
     EXPECT_EQ(query.exitCode, 0u) << query.output;
