@@ -679,6 +679,30 @@ TEST_F(PersistedRowsetTest, ALoadedRowsetSavesAgainTheSameData) {
     EXPECT_TRUE(sameVariant(first, again));
 }
 
+// The XML export of a loaded rowset, which moves it to its first row, is that of the original,
+// also when it is asked for again.
+TEST_F(PersistedRowsetTest, TheXmlOfALoadedRowsetIsThatOfTheOriginal) {
+    for (const RoundTripQuery& query : kRoundTripQueries) {
+        SCOPED_TRACE(query.sql);
+        CComPtr<IQERowset> original = queryRowset(query.sql);
+        ASSERT_TRUE(original);
+        ASSERT_EQ(S_OK, original->put_Name(CComBSTR(u"Saved")));
+        CComPtr<IQERowset> loaded = load(save(original, Where::Memory, QESaveFormat_Tslv), 1);
+        ASSERT_TRUE(loaded);
+        CComBSTR expected;
+        ASSERT_EQ(S_OK, original->get_Xml(QERowsetXmlOptionEnum(0), 0, &expected))
+            << utf8Of(takeRaised().message);
+        ASSERT_LT(0u, expected.Length());
+        for (int call = 0; call < 2; ++call) {
+            CComBSTR xml;
+            ASSERT_EQ(S_OK, loaded->get_Xml(QERowsetXmlOptionEnum(0), 0, &xml))
+                << utf8Of(takeRaised().message);
+            EXPECT_EQ(std::u16string(expected.m_str, expected.Length()),
+                      std::u16string(xml.m_str, xml.Length()));
+        }
+    }
+}
+
 TEST_F(PersistedRowsetTest, MovesFireTheirEvents) {
     CComPtr<IQERowset> original = queryRowset("SELECT id FROM customers WHERE id <= 2 ORDER BY id");
     ASSERT_TRUE(original);
