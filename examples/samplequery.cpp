@@ -10,6 +10,7 @@
 #include "dbdll.h"
 #include "dbdllinstancemap.h"
 #include "exampleargs.h"
+#include "exampletable.h"
 #include "dberrorinfo.h"
 #include "dllmain.h"
 #include "qesession.h"
@@ -195,37 +196,6 @@ std::string valueText(uint32_t valueType, const void* buffer) {
     }
 }
 
-// Columns padded to their widest value, numbers to the right.
-void printTable(const std::vector<std::string>& header, const std::vector<bool>& rightAligned,
-                const std::vector<std::vector<std::string>>& rows) {
-    std::vector<size_t> widths;
-    for (const std::string& title : header)
-        widths.push_back(title.size());
-    for (const auto& row : rows) {
-        for (size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], row[c].size());
-    }
-    auto printRow = [&](const std::vector<std::string>& row) {
-        std::string line;
-        for (size_t c = 0; c < row.size(); ++c) {
-            const std::string padding(widths[c] - row[c].size(), ' ');
-            line += c ? " | " : "  ";
-            line += rightAligned[c] ? padding + row[c] : row[c] + padding;
-        }
-        std::printf("%s\n", line.c_str());
-    };
-    printRow(header);
-    std::string rule = "  ";
-    for (size_t c = 0; c < widths.size(); ++c) {
-        if (c)
-            rule += "-+-";
-        rule += std::string(widths[c], '-');
-    }
-    std::printf("%s\n", rule.c_str());
-    for (const auto& row : rows)
-        printRow(row);
-}
-
 // The logon record with the one property the driver needs.
 void setDataFile(DbLogonInfo& logon, const SWCharString& dataFile) {
     DbProperty property;
@@ -321,8 +291,8 @@ bool runQuery(DbDll& dll, DbConnectionHandle connection) {
         dll.freeFieldBinding(binding);
     dll.closeRowset(rowset, nullptr);
     if (ok) {
-        printTable({"Customer", "Order", "Date", "Amount"}, {false, true, false, true}, rows);
-        std::printf("  (%zu rows)\n", rows.size());
+        zxexample::printTable({"Customer", "Order", "Date", "Amount"}, {false, true, false, true},
+                              rows);
     }
     return ok;
 }

@@ -28,7 +28,7 @@ HRESULT getClassObject(REFCLSID rclsid, DWORD clsContext, REFIID riid, LPVOID* p
     if (!path || path->empty())
         return REGDB_E_CLASSNOTREG;
     HRESULT failure = S_OK;
-    const zx::DllGetClassObjectFn entry = zx::InprocServerTable::instance().entryOf(*path, failure);
+    const LPFNGETCLASSOBJECT entry = zx::InprocServerTable::instance().entryOf(*path, failure);
     if (!entry)
         return failure;
     const HRESULT hr = entry(rclsid, riid, ppv);

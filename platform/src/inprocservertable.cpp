@@ -10,7 +10,7 @@ InprocServerTable& InprocServerTable::instance() {
     return *table;
 }
 
-DllGetClassObjectFn InprocServerTable::entryOf(const std::u16string& path, HRESULT& failure) {
+LPFNGETCLASSOBJECT InprocServerTable::entryOf(const std::u16string& path, HRESULT& failure) {
     {
         std::lock_guard guard(mutex_);
         if (auto it = entries_.find(path); it != entries_.end())
@@ -23,7 +23,7 @@ DllGetClassObjectFn InprocServerTable::entryOf(const std::u16string& path, HRESU
         return nullptr;
     }
     const auto entry =
-        reinterpret_cast<DllGetClassObjectFn>(GetProcAddress(module, "DllGetClassObject"));
+        reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module, "DllGetClassObject"));
     if (!entry) {
         FreeLibrary(module);
         failure = CO_E_ERRORINDLL;

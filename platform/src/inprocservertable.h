@@ -3,7 +3,7 @@
 #ifndef ZX_PLATFORM_INPROCSERVERTABLE_H
 #define ZX_PLATFORM_INPROCSERVERTABLE_H
 
-#include "win/unknwn.h"
+#include "win/comactivation.h"
 
 #include <mutex>
 #include <string>
@@ -12,21 +12,19 @@
 
 namespace zx {
 
-using DllGetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
-
 class InprocServerTable {
 public:
     static InprocServerTable& instance();
 
     /// The DllGetClassObject of the module at `path`, loaded on the first request; null with
     /// CO_E_DLLNOTFOUND or CO_E_ERRORINDLL in `failure`.
-    DllGetClassObjectFn entryOf(const std::u16string& path, HRESULT& failure);
+    LPFNGETCLASSOBJECT entryOf(const std::u16string& path, HRESULT& failure);
 
 private:
     InprocServerTable() = default;
 
     std::mutex mutex_;
-    std::unordered_map<std::u16string, DllGetClassObjectFn> entries_;
+    std::unordered_map<std::u16string, LPFNGETCLASSOBJECT> entries_;
 };
 
 } // namespace zx

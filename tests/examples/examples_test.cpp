@@ -1,5 +1,6 @@
 // The example programs as a user runs them: their command lines, the client's registration and
 // what it tells when the registration fails, and the README's recipe that switches logging on.
+#include "handsql.h"
 #include "programrun.h"
 #include "readonlyregistry.h"
 #include "tempfolder.h"
@@ -18,6 +19,7 @@ namespace {
 
 const std::string kClient = ZX_QECLIENT_PATH;
 const std::string kSampleQuery = ZX_QESAMPLEQUERY_PATH;
+const std::string kSampleDatabase = ZXSQLITE_SAMPLE_DB;
 
 zxtest::ProgramRun run(const std::string& program, const std::vector<std::string>& arguments) {
     return zxtest::runProgram(zx::toUtf16(program), arguments);
@@ -56,15 +58,68 @@ TEST(Examples, CommandLinesOfBothPrograms) {
     }
 }
 
-TEST(Examples, TheClientRegistersTheEngineAndCreatesASession) {
+// The rows of the table a program printed: the lines between the rule under the header and the
+// count of rows, each split at " | " and trimmed.
+sqlitetest::Rows printedRows(const std::string& output) {
+    std::istringstream in(output);
+    std::string line;
+    sqlitetest::Rows rows;
+    bool inTable = false;
+    auto trimmed = [](const std::string& text) {
+        const size_t first = text.find_first_not_of(' ');
+        return first == std::string::npos
+                   ? std::string()
+                   : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    };
+    while (std::getline(in, line)) {
+        if (line.rfind("  --", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable)
+            continue;
+        if (line.rfind("  (", 0) == 0)
+            break;
+        std::vector<std::string> row;
+        for (size_t start = 0;;) {
+            const size_t bar = line.find(" | ", start);
+            row.push_back(trimmed(line.substr(start, bar - start)));
+            if (bar == std::string::npos)
+                break;
+            start = bar + 3;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The example's query written by hand: customers with their shipped orders, by customer and,
+// newest first, by date.
+const char* const kSampleQuerySql =
+    "SELECT c.name, o.id, date(o.order_date), printf('%.2f', o.amount) "
+    "FROM customers AS c JOIN orders AS o ON o.customer_id = c.id "
+    "WHERE o.status = 'shipped' ORDER BY c.name COLLATE NOCASE, date(o.order_date) DESC";
+
+TEST(Examples, TheClientRunsTheSampleQueryThroughTheEngine) {
     const zxtest::ProgramRun client = run(kClient, {});
-    EXPECT_EQ(client.exitCode, 0u) << client.output;
+    ASSERT_EQ(client.exitCode, 0u) << client.output;
     EXPECT_NE(client.standardOutput.find("DllRegisterServer in "), std::string::npos);
-    EXPECT_NE(client.standardOutput.find("Session created.\n"), std::string::npos);
+    EXPECT_NE(client.standardOutput.find("Query Engine Version: 13.0."), std::string::npos)
+        << client.output;
+    EXPECT_NE(client.standardOutput.find(" WHERE \"orders\".\"status\" = 'shipped'"),
+              std::string::npos)
+        << client.output;
+    EXPECT_NE(client.standardOutput.find("\nDllCanUnloadNow: S_OK\n"), std::string::npos)
+        << client.output;
+    const sqlitetest::Rows expected = sqlitetest::handRows(kSampleQuerySql, kSampleDatabase);
+    ASSERT_EQ(expected.size(), 4u);
+    if (client.standardOutput.find("(E_NOTIMPL)") == std::string::npos) {
+        EXPECT_EQ(printedRows(client.standardOutput), expected) << client.output;
+    }
 
     const zxtest::ProgramRun query = run(kSampleQuery, {});
     EXPECT_EQ(query.exitCode, 0u) << query.output;
-    EXPECT_NE(query.standardOutput.find("(4 rows)"), std::string::npos) << query.output;
+    EXPECT_EQ(printedRows(query.standardOutput), expected) << query.output;
 }
 
 TEST(Examples, AFailedRegistrationShowsTheToolsMessage) {

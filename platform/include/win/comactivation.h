@@ -32,6 +32,12 @@ typedef enum tagCLSCTX {
 
 typedef IUnknown* LPUNKNOWN;
 
+/* The entry points that an in-process server module exports by these names, for a host that
+   loads the module itself: "DllGetClassObject" (the class object of a class, asked for riid) and
+   "DllCanUnloadNow" (S_OK when none of the module's objects is alive). */
+typedef HRESULT (*LPFNGETCLASSOBJECT)(REFCLSID rclsid, REFIID riid, LPVOID* ppv);
+typedef HRESULT (*LPFNCANUNLOADNOW)(void);
+
 extern "C" {
 
 /* The class object of a class, asked for riid. serverInfo must be null (no remote servers).

@@ -7,13 +7,24 @@
 
 namespace sqlitetest {
 
-Rows handRows(const std::string& sql, const std::string& database) {
+Rows handRows(const std::string& sql, const std::string& database,
+              const std::vector<AttachedDatabase>& attached) {
     Rows rows;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         ADD_FAILURE() << "cannot open " << database;
         sqlite3_close(db);
         return rows;
+    }
+    for (const AttachedDatabase& other : attached) {
+        sqlite3_stmt* attach = nullptr;
+        if (sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS ?2", -1, &attach, nullptr) != SQLITE_OK ||
+            sqlite3_bind_text(attach, 1, other.file.c_str(), -1, SQLITE_TRANSIENT) != SQLITE_OK ||
+            sqlite3_bind_text(attach, 2, other.schema.c_str(), -1, SQLITE_TRANSIENT) !=
+                SQLITE_OK ||
+            sqlite3_step(attach) != SQLITE_DONE)
+            ADD_FAILURE() << "cannot attach " << other.file << ": " << sqlite3_errmsg(db);
+        sqlite3_finalize(attach);
     }
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {

@@ -10,7 +10,14 @@ namespace sqlitetest {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows handRows(const std::string& sql, const std::string& database);
+// A database attached to the one a hand-written query runs on, under a schema name.
+struct AttachedDatabase {
+    std::string schema;
+    std::string file;
+};
+
+Rows handRows(const std::string& sql, const std::string& database,
+              const std::vector<AttachedDatabase>& attached = {});
 // Runs statements that change a database (to prepare a test's own database file).
 void handExecute(const std::string& sql, const std::string& database);
 

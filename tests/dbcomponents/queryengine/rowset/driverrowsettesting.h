@@ -10,6 +10,7 @@
 #include "qequeryinfo.h"
 #include "qerowset.h"
 #include "qerowsetbase.h"
+#include "rowtext.h"
 #include "sqlitedriver.h"
 
 #include "atl/comptr.h"
@@ -32,49 +33,6 @@
 #include <vector>
 
 namespace zxtest {
-
-// A value as the hand-written SQL's rows give it: "NULL", integers in decimal, other numbers as
-// the SQL rows print them, text as UTF-8, bytes in hexadecimal.
-inline std::string rowText(const VARIANT& value) {
-    switch (value.vt) {
-    case VT_EMPTY:
-    case VT_NULL:
-        return "NULL";
-    case VT_BSTR:
-        return utf8Of(
-            std::u16string_view(value.bstrVal ? value.bstrVal : u"", SysStringLen(value.bstrVal)));
-    case VT_BOOL:
-        return value.boolVal ? "1" : "0";
-    case VT_R8:
-        return sqlitetest::numberText(value.dblVal);
-    case VT_R4:
-    case VT_CY:
-    case VT_DECIMAL: {
-        CComVariant number;
-        if (SUCCEEDED(VariantChangeType(&number, &value, 0, VT_R8)))
-            return sqlitetest::numberText(number.dblVal);
-        std::string unknown = "?";
-        unknown += std::to_string(value.vt);
-        return unknown;
-    }
-    case VT_ARRAY | VT_UI1: {
-        void* data = nullptr;
-        if (FAILED(SafeArrayAccessData(value.parray, &data)))
-            return "?";
-        const std::string text = sqlitetest::hexText(data, value.parray->rgsabound[0].cElements);
-        SafeArrayUnaccessData(value.parray);
-        return text;
-    }
-    default: {
-        CComVariant number;
-        if (SUCCEEDED(VariantChangeType(&number, &value, 0, VT_I8)))
-            return std::to_string(number.llVal);
-        std::string unknown = "?";
-        unknown += std::to_string(value.vt);
-        return unknown;
-    }
-    }
-}
 
 // One event the rowset fired: its name and status (-1 for the events without one).
 struct RowsetEvent {
