@@ -158,7 +158,10 @@ HRESULT CQERowset::execute() {
         return hr;
     position = ROW_POS_BEFORE_FIRST;
     lookupFoundNoRows = false;
-    if (dbDll->useRecordPooling() && !recordPool) {
+    // A rowset that may take part in batch lookups reads without a record pool: a batch reads
+    // its parent ahead and moves it back, and keeps a child's records for its parents, through
+    // the record cache, which a forward-only pooled read neither fills nor rereads.
+    if (dbDll->useRecordPooling() && !recordPool && !usesBatchLookup()) {
         const DbResult result =
             dbDll->createRecordPool(getQESession(), dllRowsetHandle, rowsetColumns, &recordPool);
         if (result != 0)
