@@ -316,7 +316,10 @@ HRESULT CQERowset::setupParentLinkFilter() {
     forgetLocalSelection();
 
     CComPtr<IQERangeInfoNode> filter;
-    const bool withLink = parentLinkRangeInfo && pushDown;
+    // A child whose cached records answer every parent reads them without the link: with the
+    // link in the driver's filter the cache would hold the first parent's records only.
+    const bool withLink =
+        parentLinkRangeInfo && pushDown && !(maxRecordsToCache != 0 && keepsCache());
     if (!withLink) {
         filter = localRangeInfo;
     } else if (localRangeInfo) {
