@@ -208,11 +208,7 @@ const Settings kSettings[] = {
     {"batch lookups and record pools off", nullptr, 0},
     {"batch lookups of 2", u"2", 0},
     {"record pools of 3", nullptr, 3},
-    {"batch lookups of 2 and record pools of 3", u"2", 3,
-     "with a record pool every child of a batch lookup gives each parent record every record "
-     "of its query: to gather a batch's link values the child reads its parent ahead and moves "
-     "it back (getColumnValues), which a parent reading through its record pool, forward only, "
-     "cannot do"},
+    {"batch lookups of 2 and record pools of 3", u"2", 3},
 };
 
 const QEOpenRowsetOptionEnum kOpenOptions[] = {QEOpenRowset_Default,

@@ -158,7 +158,10 @@ HRESULT CQERowset::execute() {
         return hr;
     position = ROW_POS_BEFORE_FIRST;
     lookupFoundNoRows = false;
-    if (dbDll->useRecordPooling() && !recordPool) {
+    // A rowset that may take part in batch lookups reads without a record pool: a batch reads
+    // its parent ahead and moves it back, and keeps a child's records for its parents, through
+    // the record cache, which a forward-only pooled read neither fills nor rereads.
+    if (dbDll->useRecordPooling() && !recordPool && !usesBatchLookup()) {
         const DbResult result =
             dbDll->createRecordPool(getQESession(), dllRowsetHandle, rowsetColumns, &recordPool);
         if (result != 0)
@@ -313,7 +316,10 @@ HRESULT CQERowset::setupParentLinkFilter() {
     forgetLocalSelection();
 
     CComPtr<IQERangeInfoNode> filter;
-    const bool withLink = parentLinkRangeInfo && pushDown;
+    // A child whose cached records answer every parent reads them without the link: with the
+    // link in the driver's filter the cache would hold the first parent's records only.
+    const bool withLink =
+        parentLinkRangeInfo && pushDown && !(maxRecordsToCache != 0 && keepsCache());
     if (!withLink) {
         filter = localRangeInfo;
     } else if (localRangeInfo) {

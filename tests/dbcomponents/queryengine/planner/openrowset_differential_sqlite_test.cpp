@@ -28,11 +28,7 @@ using namespace zxtest::differential;
 
 // Disagreements of the rowsets over two connections whose connections cannot take selections,
 // by case, whose mend lies in the child lookups: reported as skipped with the reason until then.
-const std::vector<KnownFault> kKnownFaultsWithoutSelections = {
-    {"inner join", "a child whose connection cannot take selections finds its rows for the first "
-                   "parent only: it gives no rows to the later ones"},
-    {"left outer join", "as the inner join: the later parents get the null record"},
-};
+const std::vector<KnownFault> kKnownFaultsWithoutSelections = {};
 
 class OpenRowsetDifferentialTest : public QueryCaseTest<zxtest::OpenRowsetTest> {
 protected:
