@@ -14,6 +14,7 @@
 #include "iqeparameters.h"
 #include "kzxorbitanesessionmanager.h"
 #include "raisedtesting.h"
+#include "../session/sessionsavetesting.h"
 #include "qemessage.h"
 
 #include "atl/combstr.h"
@@ -388,6 +389,29 @@ TEST_F(OmnivarConnectionTest, MatchingByIdStateAndParameters) {
     // A change recorded by a resynchronisation makes the parameters not count.
     omnivarOf(connection)->setConnectionParameterChanges(QEChange_Added);
     EXPECT_EQ(VARIANT_TRUE, matches(connection, withParameter));
+}
+
+// The record "OmnivarConnection" holds the connection's record and the mapping collection,
+// also before the first open made the mapping.
+TEST_F(OmnivarConnectionTest, TheSavedRecordIsAroundTheConnections) {
+    CComPtr<IQEConnection> connection = omnivar();
+    const zxtest::SavedBytes before =
+        zxtest::saveObjects(session_, zxtest::objectArray({connection.p}), QESaveFormat_Xml,
+                            QESave_Default, zxtest::Destination::Stream);
+    markViewLoaded(connection);
+    markPrepared(connection, 0);
+    ASSERT_EQ(S_OK, connection->Open(QEOpenConnection_Default));
+    ASSERT_TRUE(omnivarOf(connection)->getParentChildQUIDMapping());
+    const zxtest::SavedBytes after =
+        zxtest::saveObjects(session_, zxtest::objectArray({connection.p}), QESaveFormat_Xml,
+                            QESave_Default, zxtest::Destination::Stream);
+    for (const zxtest::SavedBytes* bytes : {&before, &after}) {
+        EXPECT_TRUE(zxtest::holdsText(*bytes, u"<OmnivarConnection"));
+        EXPECT_TRUE(zxtest::holdsText(*bytes, u"<Connection"));
+        EXPECT_TRUE(zxtest::holdsText(*bytes, u"ParentChildQUIDMapping"));
+        EXPECT_TRUE(zxtest::holdsText(*bytes, u"view-1"));
+        EXPECT_TRUE(zxtest::holdsText(*bytes, u"Omnivar"));
+    }
 }
 
 TEST_F(OmnivarConnectionTest, LaterPartsAnswerNotImplemented) {
