@@ -36,6 +36,34 @@ HRESULT containsConnection(IQEConnections* connections, IQEConnection* connectio
     return S_OK;
 }
 
+// Calls visit(child) for each connection of the collection, in index order, whose State is not
+// QEConnectionOpen, until it answers true (done). A failure of Count, Item or State ends the walk
+// and is returned; else the last result visit gave (S_OK when none).
+template <class Visit>
+HRESULT forEachChildNotOpen(IQEConnections* connections, Visit&& visit) {
+    LONG count = 0;
+    HRESULT hr = connections ? connections->get_Count(&count) : S_OK;
+    if (FAILED(hr))
+        return hr;
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IQEConnection> child;
+        hr = connections->get_Item(i, &child);
+        if (FAILED(hr))
+            return hr;
+        QEConnectionStateEnum childState = QEConnectionClosed;
+        hr = child->get_State(&childState);
+        if (FAILED(hr))
+            return hr;
+        if (childState == QEConnectionOpen)
+            continue;
+        bool done = false;
+        hr = visit(child.p, done);
+        if (done)
+            return hr;
+    }
+    return hr;
+}
+
 } // namespace
 
 HRESULT CQEOmnivarConnection::open(QEOpenConnectionOptionEnum options) {
@@ -66,34 +94,24 @@ HRESULT CQEOmnivarConnection::openUsedChildren(IQEConnections* usedConnections,
     if (!usedConnections)
         return raiseOmnivar(E_POINTER);
 
-    LONG count = 0;
-    hr = usedConnections->get_Count(&count);
-    if (FAILED(hr))
-        return hr;
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IQEConnection> child;
-        hr = usedConnections->get_Item(i, &child);
-        if (FAILED(hr))
-            return hr;
-        QEConnectionStateEnum childState = QEConnectionClosed;
-        hr = child->get_State(&childState);
-        if (FAILED(hr))
-            return hr;
-        if (childState == QEConnectionOpen)
-            continue;
+    bool failed = false;
+    hr = forEachChildNotOpen(usedConnections, [&](IQEConnection* child, bool& done) -> HRESULT {
         const HRESULT opened = child->Open(QEOpenConnection_Default);
         if (SUCCEEDED(opened))
-            continue;
+            return S_OK;
+        done = failed = true;
         // A child the caller sees speaks for itself; one only used here is reported as the
         // logon to the underlying database.
         bool exposed = false;
-        hr = containsConnection(childConnections, child, exposed);
-        if (FAILED(hr))
-            return hr;
+        const HRESULT looked = containsConnection(childConnections, child, exposed);
+        if (FAILED(looked))
+            return looked;
         if (exposed)
             return opened;
         return raiseOmnivar(kQEConnectionOpenFailed, kQEChildLogonFailedMessage, true);
-    }
+    });
+    if (FAILED(hr) || failed)
+        return hr;
     state = QEConnectionOpen;
     return S_OK;
 }
@@ -143,27 +161,16 @@ HRESULT CQEOmnivarConnection::getChildConnections(IQEConnections** ppConnections
 HRESULT CQEOmnivarConnection::handleLogonUIRequest(const VARIANT& requestHandleId, BSTR context,
                                                    IQEProperties* logonUIProperties,
                                                    IQEProperties** ppProperties) {
-    HRESULT hr = S_OK;
-    LONG count = 0;
-    if (usedChildConnections) {
-        hr = usedChildConnections->get_Count(&count);
-        if (FAILED(hr))
-            return hr;
-    }
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IQEConnection> child;
-        hr = usedChildConnections->get_Item(i, &child);
-        if (FAILED(hr))
-            return hr;
-        QEConnectionStateEnum childState = QEConnectionClosed;
-        hr = child->get_State(&childState);
-        if (FAILED(hr))
-            return hr;
-        if (childState == QEConnectionOpen)
-            continue;
-        CComVariant request(requestHandleId);
-        return child->HandleDbLogonUIRequest(request, context, logonUIProperties, ppProperties);
-    }
+    bool handed = false;
+    const HRESULT hr =
+        forEachChildNotOpen(usedChildConnections, [&](IQEConnection* child, bool& done) {
+            done = handed = true;
+            CComVariant request(requestHandleId);
+            return child->HandleDbLogonUIRequest(request, context, logonUIProperties,
+                                                 ppProperties);
+        });
+    if (handed || FAILED(hr))
+        return hr;
     // No child is waiting for its logon.
     QE_ASSERT(false);
     return hr;
