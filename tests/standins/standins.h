@@ -18,8 +18,8 @@
 //   property bag     its items by name, in the order first set
 //   query definition the semantic layer's definition with its context (semanticlayer.cpp)
 //   serializer       the semantic layer's serializer of definitions (by its own class id)
-//   report server    reportserver.cpp; data-definition tables datadeftables.cpp; fields and
-//                    joins datadefjoins.cpp
+//   report server    reportserver.cpp; its repository repository.cpp; data-definition tables
+//                    datadeftables.cpp; fields and joins datadefjoins.cpp
 // A scripted failure is returned with the out argument untouched; a scripted success code other
 // than S_OK is returned after the member's normal work.
 //
@@ -63,6 +63,11 @@ inline constexpr CLSID CLSID_ZxStandInUserInfo =
     zx::makeGuid("1028AEB7-9677-45B0-95EF-47A97DBBFA3D");
 inline constexpr CLSID CLSID_ZxStandInQueryDefinition =
     zx::makeGuid("9338E7F9-E474-430D-8540-85149D8760C9");
+// The report server's repository: its metadata session and a view (repository.cpp).
+inline constexpr CLSID CLSID_ZxStandInMetaDataSession =
+    zx::makeGuid("C757ED50-1796-443F-BD6F-1CCD6495EAB8");
+inline constexpr CLSID CLSID_ZxStandInOmnivarView =
+    zx::makeGuid("28DCE735-838A-40B8-A1A7-37660A571254");
 inline constexpr CLSID CLSID_ZxStandInModule = zx::makeGuid("D874341D-8ACC-48A4-916D-575B00D8055E");
 inline constexpr CLSID CLSID_ZxStandInLogonTokenMgr =
     zx::makeGuid("56D6C7E8-3BE8-41E3-AC7F-5CF6B8E3E210");

@@ -175,13 +175,6 @@ HRESULT CQESession::CreateClientBindingInfo(BYTE* pBuffer, LONG bufferSize, BSTR
     });
 }
 
-// The semantic-view connection comes with the views: until then nothing is made.
-HRESULT CQESession::CreateOmnivarConnection(BSTR, IQEConnection** ppConnection) {
-    if (!ppConnection)
-        return raise(E_POINTER);
-    *ppConnection = nullptr;
-    return E_NOTIMPL;
-}
 
 HRESULT CQESession::CreateSessionSaver(IQESessionSaver** ppSaver) {
     return handOut<CQESessionSaver>(

@@ -6,6 +6,7 @@
 #include "qeassert.h"
 #include "qeconnection.h"
 #include "qeconnections.h"
+#include "qeomnivarconnection.h"
 #include "qeerrorraise.h"
 #include "qepropertyitems.h"
 #include "qestringreaders.h"
@@ -51,6 +52,28 @@ HRESULT CQESession::CreateConnection(IQEConnection** ppConnection) {
     }
     cacheDteObjects();
     *ppConnection = face;
+    return S_OK;
+}
+
+// The view's id is set before the session lists the connection; a null id is an empty one.
+HRESULT CQESession::CreateOmnivarConnection(BSTR repositoryObjectId,
+                                            IQEConnection** ppConnection) {
+    if (!ppConnection)
+        return raise(E_POINTER);
+    *ppConnection = nullptr;
+    CQEOmnivarConnection* connection = nullptr;
+    HRESULT hr = CQEOmnivarConnection::Create(this, &connection);
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IQEConnection> made;
+    made.Attach(static_cast<IQEConnection*>(connection));
+    hr = connection->setQuorixID(repositoryObjectId);
+    if (FAILED(hr))
+        return hr;
+    hr = addConnection(connection);
+    if (FAILED(hr))
+        return hr;
+    *ppConnection = made.Detach();
     return S_OK;
 }
 

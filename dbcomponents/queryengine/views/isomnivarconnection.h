@@ -5,8 +5,8 @@
 
 #include "iqeconnection.h"
 
-// False for a null connection. No connection is a semantic-view connection until the
-// semantic-view connection class exists, so this answers false.
+// False for a null connection; otherwise whether its native connection object is a view of the
+// report server's repository or a data foundation.
 bool IsOmnivarConnection(IQEConnection* connection);
 
 #endif

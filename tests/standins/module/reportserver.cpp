@@ -7,7 +7,8 @@
 //   interactive logon   its putters logged with their values; Run answers value "RunResult"
 //                       (default 1); get_Session gives "Session"
 //   logon token mgr     get_DefaultToken gives "DefaultToken"
-//   metadata service    GetMetaDataSession gives "MetaDataSession", or a new object when unset
+//   metadata service    GetMetaDataSession gives "MetaDataSession", or a new metadata session
+//                       (repository.cpp) when unset
 #include "standinbase.h"
 
 #include "ikzxorbitanesdksession.h"
@@ -207,7 +208,7 @@ public:
         ZX_STANDIN_ENTER(u"GetMetaDataSession", pSession ? u"session" : u"");
         *ppMetaDataSession = object(u"MetaDataSession");
         if (!*ppMetaDataSession) {
-            *ppMetaDataSession = static_cast<IZxStandIn*>(new PlainObject(u"MetaDataSession"));
+            *ppMetaDataSession = CreateMetaDataSession();
             (*ppMetaDataSession)->AddRef();
         }
         return scripted;

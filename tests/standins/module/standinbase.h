@@ -277,6 +277,8 @@ IUnknown* CreateLogonOptions();
 IUnknown* CreateInteractiveLogon();
 IUnknown* CreateLogonTokenMgr();
 IUnknown* CreateMetaDataService();
+IUnknown* CreateMetaDataSession();
+IUnknown* CreateOmnivarView();
 IUnknown* CreatePlainObject(const char16_t* kind);
 IUnknown* CreateDataDefTable();
 IUnknown* CreateDataDefProcedure();

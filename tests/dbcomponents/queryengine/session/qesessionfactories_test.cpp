@@ -32,6 +32,7 @@
 
 namespace {
 
+using zxtest::Raised;
 using zxtest::takeRaised;
 using zxtest::takeText;
 
@@ -207,11 +208,16 @@ TEST_F(SessionFactoriesTest, EachCreatorRefusesANullOutPointerAndGivesItsObjectI
     }
 }
 
-// The semantic-view connection comes with the views: nothing is made or listed meanwhile.
-TEST_F(SessionFactoriesTest, TheOmnivarConnectionIsNotMadeYet) {
+// Without the report server's MetaDataService installed no semantic-view connection is made or
+// listed.
+TEST_F(SessionFactoriesTest, TheOmnivarConnectionNeedsTheReportServer) {
     IQEConnection* made = reinterpret_cast<IQEConnection*>(uintptr_t(0x10));
-    EXPECT_EQ(E_NOTIMPL, session_->CreateOmnivarConnection(CComBSTR(u"view-1"), &made));
+    const HRESULT hr = session_->CreateOmnivarConnection(CComBSTR(u"view-1"), &made);
+    EXPECT_TRUE(FAILED(hr));
     EXPECT_EQ(nullptr, made);
+    const Raised raised = takeRaised();
+    EXPECT_EQ(hr, raised.code);
+    EXPECT_NE(std::u16string::npos, raised.message.find(u"MetaDataService"));
     EXPECT_EQ(E_POINTER, session_->CreateOmnivarConnection(nullptr, nullptr));
     EXPECT_EQ(E_POINTER, takeRaised().code);
     // A saved rowset is loaded under the same rule (its data is the persisted rowset's tests').
