@@ -254,13 +254,13 @@ TEST_F(RowsetXmlGeneratorTest, ElementNamesAreValidAndUniqueInTheDocument) {
         {u"Same", {u"Same", u"x<y"}, "Same", {"Same_2", "x_x003c_y"}},
     };
     for (const auto& c : cases) {
-        std::vector<MemoryRowset::ColumnSpec> specs;
+        std::vector<MemoryRowset::ColumnShape> shapes;
         MemoryRowset::Row row;
         for (const std::u16string& column : c.columns) {
-            specs.push_back({column, QEInt32sValue});
+            shapes.push_back({column, QEInt32sValue});
             row.push_back(CComVariant(int32_t(row.size() + 1)));
         }
-        MemoryRowsetPtr rowset = MemoryRowset::make(owner(), c.rowset, specs, {row, row});
+        MemoryRowsetPtr rowset = MemoryRowset::make(owner(), c.rowset, shapes, {row, row});
         for (const bool schema : {true, false}) {
             const XmlElement root = exported(faceOf(rowset), {.schema = schema});
             std::vector<XsdColumn> expected;

@@ -274,14 +274,14 @@ inline sqlitetest::Rows sqlRowsOf(const XmlElement& parent, const std::string& r
 // rowset's do. It reads forward only.
 class MemoryRowset : public FetchingRowset {
 public:
-    struct ColumnSpec {
+    struct ColumnShape {
         std::u16string name;
         QEValueTypeEnum type;
     };
     using Row = std::vector<CComVariant>;
 
     static CComPtr<CComObject<MemoryRowset>> make(CQESession* session, std::u16string name,
-                                                  std::vector<ColumnSpec> specs,
+                                                  std::vector<ColumnShape> shapes,
                                                   std::vector<Row> rows) {
         CComObject<MemoryRowset>* created = nullptr;
         EXPECT_EQ(S_OK, CComObject<MemoryRowset>::CreateInstance(&created));
@@ -289,19 +289,19 @@ public:
         created->setQESession(session, true);
         created->rowsetName = std::move(name);
         created->rows = std::move(rows);
-        for (size_t i = 0; i < specs.size(); ++i) {
+        for (size_t i = 0; i < shapes.size(); ++i) {
             CComPtr<MockField> field(new ::testing::NiceMock<MockField>);
-            const ColumnSpec spec = specs[i];
-            ON_CALL(*field, get_Name(::testing::_)).WillByDefault([spec](BSTR* out) {
-                *out = SysAllocStringLen(spec.name.data(), UINT(spec.name.size()));
+            const ColumnShape shape = shapes[i];
+            ON_CALL(*field, get_Name(::testing::_)).WillByDefault([shape](BSTR* out) {
+                *out = SysAllocStringLen(shape.name.data(), UINT(shape.name.size()));
                 return S_OK;
             });
-            ON_CALL(*field, get_FullName(::testing::_)).WillByDefault([spec](BSTR* out) {
-                *out = SysAllocStringLen(spec.name.data(), UINT(spec.name.size()));
+            ON_CALL(*field, get_FullName(::testing::_)).WillByDefault([shape](BSTR* out) {
+                *out = SysAllocStringLen(shape.name.data(), UINT(shape.name.size()));
                 return S_OK;
             });
             ON_CALL(*field, get_DataType(::testing::_))
-                .WillByDefault(::testing::DoAll(::testing::SetArgPointee<0>(spec.type),
+                .WillByDefault(::testing::DoAll(::testing::SetArgPointee<0>(shape.type),
                                                 ::testing::Return(S_OK)));
             CQERowsetColumn* column = nullptr;
             EXPECT_EQ(S_OK, CQERowsetColumn::CreateInstance(&column, session, created, field));
